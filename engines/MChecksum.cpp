@@ -1,0 +1,108 @@
+#include "MChecksum.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ChecksumRegister.h"
+#include "Exceptions.h"
+#include "Files.h"
+#include "Gui.h"
+#include "MUtil.h"
+#include "Path.h"
+
+namespace fendro {
+
+namespace {
+std::uint32_t Bits(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::int32_t Signed(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+}  // namespace
+
+void TChecksum::UpdateByte(std::uint8_t b) {
+  Value = Signed(UpdateChecksumRegister(Bits(Value), &b, 1));
+}
+
+void TChecksum::UpdateBlock(const TBlock& block, std::int32_t count) {
+  const std::int32_t n = std::min(count, kBlockSize);
+  if (n > 0) {
+    Value = Signed(UpdateChecksumRegister(Bits(Value), block.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+void TChecksum::CalcFile(const std::string& path) {
+  ClearError();
+  TUntypedFile file;
+  file.OpenRead(path);  // not guarded: a failed open leaves at once
+  try {
+    TBlock block;
+    int r = 0;
+    do {
+      r = file.BlockRead(block.data(), kBlockSize);
+      UpdateBlock(block, r);
+      ProcessMessages();
+    } while (r == kBlockSize && !Aborted);
+    file.Close();
+  } catch (const Exception& e) {
+    SetError(e.Message());
+  }
+}
+
+void TChecksum::SetFileName(const std::string& path) {
+  TotalSize = 0;
+  FileCount = 0;
+  FileName = path;
+  FileDir = IncludeBackslash(ExtractFilePath(path));
+  if (ExtractFileExt(path) == ".001") {
+    IsSplitSet = true;
+    BaseName = path.substr(0, path.size() - 4);
+    TotalSize = CountParts();
+  } else {
+    BaseName = path;
+    IsSplitSet = false;
+    if (FileExists(path)) {
+      FileCount = 1;
+      TotalSize = FileSizeByName(path);
+    }
+  }
+}
+
+std::int64_t TChecksum::CountParts() {
+  TotalSize = 0;
+  std::int32_t n = 1;
+  std::int64_t sum = 0;
+  while (FileExists(PartFileName(BaseName, n))) {
+    sum = AddSize(sum, FileSizeByName(PartFileName(BaseName, n)));
+    ++n;
+  }
+  TotalSize = sum;
+  FileCount = n - 1;
+  return sum;
+}
+
+void TChecksum::Reset() {
+  Value = 0;
+  Aborted = false;
+}
+
+void TChecksum::Calculate() {
+  Reset();
+  if (FileCount == 1) {
+    CalcFile(FileName);
+  } else if (FileCount >= 2) {
+    std::int32_t n = 1;
+    std::string name = PartFileName(BaseName, n);
+    while (FileExists(name) && !Aborted) {
+      if (OnProgress) OnProgress(name);
+      CalcFile(name);
+      ++n;
+      name = PartFileName(BaseName, n);
+    }
+  }
+}
+
+std::string ChecksumText(std::int32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", Bits(value));
+  return text;
+}
+
+}  // namespace fendro

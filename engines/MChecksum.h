@@ -1,0 +1,50 @@
+// TChecksum computes the 32-bit checksum register over one file, or over the consecutive
+// parts of a split set taken as one stream, so that a set has the value of its source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "MCommon.h"
+
+namespace fendro {
+
+class TChecksum : public TErrorState {
+ public:
+  static constexpr int kBlockSize = 1024;
+  using TBlock = std::array<unsigned char, kBlockSize>;
+
+  TChecksum() = default;
+  ~TChecksum() = default;
+  TChecksum(const TChecksum&) = delete;
+  TChecksum& operator=(const TChecksum&) = delete;
+
+  void UpdateByte(std::uint8_t b);
+  // Feeds the first min(count, 1024) bytes; nothing when count <= 0.
+  void UpdateBlock(const TBlock& block, std::int32_t count);
+  // Feeds one whole file. A failed open raises; a failed read ends in the error state.
+  void CalcFile(const std::string& path);
+  // Analyses the choice: a single file, or the ".001" file of a set.
+  void SetFileName(const std::string& path);
+  // Walks the set's consecutive parts; sets TotalSize and FileCount, yields TotalSize.
+  std::int64_t CountParts();
+  // Runs over the selection.
+  void Calculate();
+  void Reset();
+
+  std::int64_t TotalSize = 0;
+  std::int32_t FileCount = 0;
+  std::string FileName;
+  std::string BaseName;
+  std::string FileDir;
+  std::int32_t Value = 0;
+  bool IsSplitSet = false;
+  TProgressEvent OnProgress;
+  bool Aborted = false;
+};
+
+// The register as eight upper-case hexadecimal digits.
+std::string ChecksumText(std::int32_t value);
+
+}  // namespace fendro

@@ -1,0 +1,32 @@
+#include "MCommon.h"
+
+#include "Exceptions.h"
+#include "MUtil.h"
+
+namespace fendro {
+
+std::string PartFileName(const std::string& base, std::int32_t n) {
+  return base + "." + PartNumberToStr(n);
+}
+
+std::int64_t AddSize(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw EIntOverflow();
+  return sum;
+}
+
+void TErrorState::SetError(const std::string& text) {
+  if (IsBlank(text)) {
+    ClearError();
+    return;
+  }
+  HasError = true;
+  ErrorMessage = text;
+}
+
+void TErrorState::ClearError() {
+  HasError = false;
+  ErrorMessage.clear();
+}
+
+}  // namespace fendro

@@ -1,0 +1,113 @@
+#include "MJoin.h"
+
+#include "Exceptions.h"
+#include "Files.h"
+#include "Gui.h"
+#include "MUtil.h"
+#include "Path.h"
+
+namespace fendro {
+
+TJoiner::TJoiner() { SetOutputDir(""); }
+
+TJoiner::~TJoiner() { OnProgress = nullptr; }
+
+void TJoiner::SetSplitFileName(const std::string& path) {
+  ClearError();
+  SplitFileName = path;
+  const std::string lastFour = path.size() < 4 ? path : path.substr(path.size() - 4);
+  SourceDir = IncludeBackslash(ExtractFilePath(path));
+  if (OutputDir.empty()) OutputDir = SourceDir;
+  if (lastFour != ".001") {
+    SetError("Invalid split file name");
+    return;
+  }
+  const std::string name = ExtractFileName(path);
+  BaseName = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+  MakeOutputFileName();
+  CountParts();
+  FirstPartSize = FileSizeByName(path);
+}
+
+void TJoiner::MakeOutputFileName() {
+  OutputFileName = OutputDir + BaseName;
+  if (FileExists(OutputFileName)) OutputFileName += ".joined";
+}
+
+std::int64_t TJoiner::CountParts() {
+  TotalSize = 0;
+  std::int32_t n = 1;
+  std::int64_t sum = 0;
+  while (FileExists(PartFileName(SourceDir + BaseName, n))) {
+    sum = AddSize(sum, FileSizeByName(PartFileName(SourceDir + BaseName, n)));
+    ++n;
+  }
+  TotalSize = sum;
+  PartCount = n - 1;
+  return sum;
+}
+
+void TJoiner::SetOutputDir(const std::string& directory) {
+  OutputDir = directory;
+  if (!OutputDir.empty() && OutputDir.back() != kPathDelim) OutputDir += kPathDelim;
+  MakeOutputFileName();
+}
+
+void TJoiner::Join() {
+  ClearError();
+  try {
+    if (IsBlank(SplitFileName)) {
+      SetError("Splitfilename not assigned");
+    } else if (!FileExists(SplitFileName)) {
+      SetError("splitfilename does not exist");
+    } else {
+      JoinFiles(SourceDir + BaseName, OutputFileName);
+    }
+  } catch (const Exception& e) {
+    SetError(e.Message());
+  }
+}
+
+void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
+  Aborted = false;
+  ClearError();
+  std::int32_t n = 1;
+  std::string name = PartFileName(sourceBase, n);
+  TUntypedFile input;
+  input.OpenRead(name);
+  TUntypedFile output;
+  output.Rewrite(destination);
+
+  int r = 0;
+  int w = 0;
+  for (;;) {
+    if (OnProgress) OnProgress(name);
+    r = input.BlockRead(Buffer.data(), kBlockSize);
+    w = output.BlockWrite(Buffer.data(), r);
+    ProcessMessages();
+    if (w != r || Aborted) break;
+    if (r == kBlockSize) continue;
+    input.Close();
+    ++n;
+    name = PartFileName(sourceBase, n);
+    if (!FileExists(name)) {
+      output.Close();
+      return;
+    }
+    input.OpenRead(name);
+  }
+  input.Close();
+  if (Aborted) {
+    // The partial output is discarded; whatever it held unwritten does not matter.
+    try {
+      output.Close();
+    } catch (const Exception&) {
+    }
+    DeleteFile(destination);
+    return;
+  }
+  output.Close();
+  SetError("Destination drive full, write protected or not ready");
+}
+
+}  // namespace fendro

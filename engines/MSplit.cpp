@@ -1,0 +1,88 @@
+#include "MSplit.h"
+
+#include "Exceptions.h"
+#include "Files.h"
+#include "Gui.h"
+#include "MUtil.h"
+#include "Path.h"
+
+namespace fendro {
+
+TFileSplitter::TFileSplitter() {
+  SetFileName("");
+  SetOutputDir("");
+}
+
+TFileSplitter::~TFileSplitter() { OnProgress = nullptr; }
+
+void TFileSplitter::MakeFirstPartName() { FirstPartName = PartFileName(OutputDir + BaseName, 1); }
+
+void TFileSplitter::SetFileName(const std::string& path) {
+  FileName = path;
+  if (OutputDir.empty()) OutputDir = IncludeBackslash(ExtractFilePath(path));
+  BaseName = ExtractFileName(path);
+  MakeFirstPartName();
+}
+
+void TFileSplitter::SetOutputDir(const std::string& directory) {
+  OutputDir = directory;
+  MakeFirstPartName();
+}
+
+void TFileSplitter::Split() { SplitFile(FileName, OutputDir + BaseName, PartSize); }
+
+void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
+  std::int32_t n = 1;
+  std::string name = PartFileName(destinationBase, n);
+  if (OnProgress) OnProgress(name);
+  while (FileExists(name)) {
+    DeleteFile(name);  // a part that cannot be deleted is passed over
+    ++n;
+    name = PartFileName(destinationBase, n);
+  }
+}
+
+void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
+                              std::int32_t blocksPerPart) {
+  // The parameters are the run's own copies: the owner may change the fields meanwhile.
+  if (blocksPerPart < 1) throw Exception("The part size must be at least 1 kilobyte");
+  Aborted = false;
+  DeleteOldParts(destinationBase);
+
+  std::int32_t part = 1;
+  std::string partName = PartFileName(destinationBase, part);
+  TUntypedFile input;
+  input.OpenRead(source);
+  const std::int64_t size = input.Size();
+  TUntypedFile output;
+  output.Rewrite(partName);
+
+  std::int64_t blocks = 0;
+  int r = 0;
+  int w = 0;
+  for (;;) {
+    if (OnProgress) OnProgress(partName);
+    r = input.BlockRead(Buffer.data(), kBlockSize);
+    w = output.BlockWrite(Buffer.data(), r);
+    ProcessMessages();
+    ++blocks;
+    if (Aborted) break;
+    if (blocks * kBlockSize >= size) break;
+    if (r != kBlockSize) break;
+    if (w != r) break;
+    if (blocks % blocksPerPart == 0) {
+      ++part;
+      output.Close();
+      partName = PartFileName(destinationBase, part);
+      output.Rewrite(partName);
+    }
+  }
+  if (w != r) {
+    MessageBeep(kBeepSimple);
+    ShowMessage("Error: out of disk space");
+  }
+  output.Close();
+  input.Close();
+}
+
+}  // namespace fendro

@@ -1,0 +1,49 @@
+// TFileSplitter cuts one file into a split set: parts of PartSize blocks of 1024 bytes,
+// named base.001, base.002, ... after an older set of the same name has been deleted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "MCommon.h"
+
+namespace fendro {
+
+class TFileSplitter {
+ public:
+  static constexpr int kBlockSize = 1024;
+
+  TFileSplitter();
+  ~TFileSplitter();
+  TFileSplitter(const TFileSplitter&) = delete;
+  TFileSplitter& operator=(const TFileSplitter&) = delete;
+
+  // Stores the source; derives OutputDir (only while it is empty), BaseName, FirstPartName.
+  void SetFileName(const std::string& path);
+  // Stores the directory as given (it ends in the separator, or is empty).
+  void SetOutputDir(const std::string& directory);
+  void SetPartSize(std::int32_t blocks) { PartSize = blocks; }
+
+  // SplitFile(FileName, OutputDir + BaseName, PartSize).
+  void Split();
+  // Deletes base.001, base.002, ... up to the first number that does not exist.
+  void DeleteOldParts(const std::string& destinationBase);
+  // The split loop. File errors raise EInOutError; a full disk is reported with a beep and
+  // "Error: out of disk space". A part size below 1 raises before anything is touched.
+  void SplitFile(std::string source, std::string destinationBase, std::int32_t blocksPerPart);
+
+  std::string FileName;
+  std::string FirstPartName;
+  std::string OutputDir;
+  std::string BaseName;
+  std::int32_t PartSize = 0;
+  std::array<unsigned char, kBlockSize> Buffer{};
+  TProgressEvent OnProgress;
+  bool Aborted = false;
+
+ private:
+  void MakeFirstPartName();
+};
+
+}  // namespace fendro

@@ -1,0 +1,54 @@
+// Run-time errors. Every failure of the file layer and the few run-time checks the
+// engines make travel as one of these; callers that catch "any run-time error" catch
+// Exception, anything else (std::bad_alloc, ...) passes on.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace fendro {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const noexcept { return message_; }
+  // The directory dialog rewrites a drive error's text before showing it.
+  void SetMessage(std::string message) { message_ = std::move(message); }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// A failed open, read, write or close; ErrorCode is the operating system's (errno).
+class EInOutError : public Exception {
+ public:
+  EInOutError(int errorCode, std::string message)
+      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  int ErrorCode;
+};
+
+// The error code of a volume that cannot be read (no medium, not mounted, unreadable root).
+#ifdef _WIN32
+inline constexpr int kErrorNotReady = 21;
+#else
+inline constexpr int kErrorNotReady = 123;  // ENOMEDIUM
+#endif
+
+// Text for an operating-system error code, as shown to the user.
+std::string IoErrorMessage(int errorCode);
+
+// Throws EInOutError with the text for errorCode.
+[[noreturn]] void RaiseInOutError(int errorCode);
+
+class EIntOverflow : public Exception {
+ public:
+  EIntOverflow() : Exception("Integer overflow") {}
+};
+
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace fendro

@@ -1,0 +1,51 @@
+#include "Gui.h"
+
+#include <cstdio>
+
+namespace fendro {
+
+namespace {
+ProcessMessagesHook processMessages;
+MessageBeepHook messageBeep;
+ShowMessageHook showMessage;
+
+template <typename Hook>
+Hook Swap(Hook& slot, Hook hook) {
+  Hook previous = std::move(slot);
+  slot = std::move(hook);
+  return previous;
+}
+}  // namespace
+
+void ProcessMessages() {
+  if (processMessages) processMessages();
+}
+
+void MessageBeep(int type) {
+  if (messageBeep) {
+    messageBeep(type);
+  } else {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  }
+}
+
+void ShowMessage(const std::string& text) {
+  if (showMessage) {
+    showMessage(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+ProcessMessagesHook SetProcessMessagesHook(ProcessMessagesHook hook) {
+  return Swap(processMessages, std::move(hook));
+}
+MessageBeepHook SetMessageBeepHook(MessageBeepHook hook) {
+  return Swap(messageBeep, std::move(hook));
+}
+ShowMessageHook SetShowMessageHook(ShowMessageHook hook) {
+  return Swap(showMessage, std::move(hook));
+}
+
+}  // namespace fendro

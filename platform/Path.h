@@ -1,0 +1,30 @@
+// Path syntax in one place. On POSIX "/" is the separator and the only delimiter of a
+// path's last component; a Windows build also treats the drive's ":" as one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fendro {
+
+#ifdef _WIN32
+inline constexpr char kPathDelim = '\\';
+inline constexpr bool IsPathDelimiter(char c) { return c == '\\' || c == ':'; }
+#else
+inline constexpr char kPathDelim = '/';
+inline constexpr bool IsPathDelimiter(char c) { return c == '/'; }
+#endif
+
+// Index of the last delimiter, or npos.
+std::string::size_type LastDelimiter(std::string_view path);
+
+// Everything after the last delimiter (the whole path when it has none).
+std::string ExtractFileName(std::string_view path);
+
+// Everything up to and including the last delimiter; empty when there is none.
+std::string ExtractFilePath(std::string_view path);
+
+// The text from the last "." of the last component on, or empty when it has no ".".
+std::string ExtractFileExt(std::string_view path);
+
+}  // namespace fendro

@@ -1,0 +1,32 @@
+// The seam beneath the file layer: every system call that touches a file goes through
+// the installed SystemCalls, so that tests can make any one of them fail.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace fendro {
+
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  // Each returns what the POSIX call returns and leaves errno as it sets it.
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual ssize_t Read(int fd, void* buffer, std::size_t count);
+  virtual ssize_t Write(int fd, const void* buffer, std::size_t count);
+  virtual int Close(int fd);
+  virtual int FileStat(int fd, struct stat* info);
+  virtual int PathStat(const char* path, struct stat* info);
+  virtual int Unlink(const char* path);
+  virtual int MakeDir(const char* path, mode_t mode);
+};
+
+// The calls in force; the POSIX ones unless a test installed others.
+SystemCalls& CurrentSystemCalls();
+
+// Installs calls (nullptr restores the POSIX ones) and returns the previous ones.
+SystemCalls* InstallSystemCalls(SystemCalls* calls);
+
+}  // namespace fendro
