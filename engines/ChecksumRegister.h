@@ -2,8 +2,8 @@
 // most significant bit first, no reflection and no final xor (CRC-16/XMODEM); its high
 // 16 bits are the last sixteen bits shifted out of bit 15. Feeding a byte is
 //   value = (value << 8) ^ kStep[((value >> 8) & 0xFF) ^ byte]
-// and since two bytes push the high half out entirely, a run of bytes needs only the plain
-// CRC-16 over all but its last two bytes, which carry-less multiplication computes fast.
+// Since two bytes push the high half out entirely, a run of bytes needs only the plain
+// CRC-16, which carry-less multiplication computes fast, and its last two bytes.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ChecksumRegister.h"
 #include "Exceptions.h"
@@ -32,16 +33,28 @@ void TChecksum::CalcFile(const std::string& path) {
   ClearError();
   TUntypedFile file;
   file.OpenRead(path);  // not guarded: a failed open leaves at once
+  // Blocks are read one by one, each followed by message processing and the abort test,
+  // into consecutive slots of a batch that is fed to the register in one call: the
+  // register's cost per call is what makes 1024-byte calls slow.
+  std::vector<unsigned char>& batch = batch_;
+  batch.resize(kBatchBlocks * kBlockSize);
+  std::size_t filled = 0;
+  const auto feed = [&] {
+    Value = Signed(UpdateChecksumRegister(Bits(Value), batch.data(), filled));
+    filled = 0;
+  };
   try {
-    TBlock block;
     int r = 0;
     do {
-      r = file.BlockRead(block.data(), kBlockSize);
-      UpdateBlock(block, r);
+      r = file.BlockRead(batch.data() + filled, kBlockSize);
+      filled += static_cast<std::size_t>(r);
+      if (filled + kBlockSize > batch.size()) feed();
       ProcessMessages();
     } while (r == kBlockSize && !Aborted);
+    feed();
     file.Close();
   } catch (const Exception& e) {
+    feed();
     SetError(e.Message());
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MCommon.h"
 
@@ -42,6 +43,10 @@ class TChecksum : public TErrorState {
   bool IsSplitSet = false;
   TProgressEvent OnProgress;
   bool Aborted = false;
+
+ private:
+  static constexpr std::size_t kBatchBlocks = 64;
+  std::vector<unsigned char> batch_;  // reused from run to run: nothing allocated per block
 };
 
 // The register as eight upper-case hexadecimal digits.

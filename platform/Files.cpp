@@ -74,6 +74,7 @@ void TUntypedFile::OpenRead(const std::string& path) {
   const int fd = CurrentSystemCalls().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) RaiseInOutError(errno);
   fd_ = fd;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
   writing_ = false;
   diskFull_ = false;
   if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kChunkSize);

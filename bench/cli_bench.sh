@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Times fendro-cli against the standard tools doing the same work, side by side in one run:
+#   split    vs  GNU split -b 1433600 -d -a 3 --numeric-suffixes=1
+#   join     vs  cat of the same parts into one file
+#   checksum vs  cksum
+# Each figure is the median of several runs with the file in the page cache; the ratio is
+# our time divided by theirs. Also prints our peak resident memory.
+#
+# Usage: bench/cli_bench.sh [-b BUILD_DIR] [-d WORK_DIR] [-r RUNS] [SIZE_MIB ...]
+#   default: build, a fresh directory under /tmp, 5 runs, 1024 MiB.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build="$here/../build"
+work=""
+runs=5
+while getopts "b:d:r:" opt; do
+  case $opt in
+    b) build=$OPTARG ;;
+    d) work=$OPTARG ;;
+    r) runs=$OPTARG ;;
+    *) echo "usage: $0 [-b BUILD_DIR] [-d WORK_DIR] [-r RUNS] [SIZE_MIB ...]" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+sizes=("${@:-1024}")
+
+cli="$build/app/fendro-cli"
+[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package 'time')" >&2; exit 1; }
+if [ -z "$work" ]; then work=$(mktemp -d /tmp/fendro-bench.XXXXXX); fi
+mkdir -p "$work"
+trap 'rm -rf "$work"/src "$work"/ours "$work"/theirs "$work"/timing "$work"/peak' EXIT
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# The parts of a set in number order (.999 before .1000).
+parts() { ls -v "$1"/data.bin.[0-9]*; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# time_ours CMD...: runs under /usr/bin/time, records peak memory, prints seconds.
+time_ours() {
+  local t0 t1 kib
+  t0=$(now)
+  /usr/bin/time -f %M -o "$work/timing" "$@" >/dev/null
+  t1=$(now)
+  # Runs in a subshell: the peak goes through a file.
+  kib=$(tail -n 1 "$work/timing")
+  [ "$kib" -gt "$(cat "$work/peak")" ] && echo "$kib" > "$work/peak"
+  elapsed "$t0" "$t1"
+}
+time_theirs() {
+  local t0 t1
+  t0=$(now)
+  "$@" >/dev/null
+  t1=$(now)
+  elapsed "$t0" "$t1"
+}
+
+settle() { sync; }
+
+bench_size() {
+  local mib=$1 src="$work/src/data.bin"
+  rm -rf "$work/src" "$work/ours" "$work/theirs"
+  mkdir -p "$work/src" "$work/ours" "$work/theirs"
+  echo "== ${mib} MiB file in $work"
+  # Mixed content: random blocks and runs of zeros, made once.
+  head -c $((mib * 1024 * 1024)) /dev/urandom > "$src"
+  cat "$src" > /dev/null
+  echo 0 > "$work/peak"
+  # GNU split needs a fourth suffix digit past 999 parts; our names grow by themselves.
+  local digits=3
+  [ $((mib * 1024 * 1024 / 1433600)) -ge 999 ] && digits=4
+
+  local -a s_ours=() s_theirs=() j_ours=() j_theirs=() c_ours=() c_theirs=()
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$work"/ours/* "$work"/theirs/*; settle
+    s_ours+=("$(time_ours "$cli" split "$src" -s 1400 -o "$work/ours")")
+    settle
+    s_theirs+=("$(time_theirs split -b 1433600 -d -a "$digits" --numeric-suffixes=1 "$src" "$work/theirs/data.bin.")")
+    settle
+    cmp -s <(parts "$work/ours" | xargs cat) <(parts "$work/theirs" | xargs cat) || { echo "split outputs differ" >&2; exit 1; }
+
+    rm -f "$work/ours/data.bin" "$work/ours/data.bin.joined" "$work/joined.cat"; settle
+    j_ours+=("$(time_ours "$cli" join "$work/ours/data.bin.001" -o "$work/ours")")
+    settle
+    j_theirs+=("$(time_theirs sh -c 'cat "$1"/data.bin.[0-9]* > "$2"' sh "$work/theirs" "$work/joined.cat")")
+    settle
+    cmp -s "$src" "$work/ours/data.bin" || { echo "joined file differs from the source" >&2; exit 1; }
+    rm -f "$work/ours/data.bin" "$work/joined.cat"; settle
+
+    c_ours+=("$(time_ours "$cli" checksum "$src")")
+    c_theirs+=("$(time_theirs cksum "$src")")
+  done
+
+  local so st jo jt co ct
+  so=$(printf '%s\n' "${s_ours[@]}" | median); st=$(printf '%s\n' "${s_theirs[@]}" | median)
+  jo=$(printf '%s\n' "${j_ours[@]}" | median); jt=$(printf '%s\n' "${j_theirs[@]}" | median)
+  co=$(printf '%s\n' "${c_ours[@]}" | median); ct=$(printf '%s\n' "${c_theirs[@]}" | median)
+  printf '%-9s %10s %10s %7s\n' task "ours (s)" "theirs (s)" ratio
+  printf '%-9s %10.3f %10.3f %7s   (vs split -a %s)\n' split "$so" "$st" "$(ratio "$so" "$st")" "$digits"
+  printf '%-9s %10.3f %10.3f %7s   (vs cat)\n' join "$jo" "$jt" "$(ratio "$jo" "$jt")"
+  printf '%-9s %10.3f %10.3f %7s   (vs cksum)\n' checksum "$co" "$ct" "$(ratio "$co" "$ct")"
+  awk -v k="$(cat "$work/peak")" 'BEGIN { printf "peak resident memory of fendro-cli: %.1f MiB\n", k / 1024 }'
+  rm -rf "$work/src" "$work/ours" "$work/theirs"
+}
+
+for mib in "${sizes[@]}"; do bench_size "$mib"; done
