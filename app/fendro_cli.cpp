@@ -57,7 +57,9 @@ struct UsageError {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+extern "C" void OnInterrupt(int) {
+  interrupted = 1;
+}
 
 // Ctrl-C and termination become the running engine's abort request, taken after a block.
 void WatchInterrupts(bool& aborted) {
@@ -67,23 +69,29 @@ void WatchInterrupts(bool& aborted) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   SetProcessMessagesHook([&aborted] {
-    if (interrupted) aborted = true;
+    if (interrupted)
+      aborted = true;
   });
 }
 
-void Fail(const std::string& message) { std::fprintf(stderr, "fendro-cli: %s\n", message.c_str()); }
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "fendro-cli: %s\n", message.c_str());
+}
 
 std::int32_t ParsePartSize(std::string_view text) {
   std::int64_t value = 0;
-  if (text.empty()) throw UsageError{"the part size is empty"};
+  if (text.empty())
+    throw UsageError{"the part size is empty"};
   for (const char c : text) {
-    if (c < '0' || c > '9') throw UsageError{"invalid part size '" + std::string(text) + "'"};
+    if (c < '0' || c > '9')
+      throw UsageError{"invalid part size '" + std::string(text) + "'"};
     value = value * 10 + (c - '0');
     if (value > INT32_MAX) {
       throw UsageError{"part size '" + std::string(text) + "' is too large (at most 2147483647)"};
     }
   }
-  if (value == 0) throw UsageError{"the part size must be at least 1 kilobyte"};
+  if (value == 0)
+    throw UsageError{"the part size must be at least 1 kilobyte"};
   return static_cast<std::int32_t>(value);
 }
 
@@ -100,7 +108,8 @@ Arguments ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const auto value = [&](std::string_view name) -> std::string {
-      if (i + 1 >= argc) throw UsageError{"option '" + std::string(name) + "' needs a value"};
+      if (i + 1 >= argc)
+        throw UsageError{"option '" + std::string(name) + "' needs a value"};
       return argv[++i];
     };
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -126,29 +135,31 @@ Arguments ParseArguments(int argc, char** argv) {
   return args;
 }
 
-void ExpectOperands(const Arguments& args, const char* what) {
-  if (args.operands.empty()) throw UsageError{"'" + args.command + "' needs " + what};
-  if (args.operands.size() > 1) {
-    throw UsageError{"'" + args.command + "' takes one " + what + ", got '" +
-                     args.operands[1] + "' too"};
-  }
+void ExpectOperand(const Arguments& args, const char* what) {
+  if (args.operands.empty())
+    throw UsageError{"'" + args.command + "' needs " + what};
+  if (args.operands.size() > 1)
+    throw UsageError{"unexpected argument '" + args.operands[1] + "'"};
 }
 
 std::string OutputDirectory(const std::string& dir) {
-  if (!DirectoryExists(dir)) throw Exception(dir + ": no such directory");
+  if (!DirectoryExists(dir))
+    throw Exception(dir + ": no such directory");
   return IncludeBackslash(dir);
 }
 
 int RunSplit(const Arguments& args) {
-  ExpectOperands(args, "a FILE");
+  ExpectOperand(args, "a FILE");
   const std::int32_t partSize = args.size ? ParsePartSize(*args.size) : kDefaultPartSizeKb;
   const std::string& source = args.operands[0];
   // Checked first: the splitter deletes an older set before it opens the source.
-  if (!FileExists(source)) throw Exception(source + ": no such file");
+  if (!FileExists(source))
+    throw Exception(source + ": no such file");
 
   TFileSplitter splitter;
   splitter.SetFileName(source);
-  if (args.outputDir) splitter.SetOutputDir(OutputDirectory(*args.outputDir));
+  if (args.outputDir)
+    splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
 
   bool diskFull = false;
@@ -171,36 +182,46 @@ int RunSplit(const Arguments& args) {
   };
   WatchInterrupts(splitter.Aborted);
   splitter.Split();
-  if (splitter.Aborted) return kExitInterrupted;
+  if (splitter.Aborted)
+    return kExitInterrupted;
   return diskFull ? kExitFailure : kExitOk;
 }
 
 int RunJoin(const Arguments& args) {
-  ExpectOperands(args, "a FIRST.001");
-  if (args.size) throw UsageError{"'join' takes no part size"};
+  ExpectOperand(args, "a FIRST.001");
+  if (args.size)
+    throw UsageError{"'join' takes no part size"};
   TJoiner joiner;
   joiner.SetSplitFileName(args.operands[0]);
-  if (joiner.HasError) throw Exception(args.operands[0] + ": " + joiner.ErrorMessage);
-  if (args.outputDir) joiner.SetOutputDir(OutputDirectory(*args.outputDir));
+  if (joiner.HasError)
+    throw Exception(args.operands[0] + ": " + joiner.ErrorMessage);
+  if (args.outputDir)
+    joiner.SetOutputDir(OutputDirectory(*args.outputDir));
   WatchInterrupts(joiner.Aborted);
   joiner.Join();
-  if (joiner.Aborted) return kExitInterrupted;
-  if (joiner.HasError) throw Exception(joiner.ErrorMessage);
+  if (joiner.Aborted)
+    return kExitInterrupted;
+  if (joiner.HasError)
+    throw Exception(joiner.ErrorMessage);
   std::printf("%s\n", joiner.OutputFileName.c_str());
   return kExitOk;
 }
 
 int RunChecksum(const Arguments& args) {
-  ExpectOperands(args, "a PATH");
-  if (args.size || args.outputDir) throw UsageError{"'checksum' takes no options"};
+  ExpectOperand(args, "a PATH");
+  if (args.size || args.outputDir)
+    throw UsageError{"'checksum' takes no options"};
   const std::string& path = args.operands[0];
   TChecksum checksum;
   checksum.SetFileName(path);
-  if (checksum.FileCount == 0) throw Exception(path + ": no such file");
+  if (checksum.FileCount == 0)
+    throw Exception(path + ": no such file");
   WatchInterrupts(checksum.Aborted);
   checksum.Calculate();
-  if (checksum.Aborted) return kExitInterrupted;
-  if (checksum.HasError) throw Exception(checksum.ErrorMessage);
+  if (checksum.Aborted)
+    return kExitInterrupted;
+  if (checksum.HasError)
+    throw Exception(checksum.ErrorMessage);
   std::printf("%s  %s\n", ChecksumText(checksum.Value).c_str(), path.c_str());
   return kExitOk;
 }
@@ -208,7 +229,8 @@ int RunChecksum(const Arguments& args) {
 int Run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--") break;
+    if (arg == "--")
+      break;
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return kExitOk;
@@ -219,10 +241,14 @@ int Run(int argc, char** argv) {
     }
   }
   const Arguments args = ParseArguments(argc, argv);
-  if (args.command.empty()) throw UsageError{"no command given"};
-  if (args.command == "split") return RunSplit(args);
-  if (args.command == "join") return RunJoin(args);
-  if (args.command == "checksum") return RunChecksum(args);
+  if (args.command.empty())
+    throw UsageError{"no command given"};
+  if (args.command == "split")
+    return RunSplit(args);
+  if (args.command == "join")
+    return RunJoin(args);
+  if (args.command == "checksum")
+    return RunChecksum(args);
   throw UsageError{"unknown command '" + args.command + "'"};
 }
 
