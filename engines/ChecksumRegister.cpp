@@ -74,7 +74,7 @@ constexpr auto MakeQuotientOfCrc() {
 constexpr auto kQuotientOfCrc = MakeQuotientOfCrc();
 
 inline std::uint16_t Crc16Byte(std::uint16_t crc, unsigned char b) {
-  return static_cast<std::uint16_t>((crc << 8) ^ kSlices[0][(crc >> 8) ^ b]);
+  return static_cast<std::uint16_t>((std::uint32_t{crc} << 8) ^ kSlices[0][(crc >> 8) ^ b]);
 }
 
 #ifdef FENDRO_HAVE_CLMUL

@@ -1,0 +1,112 @@
+#include "fake_system_calls.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace fendro::test {
+
+const char* CallName(Call kind) {
+  switch (kind) {
+    case Call::Open:
+      return "Open";
+    case Call::Read:
+      return "Read";
+    case Call::Write:
+      return "Write";
+    case Call::Close:
+      return "Close";
+    case Call::FileStat:
+      return "FileStat";
+    case Call::PathStat:
+      return "PathStat";
+    case Call::Unlink:
+      return "Unlink";
+  }
+  return "?";
+}
+
+int FaultyCalls::Count(Call kind) const {
+  const auto it = calls_.find(kind);
+  return it == calls_.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+std::string FaultyCalls::PathOf(Call kind, int nth) const {
+  const auto it = calls_.find(kind);
+  if (it == calls_.end() || nth < 1 || nth > static_cast<int>(it->second.size()))
+    return {};
+  return it->second[static_cast<std::size_t>(nth - 1)];
+}
+
+bool FaultyCalls::Fail(Call kind, const std::string& path) {
+  auto& list = calls_[kind];
+  list.push_back(path);
+  if (kind != kind_ || static_cast<int>(list.size()) != nth_)
+    return false;
+  fired_ = true;
+  errno = error_;
+  return true;
+}
+
+std::string FaultyCalls::PathOfFd(int fd) const {
+  const auto it = fdPaths_.find(fd);
+  return it == fdPaths_.end() ? std::string() : it->second;
+}
+
+int FaultyCalls::Open(const char* path, int flags, mode_t mode) {
+  if (Fail(Call::Open, path))
+    return -1;
+  const int fd = SystemCalls::Open(path, flags, mode);
+  if (fd >= 0)
+    fdPaths_[fd] = path;
+  return fd;
+}
+
+ssize_t FaultyCalls::Read(int fd, void* buffer, std::size_t count) {
+  if (Fail(Call::Read, PathOfFd(fd)))
+    return -1;
+  return SystemCalls::Read(fd, buffer, count);
+}
+
+ssize_t FaultyCalls::Write(int fd, const void* buffer, std::size_t count) {
+  if (Fail(Call::Write, PathOfFd(fd)))
+    return -1;
+  return SystemCalls::Write(fd, buffer, count);
+}
+
+int FaultyCalls::Close(int fd) {
+  const bool fail = Fail(Call::Close, PathOfFd(fd));
+  fdPaths_.erase(fd);
+  // Linux releases the descriptor even when close reports an error.
+  const int result = SystemCalls::Close(fd);
+  if (!fail)
+    return result;
+  errno = error_;
+  return -1;
+}
+
+int FaultyCalls::FileStat(int fd, struct stat* info) {
+  if (Fail(Call::FileStat, PathOfFd(fd)))
+    return -1;
+  return SystemCalls::FileStat(fd, info);
+}
+
+int FaultyCalls::PathStat(const char* path, struct stat* info) {
+  if (Fail(Call::PathStat, path))
+    return -1;
+  const int result = SystemCalls::PathStat(path, info);
+  if (result == 0) {
+    const auto it = reportedSizes.find(path);
+    if (it != reportedSizes.end())
+      info->st_size = it->second;
+  }
+  return result;
+}
+
+int FaultyCalls::Unlink(const char* path) {
+  if (Fail(Call::Unlink, path))
+    return -1;
+  return SystemCalls::Unlink(path);
+}
+
+}  // namespace fendro::test

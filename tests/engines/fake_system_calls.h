@@ -1,0 +1,61 @@
+// System calls that fail the nth call of one kind with a chosen error, count every call
+// and remember which path each one worked on.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SystemCalls.h"
+
+namespace fendro::test {
+
+enum class Call { Open, Read, Write, Close, FileStat, PathStat, Unlink };
+
+const char* CallName(Call kind);
+
+class FaultyCalls : public SystemCalls {
+ public:
+  // nth == 0 only counts.
+  explicit FaultyCalls(Call kind = Call::Open, int nth = 0, int error = 0)
+      : kind_(kind), nth_(nth), error_(error) {}
+
+  int Count(Call kind) const;
+  // The path that the nth call of that kind (1-based) worked on.
+  std::string PathOf(Call kind, int nth) const;
+  bool Fired() const { return fired_; }
+
+  // Sizes that PathStat reports instead of the real ones.
+  std::map<std::string, off_t> reportedSizes;
+
+  int Open(const char* path, int flags, mode_t mode) override;
+  ssize_t Read(int fd, void* buffer, std::size_t count) override;
+  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
+  int Close(int fd) override;
+  int FileStat(int fd, struct stat* info) override;
+  int PathStat(const char* path, struct stat* info) override;
+  int Unlink(const char* path) override;
+
+ private:
+  // Records the call; true when it is the one to fail (errno is then set).
+  bool Fail(Call kind, const std::string& path);
+  std::string PathOfFd(int fd) const;
+
+  Call kind_;
+  int nth_;
+  int error_;
+  bool fired_ = false;
+  std::map<Call, std::vector<std::string>> calls_;
+  std::map<int, std::string> fdPaths_;
+};
+
+// Installs calls for one scope and restores the POSIX ones after it.
+class ScopedCalls {
+ public:
+  explicit ScopedCalls(SystemCalls& calls) { InstallSystemCalls(&calls); }
+  ~ScopedCalls() { InstallSystemCalls(nullptr); }
+  ScopedCalls(const ScopedCalls&) = delete;
+  ScopedCalls& operator=(const ScopedCalls&) = delete;
+};
+
+}  // namespace fendro::test

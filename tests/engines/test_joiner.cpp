@@ -1,0 +1,282 @@
+// TJoiner: analysis of a set, output names, the copy loop, abort and the error state.
+#include <filesystem>
+
+#include "Gui.h"
+#include "MChecksum.h"
+#include "MJoin.h"
+#include "test_support.h"
+
+namespace fendro::test {
+namespace {
+
+class Joiner : public EngineTest {
+ protected:
+  const std::string base = dir / "movie.avi";
+  TJoiner joiner;
+};
+
+TEST_F(Joiner, NewJoiner) {
+  EXPECT_EQ(joiner.SplitFileName, "");
+  EXPECT_EQ(joiner.OutputDir, "");
+  EXPECT_EQ(joiner.OutputFileName, "");
+  EXPECT_EQ(joiner.BaseName, "");
+  EXPECT_EQ(joiner.SourceDir, "");
+  EXPECT_EQ(joiner.PartCount, 0);
+  EXPECT_EQ(joiner.TotalSize, 0);
+  EXPECT_EQ(joiner.FirstPartSize, 0);
+  EXPECT_FALSE(joiner.HasError);
+  EXPECT_FALSE(joiner.Aborted);
+  EXPECT_FALSE(joiner.OnProgress);
+}
+
+TEST_F(Joiner, AnalysisDerivesNamesFromFirstPart) {
+  WriteSet(base, {RandomBytes(2000, 1), RandomBytes(30, 2)});
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_FALSE(joiner.HasError);
+  EXPECT_EQ(joiner.SplitFileName, base + ".001");
+  EXPECT_EQ(joiner.SourceDir, dir.Path());
+  EXPECT_EQ(joiner.OutputDir, dir.Path());
+  EXPECT_EQ(joiner.BaseName, "movie.avi");
+  EXPECT_EQ(joiner.OutputFileName, base);
+  EXPECT_EQ(joiner.PartCount, 2);
+  EXPECT_EQ(joiner.TotalSize, 2030);
+  EXPECT_EQ(joiner.FirstPartSize, 2000);
+}
+
+TEST_F(Joiner, TakenNameGetsJoinedSuffixAndIsOverwrittenWhenBothExist) {
+  const Bytes part = RandomBytes(1500, 3);
+  WriteSet(base, {part});
+  WriteFile(base, TextBytes("the original"));
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputFileName, base + ".joined");
+
+  WriteFile(base + ".joined", RandomBytes(5000, 4));
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputFileName, base + ".joined");
+  joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_TRUE(ReadFile(base + ".joined") == part);
+  EXPECT_TRUE(ReadFile(base) == TextBytes("the original"));
+}
+
+TEST_F(Joiner, OutputDirGetsSeparatorAndSurvivesAnalysis) {
+  WriteSet(base, {TextBytes("x")});
+  joiner.SetOutputDir("/elsewhere/out");
+  EXPECT_EQ(joiner.OutputDir, "/elsewhere/out/");
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputDir, "/elsewhere/out/");
+  EXPECT_EQ(joiner.OutputFileName, "/elsewhere/out/movie.avi");
+  joiner.SetOutputDir("");
+  EXPECT_EQ(joiner.OutputDir, "");
+  EXPECT_EQ(joiner.OutputFileName, "movie.avi");
+  joiner.SetOutputDir("/");
+  EXPECT_EQ(joiner.OutputFileName, "/movie.avi");
+}
+
+TEST_F(Joiner, InvalidNameKeepsPreviousAnalysis) {
+  WriteSet(base, {RandomBytes(1024, 5), RandomBytes(10, 6)});
+  joiner.SetSplitFileName(base + ".001");
+  for (const std::string& name :
+       {base + ".002", base, base + ".0001", std::string("001"), std::string("")}) {
+    SCOPED_TRACE(name);
+    joiner.SetSplitFileName(name);
+    EXPECT_TRUE(joiner.HasError);
+    EXPECT_EQ(joiner.ErrorMessage, "Invalid split file name");
+    EXPECT_EQ(joiner.SplitFileName, name);
+    EXPECT_EQ(joiner.BaseName, "movie.avi");
+    EXPECT_EQ(joiner.OutputFileName, base);
+    EXPECT_EQ(joiner.PartCount, 2);
+    EXPECT_EQ(joiner.TotalSize, 1034);
+    EXPECT_EQ(joiner.FirstPartSize, 1024);
+  }
+  // A valid name clears the error again.
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_FALSE(joiner.HasError);
+  EXPECT_EQ(joiner.ErrorMessage, "");
+}
+
+TEST_F(Joiner, GapEndsSetAndJoin) {
+  const Bytes one = RandomBytes(1024, 7), two = RandomBytes(100, 8);
+  WriteSet(base, {one, two, RandomBytes(50, 9), RandomBytes(60, 10)});
+  std::filesystem::remove(PartName(base, 3));
+  std::filesystem::create_directory(dir / "out");
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.PartCount, 2);
+  EXPECT_EQ(joiner.TotalSize, 1124);
+  joiner.SetOutputDir(dir / "out");
+  joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two}));
+}
+
+TEST_F(Joiner, PartsAddedOrRemovedAfterAnalysisAreFoundAgain) {
+  const Bytes one = RandomBytes(700, 11), two = RandomBytes(800, 12), three = RandomBytes(9, 13);
+  std::filesystem::create_directory(dir / "out");
+  WriteSet(base, {one, two});
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "out");
+  WriteFile(PartName(base, 3), three);
+  joiner.Join();
+  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two, three}));
+  EXPECT_EQ(joiner.PartCount, 2);
+
+  // A second join writes the same name again and replaces the first result.
+  std::filesystem::remove(PartName(base, 2));
+  joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == one);
+}
+
+class JoinSizes : public Joiner, public ::testing::WithParamInterface<std::vector<std::size_t>> {};
+
+TEST_P(JoinSizes, OutputIsConcatenationOfParts) {
+  std::vector<Bytes> parts;
+  std::size_t total = 0;
+  for (const std::size_t size : GetParam()) {
+    parts.push_back(RandomBytes(size, static_cast<std::uint32_t>(parts.size() + size)));
+    total += size;
+  }
+  WriteSet(base, parts);
+  std::filesystem::create_directory(dir / "out");
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "out/");
+  joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  const Bytes joined = ReadFile(dir / "out/movie.avi");
+  EXPECT_EQ(joined.size(), total);
+  EXPECT_TRUE(joined == Concat(parts));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, JoinSizes,
+                         ::testing::Values(std::vector<std::size_t>{3000, 1000, 5},
+                                           std::vector<std::size_t>{2048, 0, 1024},
+                                           std::vector<std::size_t>{0},
+                                           std::vector<std::size_t>{1500},
+                                           std::vector<std::size_t>{1, 1, 1, 300000}),
+                         [](const auto& i) { return CaseName(i.index, "parts"); });
+
+TEST_F(Joiner, ProgressOncePerBlockOfEachPart) {
+  WriteSet(base, {RandomBytes(2048, 14), RandomBytes(2000, 15)});
+  std::filesystem::create_directory(dir / "out");
+  std::vector<std::string> calls;
+  joiner.OnProgress = [&](const std::string& path) { calls.push_back(path); };
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "out");
+  joiner.Join();
+  const std::string p1 = PartName(base, 1), p2 = PartName(base, 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{p1, p1, p1, p2, p2}));
+}
+
+struct JoinAbortCase {
+  const char* how;  // "progress" or "messages"
+  int atCall;
+};
+
+void PrintTo(const JoinAbortCase& c, std::ostream* os) {
+  *os << c.how << " call " << c.atCall;
+}
+
+class JoinAbort : public Joiner, public ::testing::WithParamInterface<JoinAbortCase> {};
+
+TEST_P(JoinAbort, DeletesDestinationWithoutError) {
+  WriteSet(base, {RandomBytes(3000, 16), RandomBytes(100, 17)});
+  std::filesystem::create_directory(dir / "out");
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "out");
+  int calls = 0;
+  auto abortAt = [&] {
+    if (++calls == GetParam().atCall)
+      joiner.Aborted = true;
+  };
+  if (std::string(GetParam().how) == "progress") {
+    joiner.OnProgress = [&](const std::string&) { abortAt(); };
+  } else {
+    SetProcessMessagesHook(abortAt);
+  }
+  const auto fds = OpenFds();
+  joiner.Join();
+  EXPECT_TRUE(joiner.Aborted);
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_EQ(joiner.ErrorMessage, "");
+  EXPECT_FALSE(Exists(dir / "out/movie.avi"));
+  EXPECT_EQ(OpenFds(), fds);
+
+  // The next run clears the flag.
+  joiner.OnProgress = nullptr;
+  SetProcessMessagesHook({});
+  joiner.Join();
+  EXPECT_FALSE(joiner.Aborted);
+  EXPECT_EQ(std::filesystem::file_size(dir / "out/movie.avi"), 3100u);
+}
+
+// Four blocks in all (3 of part 1, 1 of part 2): the fourth is the final pass, whose
+// abort still discards the complete output.
+INSTANTIATE_TEST_SUITE_P(
+    Requests, JoinAbort,
+    ::testing::Values(JoinAbortCase{"progress", 1}, JoinAbortCase{"progress", 3},
+                      JoinAbortCase{"messages", 2}, JoinAbortCase{"messages", 4}),
+    [](const auto& i) {
+      return CaseName(i.index, std::string(i.param.how) + std::to_string(i.param.atCall));
+    });
+
+TEST_F(Joiner, ChecksBeforeJoining) {
+  joiner.Join();
+  EXPECT_TRUE(joiner.HasError);
+  EXPECT_EQ(joiner.ErrorMessage, "Splitfilename not assigned");
+
+  joiner.SetSplitFileName(" \t");
+  joiner.Join();
+  EXPECT_EQ(joiner.ErrorMessage, "Splitfilename not assigned");
+
+  WriteSet(base, {TextBytes("abc")});
+  joiner.SetSplitFileName(base + ".001");
+  std::filesystem::remove(base + ".001");
+  joiner.Join();
+  EXPECT_TRUE(joiner.HasError);
+  EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist");
+  EXPECT_FALSE(Exists(base));
+
+  // A directory of that name is no file.
+  std::filesystem::create_directory(base + ".001");
+  joiner.Join();
+  EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist");
+}
+
+TEST_F(Joiner, UncreatableDestinationEndsInErrorState) {
+  WriteSet(base, {TextBytes("abc")});
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "no/such/dir");
+  const auto fds = OpenFds();
+  joiner.Join();
+  EXPECT_TRUE(joiner.HasError);
+  EXPECT_EQ(joiner.ErrorMessage, "File not found");
+  EXPECT_EQ(OpenFds(), fds);
+}
+
+// The error state is shared by the joiner and the checksum.
+template <typename Engine>
+class ErrorState : public ::testing::Test {};
+
+using Engines = ::testing::Types<TJoiner, TChecksum>;
+TYPED_TEST_SUITE(ErrorState, Engines);
+
+TYPED_TEST(ErrorState, BlankTextClearsOtherTextIsKeptAsGiven) {
+  TypeParam engine;
+  EXPECT_FALSE(engine.HasError);
+  engine.SetError("  disk  gone \t");
+  EXPECT_TRUE(engine.HasError);
+  EXPECT_EQ(engine.ErrorMessage, "  disk  gone \t");
+  for (const char* blank : {"", "   ", " \t\r\n "}) {
+    engine.SetError("x");
+    engine.SetError(blank);
+    EXPECT_FALSE(engine.HasError) << '"' << blank << '"';
+    EXPECT_EQ(engine.ErrorMessage, "");
+  }
+  engine.SetError("y");
+  engine.ClearError();
+  EXPECT_FALSE(engine.HasError);
+  EXPECT_EQ(engine.ErrorMessage, "");
+}
+
+}  // namespace
+}  // namespace fendro::test

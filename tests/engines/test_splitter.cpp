@@ -1,0 +1,250 @@
+// TFileSplitter: field derivations, progress calls, old sets, abort and bad part sizes.
+#include <filesystem>
+
+#include "Exceptions.h"
+#include "Gui.h"
+#include "MSplit.h"
+#include "test_support.h"
+
+namespace fendro::test {
+namespace {
+
+TEST(SplitterFields, NewSplitter) {
+  TFileSplitter s;
+  EXPECT_EQ(s.FileName, "");
+  EXPECT_EQ(s.OutputDir, "");
+  EXPECT_EQ(s.BaseName, "");
+  EXPECT_EQ(s.FirstPartName, ".001");
+  EXPECT_EQ(s.PartSize, 0);
+  EXPECT_FALSE(s.Aborted);
+  EXPECT_FALSE(s.OnProgress);
+}
+
+TEST(SplitterFields, FirstFileSetsOutputDirLaterOnesKeepIt) {
+  TFileSplitter s;
+  s.SetFileName("/video/holiday.avi");
+  EXPECT_EQ(s.FileName, "/video/holiday.avi");
+  EXPECT_EQ(s.OutputDir, "/video/");
+  EXPECT_EQ(s.BaseName, "holiday.avi");
+  EXPECT_EQ(s.FirstPartName, "/video/holiday.avi.001");
+
+  s.SetFileName("/other/x.bin");
+  EXPECT_EQ(s.OutputDir, "/video/");
+  EXPECT_EQ(s.BaseName, "x.bin");
+  EXPECT_EQ(s.FirstPartName, "/video/x.bin.001");
+
+  s.SetOutputDir("/parts/");
+  EXPECT_EQ(s.FirstPartName, "/parts/x.bin.001");
+  s.SetOutputDir("/stored/as/given");
+  EXPECT_EQ(s.OutputDir, "/stored/as/given");
+  EXPECT_EQ(s.FirstPartName, "/stored/as/givenx.bin.001");
+
+  // An empty directory is set again by the next file.
+  s.SetOutputDir("");
+  EXPECT_EQ(s.FirstPartName, "x.bin.001");
+  s.SetFileName("/third/y");
+  EXPECT_EQ(s.OutputDir, "/third/");
+}
+
+TEST(SplitterFields, RootAndBareNames) {
+  TFileSplitter root;
+  root.SetFileName("/holiday.avi");
+  EXPECT_EQ(root.OutputDir, "/");
+  EXPECT_EQ(root.FirstPartName, "/holiday.avi.001");
+
+  TFileSplitter bare;
+  bare.SetFileName("holiday.avi");
+  EXPECT_EQ(bare.OutputDir, "");
+  EXPECT_EQ(bare.BaseName, "holiday.avi");
+  EXPECT_EQ(bare.FirstPartName, "holiday.avi.001");
+}
+
+class Splitter : public EngineTest {
+ protected:
+  // A splitter over dir/src.bin of the given size, writing into dir.
+  void Prepare(std::size_t size, std::int32_t partSize) {
+    source = RandomBytes(size, static_cast<std::uint32_t>(size) + 1);
+    WriteFile(src, source);
+    splitter.SetFileName(src);
+    splitter.SetPartSize(partSize);
+  }
+  std::int64_t SizeOf(int part) const {
+    return static_cast<std::int64_t>(std::filesystem::file_size(PartName(src, part)));
+  }
+
+  const std::string src = dir / "src.bin";
+  Bytes source;
+  TFileSplitter splitter;
+};
+
+struct ProgressCase {
+  std::size_t size;
+  std::int32_t partSize;
+  std::vector<int> parts;  // the part named by each call
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+  *os << c.size << " bytes by " << c.partSize;
+}
+
+class SplitterProgress : public Splitter, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(SplitterProgress, OnceForDeletionThenOncePerBlock) {
+  Prepare(GetParam().size, GetParam().partSize);
+  std::vector<std::string> calls;
+  splitter.OnProgress = [&](const std::string& path) { calls.push_back(path); };
+  splitter.Split();
+  std::vector<std::string> expected;
+  for (const int part : GetParam().parts)
+    expected.push_back(PartName(src, part));
+  EXPECT_EQ(calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SplitterProgress,
+                         ::testing::Values(ProgressCase{0, 1, {1, 1}},
+                                           ProgressCase{3000, 2, {1, 1, 1, 2}},
+                                           ProgressCase{1024, 1, {1, 1}},
+                                           ProgressCase{2049, 1, {1, 1, 2, 3}}),
+                         [](const auto& i) {
+                           return CaseName(i.index, std::to_string(i.param.size) + "_by_" +
+                                                        std::to_string(i.param.partSize));
+                         });
+
+TEST_F(Splitter, DeletesWholeOldSetBeforeWriting) {
+  WriteSet(src, {TextBytes("1"), TextBytes("2"), TextBytes("3"), TextBytes("4"), TextBytes("5")});
+  Prepare(3000, 2);
+  splitter.Split();
+  EXPECT_EQ(SizeOf(1), 2048);
+  EXPECT_EQ(SizeOf(2), 952);
+  for (int k = 3; k <= 5; ++k)
+    EXPECT_FALSE(Exists(PartName(src, k))) << k;
+}
+
+TEST_F(Splitter, OldPartsBehindGapStay) {
+  WriteSet(src, {TextBytes("1"), TextBytes("2"), {}, TextBytes("old four")});
+  std::filesystem::remove(PartName(src, 3));
+  Prepare(3000, 2);
+  splitter.Split();
+  EXPECT_EQ(SizeOf(2), 952);
+  EXPECT_FALSE(Exists(PartName(src, 3)));
+  EXPECT_TRUE(ReadFile(PartName(src, 4)) == TextBytes("old four"));
+}
+
+TEST_F(Splitter, PartSizeBelowOneRaisesBeforeAnythingIsDeleted) {
+  Prepare(3000, 0);
+  WriteSet(src, {TextBytes("old one"), TextBytes("old two")});
+  int calls = 0;
+  splitter.OnProgress = [&](const std::string&) { ++calls; };
+  for (const std::int32_t size : {0, -1}) {
+    splitter.SetPartSize(size);
+    try {
+      splitter.Split();
+      ADD_FAILURE() << "no error for part size " << size;
+    } catch (const EInOutError&) {
+      ADD_FAILURE() << "an I/O error for part size " << size;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "The part size must be at least 1 kilobyte");
+    }
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old one"));
+  EXPECT_TRUE(ReadFile(PartName(src, 2)) == TextBytes("old two"));
+}
+
+TEST_F(Splitter, MissingSourceRaisesAfterOldSetIsDeleted) {
+  splitter.SetFileName(src);
+  splitter.SetPartSize(1);
+  WriteSet(src, {TextBytes("old")});
+  try {
+    splitter.Split();
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "File not found");
+  }
+  EXPECT_FALSE(Exists(PartName(src, 1)));
+}
+
+struct AbortCase {
+  const char* how;  // "progress" or "messages"
+  int atCall;       // abort during this call (1-based)
+  std::int32_t partSize;
+  std::vector<std::int64_t> sizes;  // parts left behind
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os) {
+  *os << c.how << " call " << c.atCall;
+}
+
+class SplitterAbort : public Splitter, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(SplitterAbort, StopsAfterBlockInHandWithPartsClosed) {
+  const AbortCase& c = GetParam();
+  Prepare(10 * 1024, c.partSize);
+  int calls = 0;
+  auto abortAt = [&] {
+    if (++calls == c.atCall)
+      splitter.Aborted = true;
+  };
+  if (std::string(c.how) == "progress") {
+    splitter.OnProgress = [&](const std::string&) { abortAt(); };
+  } else {
+    SetProcessMessagesHook(abortAt);
+  }
+  const auto fds = OpenFds();
+  splitter.Split();
+  EXPECT_TRUE(splitter.Aborted);
+  EXPECT_EQ(OpenFds(), fds);
+  EXPECT_TRUE(messages.empty());
+  std::vector<std::int64_t> sizes;
+  for (int k = 1; Exists(PartName(src, k)); ++k)
+    sizes.push_back(SizeOf(k));
+  EXPECT_EQ(sizes, c.sizes);
+  // What was written is the source's beginning.
+  const Bytes first = ReadFile(PartName(src, 1));
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), source.begin()));
+
+  // The next run clears the flag and writes the whole set.
+  splitter.OnProgress = nullptr;
+  SetProcessMessagesHook({});
+  splitter.Split();
+  EXPECT_FALSE(splitter.Aborted);
+  std::int64_t total = 0;
+  for (int k = 1; Exists(PartName(src, k)); ++k)
+    total += SizeOf(k);
+  EXPECT_EQ(total, 10 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SplitterAbort,
+    ::testing::Values(AbortCase{"progress", 1, 1, {1024}},  // during the deletion step
+                      AbortCase{"progress", 3, 1, {1024, 1024}},
+                      AbortCase{"messages", 1, 4, {1024}},
+                      AbortCase{"messages", 3, 2, {2048, 1024}}),
+    [](const auto& i) {
+      return CaseName(i.index, std::string(i.param.how) + std::to_string(i.param.atCall));
+    });
+
+TEST_F(Splitter, ChangingFieldsDuringRunDoesNotChangeRun) {
+  Prepare(5 * 1024, 2);
+  std::filesystem::create_directory(dir / "elsewhere");
+  WriteFile(dir / "other.bin", RandomBytes(100, 9));
+  int calls = 0;
+  splitter.OnProgress = [&](const std::string&) {
+    if (++calls == 2) {
+      splitter.SetFileName(dir / "other.bin");
+      splitter.SetOutputDir(dir / "elsewhere/");
+      splitter.SetPartSize(1);
+    }
+  };
+  splitter.Split();
+  EXPECT_EQ(splitter.FirstPartName, dir / "elsewhere/other.bin.001");
+  EXPECT_EQ(SizeOf(1), 2048);
+  EXPECT_EQ(SizeOf(2), 2048);
+  EXPECT_EQ(SizeOf(3), 1024);
+  EXPECT_FALSE(Exists(PartName(src, 4)));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  EXPECT_TRUE(ReadFile(src) == source);
+}
+
+}  // namespace
+}  // namespace fendro::test

@@ -1,0 +1,134 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "Gui.h"
+#include "SystemCalls.h"
+
+namespace fendro::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "fendro-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  path_ = pattern + "/";
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes data(n);
+  for (auto& b : data)
+    b = static_cast<unsigned char>(byte(gen));
+  return data;
+}
+
+Bytes TextBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+Bytes Concat(const std::vector<Bytes>& pieces) {
+  Bytes all;
+  for (const auto& p : pieces)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+void WriteFile(const std::string& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::string PartName(const std::string& base, int n) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", n);
+  return base + "." + number;
+}
+
+void WriteSet(const std::string& base, const std::vector<Bytes>& parts) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    WriteFile(PartName(base, static_cast<int>(i + 1)), parts[i]);
+  }
+}
+
+std::uint32_t OracleByte(std::uint32_t value, unsigned char b) {
+  std::uint32_t d = std::uint32_t{b} << 8;
+  for (int i = 0; i < 8; ++i) {
+    if (((value ^ d) >> 15) & 1u) {
+      value = (value << 1) ^ 0x1021u;
+    } else {
+      value = value << 1;
+    }
+    d = d << 1;
+  }
+  return value;
+}
+
+std::uint32_t Oracle(const Bytes& data, std::uint32_t value) {
+  for (const unsigned char b : data)
+    value = OracleByte(value, b);
+  return value;
+}
+
+std::int32_t OracleValue(const Bytes& data) {
+  return static_cast<std::int32_t>(Oracle(data));
+}
+
+std::string CaseName(std::size_t index, const std::string& text) {
+  std::string name = std::to_string(index) + "_";
+  for (const char c : text) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+std::set<std::string> OpenFds() {
+  std::set<std::string> fds;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    fds.insert(entry.path().filename().string());
+  }
+  return fds;
+}
+
+EngineTest::EngineTest() {
+  SetMessageBeepHook([this](int type) { beeps.push_back(type); });
+  SetShowMessageHook([this](const std::string& text) { messages.push_back(text); });
+}
+
+EngineTest::~EngineTest() {
+  InstallSystemCalls(nullptr);
+  SetProcessMessagesHook({});
+  SetMessageBeepHook({});
+  SetShowMessageHook({});
+}
+
+}  // namespace fendro::test

@@ -1,0 +1,67 @@
+// Shared fixtures of the engine tests: a fresh temporary directory per test, file helpers,
+// the bit-by-bit checksum oracle and the list of open descriptors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fendro::test {
+
+using Bytes = std::vector<unsigned char>;
+
+// A new directory under the system's temp directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The directory with its trailing "/".
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+Bytes RandomBytes(std::size_t n, std::uint32_t seed);
+Bytes TextBytes(const std::string& text);
+Bytes Concat(const std::vector<Bytes>& pieces);
+void WriteFile(const std::string& path, const Bytes& data);
+Bytes ReadFile(const std::string& path);
+bool Exists(const std::string& path);  // any kind of entry
+
+// base + "." + the number with at least three digits, formed independently of the engines.
+std::string PartName(const std::string& base, int n);
+// Writes base.001, base.002, ... with the given contents.
+void WriteSet(const std::string& base, const std::vector<Bytes>& parts);
+
+// The register fed bit by bit, eight steps per byte, exactly as the algorithm is stated.
+std::uint32_t OracleByte(std::uint32_t value, unsigned char b);
+std::uint32_t Oracle(const Bytes& data, std::uint32_t value = 0);
+std::int32_t OracleValue(const Bytes& data);  // from 0, as the engines hold it
+
+// A test name from a case's index and text: letters and digits kept, the rest "_".
+std::string CaseName(std::size_t index, const std::string& text);
+
+// Entries of /proc/self/fd.
+std::set<std::string> OpenFds();
+
+// Captures the beep and the message box, and restores every hook and the system calls
+// after each test so that one test's fakes never leak into the next.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest();
+  ~EngineTest() override;
+
+  TempDir dir;
+  std::vector<int> beeps;
+  std::vector<std::string> messages;
+};
+
+}  // namespace fendro::test
