@@ -28,7 +28,8 @@ constexpr std::uint32_t StepOfByte(std::uint32_t byte) {
 // kSlices[k][v] is the CRC-16 of byte v followed by k zero bytes (slicing by 8).
 constexpr auto MakeSlices() {
   std::array<std::array<std::uint32_t, 256>, 8> t{};
-  for (std::uint32_t v = 0; v < 256; ++v) t[0][v] = StepOfByte(v);
+  for (std::uint32_t v = 0; v < 256; ++v)
+    t[0][v] = StepOfByte(v);
   for (std::size_t k = 1; k < 8; ++k) {
     for (std::uint32_t v = 0; v < 256; ++v) {
       const std::uint32_t prev = t[k - 1][v] & 0xFFFFu;
@@ -44,7 +45,8 @@ constexpr auto kSlices = MakeSlices();
 constexpr std::uint32_t MulModX16(std::uint32_t a, std::uint32_t b) {
   std::uint32_t r = 0;
   for (int i = 0; i < 16; ++i) {
-    if (b & (1u << i)) r ^= a << i;
+    if (b & (1u << i))
+      r ^= a << i;
   }
   return r & 0xFFFFu;
 }
@@ -53,7 +55,8 @@ constexpr std::uint32_t MulModX16(std::uint32_t a, std::uint32_t b) {
 constexpr std::uint32_t InverseOfPolyModX16() {
   std::uint32_t inverse = 0;
   for (int i = 0; i < 16; ++i) {
-    if (((MulModX16(kPoly, inverse) ^ 1u) >> i) & 1u) inverse |= 1u << i;
+    if (((MulModX16(kPoly, inverse) ^ 1u) >> i) & 1u)
+      inverse |= 1u << i;
   }
   return inverse;
 }
@@ -84,7 +87,8 @@ consteval long long PowerOfXModP(int k) {
   std::uint32_t r = 1;
   for (int i = 0; i < k; ++i) {
     r <<= 1;
-    if (r & 0x10000u) r ^= 0x11021u;
+    if (r & 0x10000u)
+      r ^= 0x11021u;
   }
   return static_cast<long long>(r);
 }
@@ -107,8 +111,8 @@ __attribute__((target("ssse3"))) inline __m128i LoadBigEndian(const unsigned cha
 // CRC-16 of n >= 16 bytes by folding 128-bit chunks modulo P. The accumulator stays
 // congruent to the message read so far; its 16 bytes are then fed through the table.
 __attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16Clmul(std::uint16_t crc,
-                                                                  const unsigned char* data,
-                                                                  std::size_t n) {
+                                                                 const unsigned char* data,
+                                                                 std::size_t n) {
   const __m128i swap = ByteReverse();
   const __m128i k128 = _mm_set_epi64x(PowerOfXModP(192), PowerOfXModP(128));
   // The initial value enters as the first sixteen message bits.
@@ -159,8 +163,8 @@ FENDRO_TARGET_512 inline __m512i Fold512(__m512i x, __m512i k) {
 }
 
 // The same folding four 128-bit chunks at a time per register, sixteen in flight.
-FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(
-    std::uint16_t crc, const unsigned char* data, std::size_t n) {
+FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(std::uint16_t crc, const unsigned char* data,
+                                              std::size_t n) {
   alignas(64) static constexpr unsigned char kReverse[64] = {
       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
@@ -172,8 +176,8 @@ FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(
   constexpr long long kLo = PowerOfXModP(8 * 256);
   const __m512i kStride = _mm512_set_epi64(kHi, kLo, kHi, kLo, kHi, kLo, kHi, kLo);
   __m512i x0 = _mm512_xor_si512(
-      Load512(data, swap), _mm512_set_epi64(0, 0, 0, 0, 0, 0,
-                                   static_cast<long long>(std::uint64_t{crc} << 48), 0));
+      Load512(data, swap),
+      _mm512_set_epi64(0, 0, 0, 0, 0, 0, static_cast<long long>(std::uint64_t{crc} << 48), 0));
   __m512i x1 = Load512(data + 64, swap);
   __m512i x2 = Load512(data + 128, swap);
   __m512i x3 = Load512(data + 192, swap);
@@ -195,15 +199,15 @@ FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(
   _mm512_store_si512(chunks + 12, x3);
   const __m128i k128 = _mm_set_epi64x(PowerOfXModP(192), PowerOfXModP(128));
   __m128i x = chunks[0];
-  for (int i = 1; i < 16; ++i) x = _mm_xor_si128(Fold(x, k128), chunks[i]);
+  for (int i = 1; i < 16; ++i)
+    x = _mm_xor_si128(Fold(x, k128), chunks[i]);
   while (n >= 16) {
     x = _mm_xor_si128(Fold(x, k128), LoadBigEndian(data, swap128));
     data += 16;
     n -= 16;
   }
   alignas(16) unsigned char folded[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(folded),
-                  _mm_shuffle_epi8(x, swap128));
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, swap128));
   crc = UpdateCrc16Table(0, folded, 16);
   return UpdateCrc16Table(crc, data, n);
 }
@@ -233,21 +237,23 @@ std::uint16_t UpdateCrc16Table(std::uint16_t crc, const unsigned char* data, std
   while (n >= 8) {
     const std::uint32_t b0 = data[0] ^ (crc >> 8);
     const std::uint32_t b1 = data[1] ^ (crc & 0xFFu);
-    crc = static_cast<std::uint16_t>(kSlices[7][b0] ^ kSlices[6][b1] ^ kSlices[5][data[2]] ^
-                                     kSlices[4][data[3]] ^ kSlices[3][data[4]] ^
-                                     kSlices[2][data[5]] ^ kSlices[1][data[6]] ^
-                                     kSlices[0][data[7]]);
+    crc = static_cast<std::uint16_t>(
+        kSlices[7][b0] ^ kSlices[6][b1] ^ kSlices[5][data[2]] ^ kSlices[4][data[3]] ^
+        kSlices[3][data[4]] ^ kSlices[2][data[5]] ^ kSlices[1][data[6]] ^ kSlices[0][data[7]]);
     data += 8;
     n -= 8;
   }
-  while (n-- > 0) crc = Crc16Byte(crc, *data++);
+  while (n-- > 0)
+    crc = Crc16Byte(crc, *data++);
   return crc;
 }
 
 std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t n) {
 #ifdef FENDRO_HAVE_CLMUL
-  if (n >= 512 && HaveClmul512()) return Crc16Clmul512(crc, data, n);
-  if (n >= 64 && HaveClmul()) return Crc16Clmul(crc, data, n);
+  if (n >= 512 && HaveClmul512())
+    return Crc16Clmul512(crc, data, n);
+  if (n >= 64 && HaveClmul())
+    return Crc16Clmul(crc, data, n);
 #endif
   return UpdateCrc16Table(crc, data, n);
 }
@@ -255,7 +261,8 @@ std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::siz
 std::uint32_t UpdateChecksumRegister(std::uint32_t value, const unsigned char* data,
                                      std::size_t n) {
   if (n < 2) {
-    if (n == 1) value = (value << 8) ^ kSlices[0][((value >> 8) & 0xFFu) ^ data[0]];
+    if (n == 1)
+      value = (value << 8) ^ kSlices[0][((value >> 8) & 0xFFu) ^ data[0]];
     return value;
   }
   // Two bytes or more push the old high half out. What takes its place is the last sixteen

@@ -12,8 +12,7 @@
 namespace fendro {
 
 // Feeds n bytes into the register.
-std::uint32_t UpdateChecksumRegister(std::uint32_t value, const unsigned char* data,
-                                     std::size_t n);
+std::uint32_t UpdateChecksumRegister(std::uint32_t value, const unsigned char* data, std::size_t n);
 
 // The plain CRC-16/XMODEM step over n bytes (exposed for tests of the fast path).
 std::uint16_t UpdateCrc16(std::uint16_t crc, const unsigned char* data, std::size_t n);

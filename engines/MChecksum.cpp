@@ -14,8 +14,12 @@
 namespace fendro {
 
 namespace {
-std::uint32_t Bits(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-std::int32_t Signed(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+std::uint32_t Bits(std::int32_t v) {
+  return static_cast<std::uint32_t>(v);
+}
+std::int32_t Signed(std::uint32_t v) {
+  return static_cast<std::int32_t>(v);
+}
 }  // namespace
 
 void TChecksum::UpdateByte(std::uint8_t b) {
@@ -48,7 +52,8 @@ void TChecksum::CalcFile(const std::string& path) {
     do {
       r = file.BlockRead(batch.data() + filled, kBlockSize);
       filled += static_cast<std::size_t>(r);
-      if (filled + kBlockSize > batch.size()) feed();
+      if (filled + kBlockSize > batch.size())
+        feed();
       ProcessMessages();
     } while (r == kBlockSize && !Aborted);
     feed();
@@ -80,15 +85,10 @@ void TChecksum::SetFileName(const std::string& path) {
 
 std::int64_t TChecksum::CountParts() {
   TotalSize = 0;
-  std::int32_t n = 1;
-  std::int64_t sum = 0;
-  while (FileExists(PartFileName(BaseName, n))) {
-    sum = AddSize(sum, FileSizeByName(PartFileName(BaseName, n)));
-    ++n;
-  }
-  TotalSize = sum;
-  FileCount = n - 1;
-  return sum;
+  const TPartWalk walk = WalkParts(BaseName);
+  TotalSize = walk.TotalSize;
+  FileCount = walk.Count;
+  return TotalSize;
 }
 
 void TChecksum::Reset() {
@@ -104,7 +104,8 @@ void TChecksum::Calculate() {
     std::int32_t n = 1;
     std::string name = PartFileName(BaseName, n);
     while (FileExists(name) && !Aborted) {
-      if (OnProgress) OnProgress(name);
+      if (OnProgress)
+        OnProgress(name);
       CalcFile(name);
       ++n;
       name = PartFileName(BaseName, n);

@@ -1,6 +1,7 @@
 #include "MCommon.h"
 
 #include "Exceptions.h"
+#include "Files.h"
 #include "MUtil.h"
 
 namespace fendro {
@@ -11,8 +12,19 @@ std::string PartFileName(const std::string& base, std::int32_t n) {
 
 std::int64_t AddSize(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) throw EIntOverflow();
+  if (__builtin_add_overflow(a, b, &sum))
+    throw EIntOverflow();
   return sum;
+}
+
+TPartWalk WalkParts(const std::string& base) {
+  TPartWalk walk;
+  for (std::string name = PartFileName(base, 1); FileExists(name);
+       name = PartFileName(base, walk.Count + 1)) {
+    walk.TotalSize = AddSize(walk.TotalSize, FileSizeByName(name));
+    ++walk.Count;
+  }
+  return walk;
 }
 
 void TErrorState::SetError(const std::string& text) {

@@ -17,6 +17,13 @@ using TProgressEvent = std::function<void(const std::string& path)>;
 // a + b, raising EIntOverflow when the sum leaves the signed 64-bit range.
 std::int64_t AddSize(std::int64_t a, std::int64_t b);
 
+// The consecutive parts base.001, base.002, ... up to the first that does not exist.
+struct TPartWalk {
+  std::int32_t Count = 0;
+  std::int64_t TotalSize = 0;  // their sizes added up; EIntOverflow past the 64-bit range
+};
+TPartWalk WalkParts(const std::string& base);
+
 // HasError and ErrorMessage with their two setters.
 struct TErrorState {
   bool HasError = false;

@@ -8,16 +8,21 @@
 
 namespace fendro {
 
-TJoiner::TJoiner() { SetOutputDir(""); }
+TJoiner::TJoiner() {
+  SetOutputDir("");
+}
 
-TJoiner::~TJoiner() { OnProgress = nullptr; }
+TJoiner::~TJoiner() {
+  OnProgress = nullptr;
+}
 
 void TJoiner::SetSplitFileName(const std::string& path) {
   ClearError();
   SplitFileName = path;
   const std::string lastFour = path.size() < 4 ? path : path.substr(path.size() - 4);
   SourceDir = IncludeBackslash(ExtractFilePath(path));
-  if (OutputDir.empty()) OutputDir = SourceDir;
+  if (OutputDir.empty())
+    OutputDir = SourceDir;
   if (lastFour != ".001") {
     SetError("Invalid split file name");
     return;
@@ -31,25 +36,22 @@ void TJoiner::SetSplitFileName(const std::string& path) {
 
 void TJoiner::MakeOutputFileName() {
   OutputFileName = OutputDir + BaseName;
-  if (FileExists(OutputFileName)) OutputFileName += ".joined";
+  if (FileExists(OutputFileName))
+    OutputFileName += ".joined";
 }
 
 std::int64_t TJoiner::CountParts() {
   TotalSize = 0;
-  std::int32_t n = 1;
-  std::int64_t sum = 0;
-  while (FileExists(PartFileName(SourceDir + BaseName, n))) {
-    sum = AddSize(sum, FileSizeByName(PartFileName(SourceDir + BaseName, n)));
-    ++n;
-  }
-  TotalSize = sum;
-  PartCount = n - 1;
-  return sum;
+  const TPartWalk walk = WalkParts(SourceDir + BaseName);
+  TotalSize = walk.TotalSize;
+  PartCount = walk.Count;
+  return TotalSize;
 }
 
 void TJoiner::SetOutputDir(const std::string& directory) {
   OutputDir = directory;
-  if (!OutputDir.empty() && OutputDir.back() != kPathDelim) OutputDir += kPathDelim;
+  if (!OutputDir.empty() && OutputDir.back() != kPathDelim)
+    OutputDir += kPathDelim;
   MakeOutputFileName();
 }
 
@@ -81,12 +83,15 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
   int r = 0;
   int w = 0;
   for (;;) {
-    if (OnProgress) OnProgress(name);
+    if (OnProgress)
+      OnProgress(name);
     r = input.BlockRead(Buffer.data(), kBlockSize);
     w = output.BlockWrite(Buffer.data(), r);
     ProcessMessages();
-    if (w != r || Aborted) break;
-    if (r == kBlockSize) continue;
+    if (w != r || Aborted)
+      break;
+    if (r == kBlockSize)
+      continue;
     input.Close();
     ++n;
     name = PartFileName(sourceBase, n);

@@ -13,13 +13,18 @@ TFileSplitter::TFileSplitter() {
   SetOutputDir("");
 }
 
-TFileSplitter::~TFileSplitter() { OnProgress = nullptr; }
+TFileSplitter::~TFileSplitter() {
+  OnProgress = nullptr;
+}
 
-void TFileSplitter::MakeFirstPartName() { FirstPartName = PartFileName(OutputDir + BaseName, 1); }
+void TFileSplitter::MakeFirstPartName() {
+  FirstPartName = PartFileName(OutputDir + BaseName, 1);
+}
 
 void TFileSplitter::SetFileName(const std::string& path) {
   FileName = path;
-  if (OutputDir.empty()) OutputDir = IncludeBackslash(ExtractFilePath(path));
+  if (OutputDir.empty())
+    OutputDir = IncludeBackslash(ExtractFilePath(path));
   BaseName = ExtractFileName(path);
   MakeFirstPartName();
 }
@@ -29,12 +34,15 @@ void TFileSplitter::SetOutputDir(const std::string& directory) {
   MakeFirstPartName();
 }
 
-void TFileSplitter::Split() { SplitFile(FileName, OutputDir + BaseName, PartSize); }
+void TFileSplitter::Split() {
+  SplitFile(FileName, OutputDir + BaseName, PartSize);
+}
 
 void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
   std::int32_t n = 1;
   std::string name = PartFileName(destinationBase, n);
-  if (OnProgress) OnProgress(name);
+  if (OnProgress)
+    OnProgress(name);
   while (FileExists(name)) {
     DeleteFile(name);  // a part that cannot be deleted is passed over
     ++n;
@@ -45,7 +53,8 @@ void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
 void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
                               std::int32_t blocksPerPart) {
   // The parameters are the run's own copies: the owner may change the fields meanwhile.
-  if (blocksPerPart < 1) throw Exception("The part size must be at least 1 kilobyte");
+  if (blocksPerPart < 1)
+    throw Exception("The part size must be at least 1 kilobyte");
   Aborted = false;
   DeleteOldParts(destinationBase);
 
@@ -61,15 +70,20 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
   int r = 0;
   int w = 0;
   for (;;) {
-    if (OnProgress) OnProgress(partName);
+    if (OnProgress)
+      OnProgress(partName);
     r = input.BlockRead(Buffer.data(), kBlockSize);
     w = output.BlockWrite(Buffer.data(), r);
     ProcessMessages();
     ++blocks;
-    if (Aborted) break;
-    if (blocks * kBlockSize >= size) break;
-    if (r != kBlockSize) break;
-    if (w != r) break;
+    if (Aborted)
+      break;
+    if (blocks * kBlockSize >= size)
+      break;
+    if (r != kBlockSize)
+      break;
+    if (w != r)
+      break;
     if (blocks % blocksPerPart == 0) {
       ++part;
       output.Close();

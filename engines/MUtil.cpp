@@ -6,15 +6,19 @@
 namespace fendro {
 
 std::string PartNumberToStr(std::int32_t n) {
-  if (n < 0) return "err";
+  if (n < 0)
+    return "err";
   const std::string text = std::to_string(n);
-  if (n < 10) return "00" + text;
-  if (n < 100) return "0" + text;
+  if (n < 10)
+    return "00" + text;
+  if (n < 100)
+    return "0" + text;
   return text;
 }
 
 std::string IncludeBackslash(const std::string& path) {
-  if (path.empty() || path.back() == kPathDelim) return path;
+  if (path.empty() || path.back() == kPathDelim)
+    return path;
   return path + kPathDelim;
 }
 
@@ -24,7 +28,8 @@ std::int64_t FileSizeByName(const std::string& fileName) {
 
 bool IsBlank(std::string_view text) {
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) > 32) return false;
+    if (static_cast<unsigned char>(c) > 32)
+      return false;
   }
   return true;
 }

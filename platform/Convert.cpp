@@ -6,7 +6,8 @@ namespace fendro {
 
 std::int32_t StrToInt(const std::string& text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() && text[i] == ' ')
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -17,9 +18,11 @@ std::int32_t StrToInt(const std::string& text) {
   const std::size_t first = i;
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (c < '0' || c > '9') break;
+    if (c < '0' || c > '9')
+      break;
     value = value * 10 + (c - '0');
-    if (value > limit) break;
+    if (value > limit)
+      break;
   }
   if (i == first || i != text.size() || value > limit) {
     throw EConvertError("'" + text + "' is not a valid integer value");

@@ -24,6 +24,8 @@ std::string IoErrorMessage(int errorCode) {
   }
 }
 
-void RaiseInOutError(int errorCode) { throw EInOutError(errorCode, IoErrorMessage(errorCode)); }
+void RaiseInOutError(int errorCode) {
+  throw EInOutError(errorCode, IoErrorMessage(errorCode));
+}
 
 }  // namespace fendro

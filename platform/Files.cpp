@@ -18,7 +18,9 @@ bool StatPath(const std::string& path, struct stat& info) {
   return CurrentSystemCalls().PathStat(path.c_str(), &info) == 0;
 }
 
-bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+bool IsDiskFull(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ bool DeleteFile(const std::string& path) {
 
 std::optional<std::int64_t> EntrySize(const std::string& path) {
   struct stat info {};
-  if (path.empty() || !StatPath(path, info)) return std::nullopt;
+  if (path.empty() || !StatPath(path, info))
+    return std::nullopt;
   return static_cast<std::int64_t>(info.st_size);
 }
 
@@ -54,10 +57,13 @@ std::string ProgramFileName() {
 
 TUntypedFile::TUntypedFile() = default;
 
-TUntypedFile::~TUntypedFile() { ReleaseQuietly(); }
+TUntypedFile::~TUntypedFile() {
+  ReleaseQuietly();
+}
 
 void TUntypedFile::ReleaseQuietly() {
-  if (fd_ < 0) return;
+  if (fd_ < 0)
+    return;
   if (writing_) {
     try {
       Flush();
@@ -72,12 +78,14 @@ void TUntypedFile::ReleaseQuietly() {
 void TUntypedFile::OpenRead(const std::string& path) {
   ReleaseQuietly();
   const int fd = CurrentSystemCalls().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) RaiseInOutError(errno);
+  if (fd < 0)
+    RaiseInOutError(errno);
   fd_ = fd;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
   writing_ = false;
   diskFull_ = false;
-  if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
+  if (!buffer_)
+    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
   begin_ = end_ = 0;
 }
 
@@ -85,21 +93,24 @@ void TUntypedFile::Rewrite(const std::string& path) {
   ReleaseQuietly();
   const int fd =
       CurrentSystemCalls().Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseInOutError(errno);
+  if (fd < 0)
+    RaiseInOutError(errno);
   fd_ = fd;
   writing_ = true;
   diskFull_ = false;
-  if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
+  if (!buffer_)
+    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
   begin_ = end_ = 0;
 }
 
 std::int64_t TUntypedFile::Size() {
-  if (fd_ < 0) RaiseInOutError(EBADF);
+  if (fd_ < 0)
+    RaiseInOutError(EBADF);
   struct stat info {};
-  if (CurrentSystemCalls().FileStat(fd_, &info) != 0) RaiseInOutError(errno);
+  if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
+    RaiseInOutError(errno);
   // Bytes not yet written out belong to the file as its user sees it.
-  return static_cast<std::int64_t>(info.st_size) +
-         (writing_ ? static_cast<std::int64_t>(end_) : 0);
+  return static_cast<std::int64_t>(info.st_size) + (writing_ ? static_cast<std::int64_t>(end_) : 0);
 }
 
 void TUntypedFile::Refill() {
@@ -110,21 +121,23 @@ void TUntypedFile::Refill() {
       end_ = static_cast<std::size_t>(n);
       return;
     }
-    if (errno != EINTR) RaiseInOutError(errno);
+    if (errno != EINTR)
+      RaiseInOutError(errno);
   }
 }
 
 int TUntypedFile::BlockRead(void* buffer, int count) {
-  if (fd_ < 0 || writing_) RaiseInOutError(EBADF);
+  if (fd_ < 0 || writing_)
+    RaiseInOutError(EBADF);
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
   while (done < count) {
     if (begin_ == end_) {
       Refill();
-      if (end_ == 0) break;  // end of file
+      if (end_ == 0)
+        break;  // end of file
     }
-    const std::size_t take =
-        std::min(end_ - begin_, static_cast<std::size_t>(count - done));
+    const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count - done));
     std::memcpy(out + done, buffer_.get() + begin_, take);
     begin_ += take;
     done += static_cast<int>(take);
@@ -149,13 +162,16 @@ void TUntypedFile::Flush() {
 }
 
 int TUntypedFile::BlockWrite(const void* buffer, int count) {
-  if (fd_ < 0 || !writing_) RaiseInOutError(EBADF);
-  if (count <= 0 || diskFull_) return 0;
+  if (fd_ < 0 || !writing_)
+    RaiseInOutError(EBADF);
+  if (count <= 0 || diskFull_)
+    return 0;
   const auto size = static_cast<std::size_t>(count);
   if (end_ + size > kChunkSize) {
     Flush();
     // Bytes accepted earlier did not all reach the disk: report this block as not written.
-    if (diskFull_) return 0;
+    if (diskFull_)
+      return 0;
   }
   if (size > kChunkSize) {
     std::size_t written = 0;
@@ -179,7 +195,8 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
 }
 
 void TUntypedFile::Close() {
-  if (fd_ < 0) RaiseInOutError(EBADF);
+  if (fd_ < 0)
+    RaiseInOutError(EBADF);
   int error = 0;
   if (writing_) {
     const bool fullBefore = diskFull_;
@@ -190,13 +207,16 @@ void TUntypedFile::Close() {
       error = e.ErrorCode;
     }
     // Bytes already reported as written were lost: never let that pass as success.
-    if (error == 0 && pending && diskFull_ && !fullBefore) error = ENOSPC;
+    if (error == 0 && pending && diskFull_ && !fullBefore)
+      error = ENOSPC;
   }
   const int fd = fd_;
   fd_ = -1;
   // Linux closes the descriptor even when close() is interrupted.
-  if (CurrentSystemCalls().Close(fd) != 0 && errno != EINTR && error == 0) error = errno;
-  if (error != 0) RaiseInOutError(error);
+  if (CurrentSystemCalls().Close(fd) != 0 && errno != EINTR && error == 0)
+    error = errno;
+  if (error != 0)
+    RaiseInOutError(error);
 }
 
 }  // namespace fendro

@@ -39,12 +39,12 @@ class TUntypedFile {
   TUntypedFile(const TUntypedFile&) = delete;
   TUntypedFile& operator=(const TUntypedFile&) = delete;
 
-  void OpenRead(const std::string& path);  // read-only
-  void Rewrite(const std::string& path);   // create, or truncate when it exists
-  std::int64_t Size();                     // size in bytes of the open file
-  int BlockRead(void* buffer, int count);  // bytes read, 0 at the end
+  void OpenRead(const std::string& path);         // read-only
+  void Rewrite(const std::string& path);          // create, or truncate when it exists
+  std::int64_t Size();                            // size in bytes of the open file
+  int BlockRead(void* buffer, int count);         // bytes read, 0 at the end
   int BlockWrite(const void* buffer, int count);  // bytes written
-  void Close();                            // flushes pending writes; raises on failure
+  void Close();                                   // flushes pending writes; raises on failure
   bool IsOpen() const { return fd_ >= 0; }
 
   // Size of the physical transfers, in bytes.

@@ -18,7 +18,8 @@ Hook Swap(Hook& slot, Hook hook) {
 }  // namespace
 
 void ProcessMessages() {
-  if (processMessages) processMessages();
+  if (processMessages)
+    processMessages();
 }
 
 void MessageBeep(int type) {

@@ -8,7 +8,7 @@
 
 namespace fendro {
 
-inline constexpr int kBeepSimple = -1;  // the plain beep
+inline constexpr int kBeepSimple = -1;   // the plain beep
 inline constexpr int kBeepAsterisk = 1;  // the beep the create-directory dialog gives
 
 // Lets the windowing system handle what is pending; the engines call it after every block.

@@ -4,7 +4,8 @@ namespace fendro {
 
 std::string::size_type LastDelimiter(std::string_view path) {
   for (auto i = path.size(); i > 0; --i) {
-    if (IsPathDelimiter(path[i - 1])) return i - 1;
+    if (IsPathDelimiter(path[i - 1]))
+      return i - 1;
   }
   return std::string::npos;
 }
@@ -21,9 +22,11 @@ std::string ExtractFilePath(std::string_view path) {
 
 std::string ExtractFileExt(std::string_view path) {
   const auto dot = path.rfind('.');
-  if (dot == std::string_view::npos) return {};
+  if (dot == std::string_view::npos)
+    return {};
   const auto delim = LastDelimiter(path);
-  if (delim != std::string::npos && delim > dot) return {};
+  if (delim != std::string::npos && delim > dot)
+    return {};
   return std::string(path.substr(dot));
 }
 

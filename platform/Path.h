@@ -9,10 +9,14 @@ namespace fendro {
 
 #ifdef _WIN32
 inline constexpr char kPathDelim = '\\';
-inline constexpr bool IsPathDelimiter(char c) { return c == '\\' || c == ':'; }
+inline constexpr bool IsPathDelimiter(char c) {
+  return c == '\\' || c == ':';
+}
 #else
 inline constexpr char kPathDelim = '/';
-inline constexpr bool IsPathDelimiter(char c) { return c == '/'; }
+inline constexpr bool IsPathDelimiter(char c) {
+  return c == '/';
+}
 #endif
 
 // Index of the last delimiter, or npos.

@@ -14,18 +14,30 @@ ssize_t SystemCalls::Read(int fd, void* buffer, std::size_t count) {
 ssize_t SystemCalls::Write(int fd, const void* buffer, std::size_t count) {
   return ::write(fd, buffer, count);
 }
-int SystemCalls::Close(int fd) { return ::close(fd); }
-int SystemCalls::FileStat(int fd, struct stat* info) { return ::fstat(fd, info); }
-int SystemCalls::PathStat(const char* path, struct stat* info) { return ::stat(path, info); }
-int SystemCalls::Unlink(const char* path) { return ::unlink(path); }
-int SystemCalls::MakeDir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+int SystemCalls::Close(int fd) {
+  return ::close(fd);
+}
+int SystemCalls::FileStat(int fd, struct stat* info) {
+  return ::fstat(fd, info);
+}
+int SystemCalls::PathStat(const char* path, struct stat* info) {
+  return ::stat(path, info);
+}
+int SystemCalls::Unlink(const char* path) {
+  return ::unlink(path);
+}
+int SystemCalls::MakeDir(const char* path, mode_t mode) {
+  return ::mkdir(path, mode);
+}
 
 namespace {
 SystemCalls posixCalls;
 SystemCalls* installed = &posixCalls;
 }  // namespace
 
-SystemCalls& CurrentSystemCalls() { return *installed; }
+SystemCalls& CurrentSystemCalls() {
+  return *installed;
+}
 
 SystemCalls* InstallSystemCalls(SystemCalls* calls) {
   SystemCalls* previous = installed;
