@@ -1,0 +1,108 @@
+// The drive box and the directory list of our toolkit layer. On POSIX a "drive" is a
+// mounted volume, named by its mount point; the drive of a path is the volume that holds it
+// (the longest mount point that prefixes it), and the root volume "/" is always there.
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QKeyEvent;
+
+namespace fendro {
+
+class TDirectoryListBox;
+
+// The mount points worth choosing from, "/" first, then sorted; pseudo file systems
+// (proc, sysfs, cgroup, devpts, ...) and mounts of single files left out.
+std::vector<std::string> MountedVolumes();
+
+// Test seam: while set, MountedVolumes returns what the lister gives ("/" added when
+// missing) instead of reading /proc/self/mounts. Returns the previous lister.
+using TVolumeLister = std::function<std::vector<std::string>()>;
+TVolumeLister SetVolumeLister(TVolumeLister lister);
+
+// The volume among `volumes` that holds the absolute, clean path; "/" when none does.
+std::string VolumeOf(const std::string& path, const std::vector<std::string>& volumes);
+
+// An absolute path without "." and ".." components, doubled or trailing separators;
+// relative paths are taken from the working directory.
+std::string CleanDirectory(const std::string& path);
+
+// Moves a top-level window to the centre of its parent, or of its screen without one.
+void CentreWindow(QWidget* window);
+
+// The drop-down list of the mounted volumes. Choosing or setting a volume points the linked
+// list at that volume's current directory; a volume whose root cannot be read makes the
+// list raise EInOutError(kErrorNotReady), and the box then still holds that volume.
+class TDriveComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TDriveComboBox(QWidget* parent = nullptr);
+
+  // The current volume's mount point.
+  std::string Drive() const;
+  // Selects a volume (added to the list when unknown) and moves the linked list to it
+  // when the list is on another volume.
+  void SetDrive(const std::string& volume);
+  // Selects a volume for display only; the list stays where it is.
+  void ShowDrive(const std::string& volume);
+
+  // Links a list both ways; nullptr unlinks.
+  void SetDirList(TDirectoryListBox* list);
+  TDirectoryListBox* DirList() const { return dirList_; }
+
+  // Reads the volumes again.
+  void Rescan();
+
+ private:
+  int IndexOf(const std::string& volume);
+  TDirectoryListBox* dirList_ = nullptr;
+};
+
+// The tree path of the current directory (the root, each enclosing directory, the
+// directory itself) followed by its subdirectories, sorted. A double-click or Enter on an
+// entry opens it; a single click only selects it.
+class TDirectoryListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit TDirectoryListBox(QWidget* parent = nullptr);
+
+  // The current directory: "/" for the root, any other without a trailing separator.
+  std::string Directory() const { return directory_; }
+  // Reads the directory and makes it current; raises EInOutError and stays unchanged when
+  // it cannot be read (kErrorNotReady when its volume's root cannot be read either).
+  // Raises OnChange when the directory changed.
+  void SetDirectory(const std::string& directory);
+  // The directory the list last showed on a volume; its root when it never went there.
+  std::string CurrentDirOf(const std::string& volume) const;
+
+  // Raised after the current directory changed; runs inside SetDirectory, so what it
+  // throws passes to SetDirectory's caller.
+  std::function<void(QObject* sender)> OnChange;
+
+  void SetDriveCombo(TDriveComboBox* combo) { driveCombo_ = combo; }
+  TDriveComboBox* DriveCombo() const { return driveCombo_; }
+
+  // The full path an entry stands for.
+  static std::string EntryPath(const QListWidgetItem* item);
+  // The entry of a path, or nullptr.
+  QListWidgetItem* FindEntry(const std::string& path) const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OpenEntry(QListWidgetItem* item);
+  void Fill(const std::vector<std::string>& subdirectories);
+
+  std::string directory_;
+  std::map<std::string, std::string> volumeDirs_;  // volume -> last directory shown there
+  TDriveComboBox* driveCombo_ = nullptr;
+};
+
+}  // namespace fendro

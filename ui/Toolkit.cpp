@@ -1,0 +1,329 @@
+#include "Toolkit.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPalette>
+#include <QResizeEvent>
+
+#include <cstdint>
+#include <ctime>
+
+#include "Gui.h"
+
+namespace fendro {
+
+namespace {
+
+TUiObserver* uiObserver = nullptr;
+bool platformHooksInstalled = false;
+TOpenDialog::TChooser openChooser;
+
+QWidget* DialogParent() {
+  return QApplication::activeWindow();
+}
+
+// Shows or records; shared by the platform hook and ShowMessageBox.
+void PlainMessage(const QString& text) {
+  if (uiObserver != nullptr) {
+    uiObserver->Messages.append(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, TApplication::Instance().Title, text, QMessageBox::Ok,
+                  DialogParent());
+  box.exec();
+}
+
+void Beep(int type) {
+  if (uiObserver != nullptr) {
+    uiObserver->Beeps.append(type);
+    return;
+  }
+  QApplication::beep();
+}
+
+}  // namespace
+
+QString ToQt(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string FromQt(const QString& text) {
+  return text.toStdString();
+}
+
+TApplication& TApplication::Instance() {
+  static TApplication application;
+  return application;
+}
+
+void TApplication::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::HandleException(QObject* sender) noexcept {
+  // Non-run-time errors bypass the hook and go straight to the display, as the hook only
+  // takes our own Exception.
+  try {
+    try {
+      throw;
+    } catch (Exception& e) {
+      if (OnException) {
+        OnException(sender, e);
+      } else {
+        ShowException(e);
+      }
+    } catch (const std::exception& e) {
+      ShowException(Exception(e.what()));
+    } catch (...) {
+      ShowException(Exception("Unknown exception"));
+    }
+  } catch (...) {
+    // The hook or the display itself failed; the program runs on regardless.
+    try {
+      ShowException(Exception("Unknown exception"));
+    } catch (...) {
+    }
+  }
+}
+
+void TApplication::ShowException(const Exception& e) {
+  const QString text = ToQt(e.Message());
+  if (uiObserver != nullptr) {
+    uiObserver->Errors.append(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok, DialogParent());
+  box.exec();
+}
+
+void TApplication::InstallPlatformHooks() {
+  platformHooksInstalled = true;
+  // The engines call this after every 1024-byte block, a million times a gigabyte. A pass
+  // through Qt's event queue happens only when a few milliseconds have passed; the coarse
+  // clock (a few ms resolution, a memory read) keeps the test itself nearly free.
+  SetProcessMessagesHook([last = std::int64_t{0}]() mutable {
+    constexpr std::int64_t kIntervalNs = 5'000'000;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t ns = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    if (ns - last < kIntervalNs)
+      return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    last = ns;
+  });
+  SetMessageBeepHook([](int type) { Beep(type); });
+  SetShowMessageHook([](const std::string& text) { PlainMessage(ToQt(text)); });
+}
+
+int TApplication::Run() {
+  if (Terminated)
+    return 0;
+  running_ = true;
+  const int result = QApplication::exec();
+  running_ = false;
+  return result;
+}
+
+void TApplication::Terminate() {
+  Terminated = true;
+  if (running_)
+    QCoreApplication::exit(0);
+}
+
+void ShowMessageBox(const QString& text) {
+  // Through the platform hook when one is installed, so a replaced hook sees it too.
+  ShowMessageHook hook = SetShowMessageHook({});
+  SetShowMessageHook(hook);
+  if (hook) {
+    hook(FromQt(text));
+  } else {
+    PlainMessage(text);
+  }
+}
+
+void SetHourglassCursor() {
+  // One screen cursor, not a stack: setting it twice needs one restore.
+  if (QApplication::overrideCursor() != nullptr) {
+    QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+  } else {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+}
+
+void RestoreDefaultCursor() {
+  while (QApplication::overrideCursor() != nullptr) {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+TUiObserver* SetUiObserver(TUiObserver* observer) {
+  // Beeps from the engines and dialogs arrive through the platform hooks; without them
+  // the observer would miss those.
+  if (observer != nullptr && !platformHooksInstalled) {
+    TApplication::Instance().InstallPlatformHooks();
+  }
+  TUiObserver* previous = uiObserver;
+  uiObserver = observer;
+  return previous;
+}
+
+QFont UiFont(int pixelHeight, bool bold) {
+  QFont font(QApplication::font().family());
+  font.setPixelSize(pixelHeight);
+  font.setBold(bold);
+  return font;
+}
+
+// TOpenDialog
+
+QStringList TOpenDialog::NameFilters() const {
+  QStringList filters;
+  const QStringList parts = Filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    const QString patternText = i + 1 < parts.size() ? parts[i + 1] : description;
+    QStringList patterns;
+    for (const QString& pattern : patternText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString trimmed = pattern.trimmed();
+      // "*.*" means every file; on POSIX many names have no dot at all.
+      patterns.append(trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    if (description.isEmpty() && patterns.isEmpty())
+      continue;
+    filters.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
+  }
+  return filters;
+}
+
+bool TOpenDialog::Execute(QWidget* parent) {
+  if (openChooser) {
+    const std::optional<QString> chosen = openChooser(*this);
+    if (!chosen)
+      return false;
+    FileName = *chosen;
+    return true;
+  }
+  QFileDialog dialog(parent, Title, InitialDir);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QStringList filters = NameFilters();
+  if (!filters.isEmpty())
+    dialog.setNameFilters(filters);
+  QString suffix = DefaultExt;
+  while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.'))) {
+    suffix.remove(0, 1);
+  }
+  if (!suffix.isEmpty())
+    dialog.setDefaultSuffix(suffix);
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty())
+    return false;
+  FileName = files.first();
+  return true;
+}
+
+TOpenDialog::TChooser TOpenDialog::SetChooser(TChooser chooser) {
+  TChooser previous = std::move(openChooser);
+  openChooser = std::move(chooser);
+  return previous;
+}
+
+// TEdit
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  // Most boxes are disabled and only show values: keep their text as dark as an enabled
+  // box's so that the numbers stay readable.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Disabled, QPalette::Text,
+                   colours.color(QPalette::Active, QPalette::Text));
+  setPalette(colours);
+}
+
+namespace {
+
+// The character a key press types, as the key filter sees it; nothing for keys that type
+// no character (arrows, Delete, function keys, Alt combinations).
+std::optional<int> TypedCharacter(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  const int key = event.key();
+  if (modifiers & Qt::AltModifier)
+    return std::nullopt;
+  switch (key) {
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Delete:
+      return std::nullopt;
+    default:
+      break;
+  }
+  // Ctrl+@ .. Ctrl+_ (Ctrl+A is 1), whatever text the platform attaches.
+  if ((modifiers & Qt::ControlModifier) && key >= 0x40 && key <= 0x5f)
+    return key - 0x40;
+  const QString text = event.text();
+  if (text.isEmpty())
+    return std::nullopt;
+  const int code = text.at(0).unicode();
+  if (code == 127)
+    return std::nullopt;
+  if (code <= 126)
+    return code;
+  // Beyond ASCII: its Latin-1 byte, or 255 for what Latin-1 lacks; always above 126.
+  return code <= 255 ? code : 255;
+}
+
+}  // namespace
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  const std::optional<int> typed = OnKeyPress ? TypedCharacter(*event) : std::nullopt;
+  if (!typed) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  char key = static_cast<char>(static_cast<unsigned char>(*typed));
+  const char original = key;
+  bool handled = false;
+  Guarded(this, [&] {
+    OnKeyPress(this, key);
+    handled = true;
+  });
+  if (!handled || key == 0) {
+    event->accept();  // discarded: neither the box nor its dialog sees it
+    return;
+  }
+  if (key == original) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  // The filter typed another character instead.
+  const int code = static_cast<unsigned char>(key);
+  if (code == 8) {
+    backspace();
+  } else if (code >= 32) {
+    insert(QString(QChar(code)));
+  }
+  event->accept();
+}
+
+// TPanel
+
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+  setFrameShape(QFrame::NoFrame);
+}
+
+void TPanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  if (OnResize)
+    Guarded(this, [this] { OnResize(this); });
+}
+
+}  // namespace fendro
