@@ -1,0 +1,291 @@
+// Drives the real main window on the offscreen platform and times its split, join and
+// checksum of one file from the Start click to the end of the run, side by side with
+// fendro-cli doing the same work. Also saves screenshots of the three pages.
+//
+//   fendro_bench_window --cli PATH --file FILE [--rounds N]
+//   fendro_bench_window --screenshots DIR
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FMain.h"
+#include "Toolkit.h"
+
+using namespace fendro;
+
+namespace {
+
+// Wall time of a run, and the CPU time (user and system) it cost: the machine may be shared,
+// and the CPU time shows the programs' own cost when the wall time is noisy.
+struct TTime {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double ProcessCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double ChildrenCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void Choose(QPushButton* button, const QString& path) {
+  TOpenDialog::SetChooser([path](const TOpenDialog&) -> std::optional<QString> { return path; });
+  button->click();
+  TOpenDialog::SetChooser({});
+}
+
+// The Start click and the run inside it; the window settles its timer first.
+TTime TimedStart(TFormMain& window) {
+  while (!window.ButtonStart->isEnabled())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double cpu = ProcessCpu();
+  QElapsedTimer timer;
+  timer.start();
+  window.ButtonStart->click();
+  return {static_cast<double>(timer.nsecsElapsed()) / 1e9, ProcessCpu() - cpu};
+}
+
+TTime TimedCli(const QString& cli, const QStringList& arguments, QByteArray* output = nullptr) {
+  QProcess process;
+  if (output == nullptr)
+    process.setStandardOutputFile(QProcess::nullDevice());
+  const double cpu = ChildrenCpu();
+  QElapsedTimer timer;
+  timer.start();
+  process.start(cli, arguments);
+  process.waitForFinished(-1);
+  const TTime seconds{static_cast<double>(timer.nsecsElapsed()) / 1e9, ChildrenCpu() - cpu};
+  if (output != nullptr)
+    *output = process.readAllStandardOutput().trimmed();
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    std::fprintf(stderr, "fendro-cli %s failed\n", qPrintable(arguments.join(' ')));
+    std::exit(1);
+  }
+  return seconds;
+}
+
+void RemoveParts(const QString& base) {
+  for (int n = 1; QFile::remove(base + QStringLiteral(".%1").arg(n, 3, 10, QLatin1Char('0')));
+       ++n) {
+  }
+}
+
+double Median(const std::vector<TTime>& times, double TTime::*field) {
+  std::vector<double> values;
+  for (const TTime& t : times)
+    values.push_back(t.*field);
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool Fail(const char* what) {
+  std::fprintf(stderr, "bench: %s\n", what);
+  return false;
+}
+
+bool RunBench(TFormMain& window, const TUiObserver& observer, const QString& cli,
+              const QString& file, int rounds) {
+  const QString dir = QFileInfo(file).absolutePath();
+  const QString joined = file + ".joined";  // the plain name is the source itself
+  std::vector<TTime> ws, cs, wj, cj, wc, cc;
+  // Round 0 is a warm-up, not counted: the first writes of a fresh tmpfs or page cache
+  // cost the kernel far more than later ones.
+  for (int round = 0; round <= rounds; ++round) {
+    // Alternating which goes first evens out what the other leaves in the caches.
+    const bool windowFirst = round % 2 == 0;
+    const auto windowSplit = [&] {
+      RemoveParts(file);
+      window.MenuSplit->trigger();
+      Choose(window.ButtonInputFileSplit, file);
+      ws.push_back(TimedStart(window));
+    };
+    const auto cliSplit = [&] {
+      RemoveParts(file);
+      cs.push_back(TimedCli(cli, {"split", file, "-s", "1400", "-o", dir}));
+    };
+    if (windowFirst) {
+      windowSplit();
+      cliSplit();
+    } else {
+      cliSplit();
+      windowSplit();
+    }
+    const auto windowJoin = [&] {
+      QFile::remove(joined);
+      window.MenuJoin->trigger();
+      Choose(window.ButtonInputFileJoin, file + ".001");
+      wj.push_back(TimedStart(window));
+      if (QFileInfo(joined).size() != QFileInfo(file).size()) {
+        Fail("the window's join is incomplete");
+        std::exit(1);
+      }
+    };
+    const auto cliJoin = [&] {
+      QFile::remove(joined);
+      cj.push_back(TimedCli(cli, {"join", file + ".001", "-o", dir}));
+    };
+    if (windowFirst) {
+      windowJoin();
+      cliJoin();
+    } else {
+      cliJoin();
+      windowJoin();
+    }
+    QByteArray cliValue;
+    const auto windowChecksum = [&] {
+      window.MenuChecksum->trigger();
+      Choose(window.ButtonOpenFileChecksum, file);
+      wc.push_back(TimedStart(window));
+    };
+    const auto cliChecksum = [&] { cc.push_back(TimedCli(cli, {"checksum", file}, &cliValue)); };
+    if (windowFirst) {
+      windowChecksum();
+      cliChecksum();
+    } else {
+      cliChecksum();
+      windowChecksum();
+    }
+    const QByteArray windowValue = window.EditChecksum->text().toLatin1();
+    if (!cliValue.contains(windowValue) || windowValue.size() != 8) {
+      return Fail("the window's checksum differs from fendro-cli's");
+    }
+    if (round == 0) {
+      for (std::vector<TTime>* times : {&ws, &cs, &wj, &cj, &wc, &cc})
+        times->clear();
+      continue;
+    }
+    std::printf("round %d: split %.3f / %.3f  join %.3f / %.3f  checksum %.3f / %.3f  (%s)\n",
+                round, ws.back().wall, cs.back().wall, wj.back().wall, cj.back().wall,
+                wc.back().wall, cc.back().wall, windowValue.constData());
+    std::fflush(stdout);
+  }
+  RemoveParts(file);
+  QFile::remove(joined);
+  if (!observer.Errors.isEmpty() || !observer.Messages.isEmpty()) {
+    return Fail("the window showed a message or an error");
+  }
+  std::printf("median of %d, seconds (window / fendro-cli = ratio), wall; cpu:\n", rounds);
+  const auto line = [](const char* name, const std::vector<TTime>& w, const std::vector<TTime>& c) {
+    const double ww = Median(w, &TTime::wall), cw = Median(c, &TTime::wall);
+    const double wu = Median(w, &TTime::cpu), cu = Median(c, &TTime::cpu);
+    std::printf("  %-8s %.3f / %.3f = %.3f;  %.3f / %.3f = %.3f\n", name, ww, cw, ww / cw, wu, cu,
+                wu / cu);
+  };
+  line("split", ws, cs);
+  line("join", wj, cj);
+  line("checksum", wc, cc);
+  return true;
+}
+
+bool Save(TFormMain& window, const QString& dir, const char* name) {
+  // After the timer's next tick, which sets Start and Abort from the task state.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 250)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  const QString path = QDir(dir).filePath(QString::fromLatin1(name) + ".png");
+  if (!window.grab().save(path))
+    return Fail("cannot save a screenshot");
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+void WriteBytes(const QString& path, qint64 size) {
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly))
+    return;
+  QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 7919) >> 3);
+  out.write(bytes);
+}
+
+bool Screenshots(TFormMain& window, const QString& dir) {
+  QDir().mkpath(dir);
+  const QString file = QDir(dir).filePath("holiday video 2024.avi");
+  WriteBytes(file, 3000000);
+  window.MenuSplit->trigger();
+  Choose(window.ButtonInputFileSplit, file);
+  if (!Save(window, dir, "split-chosen"))
+    return false;
+  TimedStart(window);
+  if (!Save(window, dir, "split-done"))
+    return false;
+  window.MenuJoin->trigger();
+  Choose(window.ButtonInputFileJoin, file + ".001");
+  if (!Save(window, dir, "join-chosen"))
+    return false;
+  TimedStart(window);
+  if (!Save(window, dir, "join-done"))
+    return false;
+  window.MenuChecksum->trigger();
+  Choose(window.ButtonOpenFileChecksum, file + ".001");
+  if (!Save(window, dir, "checksum-chosen"))
+    return false;
+  TimedStart(window);
+  return Save(window, dir, "checksum-done");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  TApplication::Instance().InstallPlatformHooks();
+  TUiObserver observer;  // nothing may block on a box
+  SetUiObserver(&observer);
+
+  QString cli, file, screenshots;
+  int rounds = 3;
+  const QStringList args = QApplication::arguments();
+  for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--cli")
+      cli = args[i + 1];
+    else if (args[i] == "--file")
+      file = args[i + 1];
+    else if (args[i] == "--rounds")
+      rounds = args[i + 1].toInt();
+    else if (args[i] == "--screenshots")
+      screenshots = args[i + 1];
+  }
+
+  TFormMain window;
+  window.show();
+  QApplication::processEvents();
+  if (!screenshots.isEmpty())
+    return Screenshots(window, screenshots) ? 0 : 1;
+  if (cli.isEmpty() || file.isEmpty() || rounds < 1) {
+    std::fprintf(stderr,
+                 "usage: fendro_bench_window --cli FENDRO_CLI --file FILE [--rounds N]\n"
+                 "       fendro_bench_window --screenshots DIR\n");
+    return 2;
+  }
+  return RunBench(window, observer, cli, QFileInfo(file).absoluteFilePath(), rounds) ? 0 : 1;
+}

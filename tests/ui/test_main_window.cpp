@@ -1,0 +1,451 @@
+// The main window's shell: control states, navigation, close, layout, exception display.
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+#include "FMain.h"
+#include "Gui.h"
+#include "Toolkit.h"
+
+using namespace fendro;
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TFormMain> form;
+  TUiObserver observer;
+
+  QWidget* Page(const QString& name) const { return form->findChild<QWidget*>(name); }
+  QString CurrentPage() const { return form->PageControl->currentWidget()->objectName(); }
+  void ShowForm() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+ private slots:
+  void initTestCase() {
+    TApplication::Instance().InstallPlatformHooks();
+    SetUiObserver(&observer);
+  }
+  void cleanupTestCase() { SetUiObserver(nullptr); }
+
+  void init() {
+    observer = TUiObserver{};
+    TApplication::Instance().Terminated = false;
+    TApplication::Instance().OnException = nullptr;
+    form = std::make_unique<TFormMain>();
+  }
+  void cleanup() { form.reset(); }
+
+  void startsOnMainPageAndFirstTickHidesTaskControls() {
+    QCOMPARE(form->windowTitle(), QStringLiteral("Fendro PRO   (version 0.3 BETA)"));
+    QCOMPARE(CurrentPage(), QStringLiteral("TabMain"));
+    QCOMPARE(form->RunningTask, tkNone);
+    QVERIFY(form->Splitter && form->Joiner && form->Checksum);
+    QVERIFY(!form->ButtonStart->isEnabled());
+    QVERIFY(!form->ButtonAbort->isEnabled());
+    QVERIFY(!form->ButtonOutputfileSplit->isEnabled());
+    QVERIFY(!form->ButtonOutputFileJoin->isEnabled());
+    QCOMPARE(form->EditOutputFileSplitSize->text(), QStringLiteral("1400"));
+    QVERIFY(form->EditOutputFileSplitSize->isEnabled());
+    QCOMPARE(form->StatusPanel->text(), QStringLiteral("Ready"));
+    QTRY_VERIFY(form->StatusPanel->isHidden());  // the running timer, not a direct call
+    QVERIFY(form->ButtonStart->isHidden());
+    QVERIFY(form->ButtonAbort->isHidden());
+  }
+
+  void timerControlStates_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<bool>("splitReady");
+    QTest::addColumn<bool>("joinReady");
+    QTest::addColumn<QString>("checksumPath");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("abort");
+    const QString none;
+    // On Main and About the enabled states stay as they were; both start out enabled here.
+    QTest::newRow("main idle") << "TabMain" << int(tkNone) << true << true << none << false << true
+                               << true;
+    QTest::newRow("about, split runs")
+        << "TabAbout" << int(tkSplit) << false << false << none << false << true << true;
+    QTest::newRow("split, no file")
+        << "TabSplit" << int(tkNone) << false << true << "x" << true << false << false;
+    QTest::newRow("split, file chosen")
+        << "TabSplit" << int(tkNone) << true << false << none << true << true << false;
+    QTest::newRow("split, splitting")
+        << "TabSplit" << int(tkSplit) << true << false << none << true << false << true;
+    QTest::newRow("split, join runs")
+        << "TabSplit" << int(tkJoin) << true << false << none << true << true << false;
+    QTest::newRow("split, no file, checksum runs")
+        << "TabSplit" << int(tkChecksum) << false << false << none << true << false << false;
+    QTest::newRow("join, nothing analysed")
+        << "TabJoin" << int(tkNone) << true << false << "x" << true << false << false;
+    QTest::newRow("join, analysed")
+        << "TabJoin" << int(tkNone) << false << true << none << true << true << false;
+    QTest::newRow("join, joining")
+        << "TabJoin" << int(tkJoin) << false << true << none << true << false << true;
+    QTest::newRow("join, split runs")
+        << "TabJoin" << int(tkSplit) << true << true << none << true << true << false;
+    QTest::newRow("checksum, empty")
+        << "TabChecksum" << int(tkNone) << true << true << none << true << false << false;
+    QTest::newRow("checksum, blanks and controls")
+        << "TabChecksum" << int(tkNone) << true << true << " \t\x01 " << true << false << false;
+    QTest::newRow("checksum, padded path")
+        << "TabChecksum" << int(tkNone) << false << false << " /a " << true << true << false;
+    QTest::newRow("checksum, calculating")
+        << "TabChecksum" << int(tkChecksum) << false << false << "/a" << true << false << true;
+    QTest::newRow("checksum, join runs")
+        << "TabChecksum" << int(tkJoin) << false << false << "/a" << true << true << false;
+  }
+  void timerControlStates() {
+    QFETCH(QString, page);
+    QFETCH(int, running);
+    QFETCH(bool, splitReady);
+    QFETCH(bool, joinReady);
+    QFETCH(QString, checksumPath);
+    QFETCH(bool, shown);
+    QFETCH(bool, start);
+    QFETCH(bool, abort);
+    form->Timer1->stop();
+    form->PageControl->setCurrentWidget(Page(page));
+    form->RunningTask = static_cast<TTaskKind>(running);
+    form->ButtonOutputfileSplit->setEnabled(splitReady);
+    form->ButtonOutputFileJoin->setEnabled(joinReady);
+    form->EditInputFileChecksum->setText(checksumPath);
+    form->StatusPanel->setVisible(!shown);
+    form->ButtonStart->setVisible(!shown);
+    form->ButtonAbort->setVisible(!shown);
+    form->ButtonStart->setEnabled(true);
+    form->ButtonAbort->setEnabled(true);
+
+    form->Timer1Timer(form->Timer1);
+
+    QCOMPARE(!form->StatusPanel->isHidden(), shown);
+    QCOMPARE(!form->ButtonStart->isHidden(), shown);
+    QCOMPARE(!form->ButtonAbort->isHidden(), shown);
+    QCOMPARE(form->ButtonStart->isEnabled(), start);
+    QCOMPARE(form->ButtonAbort->isEnabled(), abort);
+  }
+
+  void menuNavigation_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("split") << "MenuSplit"
+                           << "TabMain"
+                           << "TabSplit" << true;
+    QTest::newRow("join") << "MenuJoin"
+                          << "TabSplit"
+                          << "TabJoin" << true;
+    QTest::newRow("checksum") << "MenuChecksum"
+                              << "TabAbout"
+                              << "TabChecksum" << true;
+    QTest::newRow("split again") << "MenuSplit"
+                                 << "TabSplit"
+                                 << "TabSplit" << true;
+    QTest::newRow("about") << "MenuAbout"
+                           << "TabJoin"
+                           << "TabAbout" << false;
+    QTest::newRow("main") << "MenuMain"
+                          << "TabChecksum"
+                          << "TabMain" << false;
+  }
+  void menuNavigation() {
+    QFETCH(QString, action);
+    QFETCH(QString, from);
+    QFETCH(QString, page);
+    QFETCH(bool, ready);
+    form->PageControl->setCurrentWidget(Page(from));
+    form->StatusPanel->setText(QStringLiteral("Splitting"));
+    form->RunningTask = tkSplit;  // the menu works whatever runs
+    auto* menuAction = form->findChild<QAction*>(action);
+    QVERIFY(menuAction != nullptr);
+    menuAction->trigger();
+    QCOMPARE(CurrentPage(), page);
+    QCOMPARE(form->StatusPanel->text(),
+             ready ? QStringLiteral("Ready") : QStringLiteral("Splitting"));
+    QCOMPARE(form->RunningTask, tkSplit);
+  }
+
+  void iconNavigation_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("Split") << 0 << "Split"
+                           << "TabSplit" << true;
+    QTest::newRow("Join") << 1 << "Join"
+                          << "TabJoin" << true;
+    QTest::newRow("Checksum") << 2 << "Checksum"
+                              << "TabChecksum" << true;
+    QTest::newRow("About") << 3 << "About"
+                           << "TabAbout" << false;
+    QTest::newRow("sPLIT") << 3 << "sPLIT"
+                           << "TabSplit" << true;
+    QTest::newRow("cHECKSUM") << 0 << "cHECKSUM"
+                              << "TabChecksum" << true;
+    QTest::newRow("trailing blank") << 0 << "Split "
+                                    << "TabMain" << false;
+    QTest::newRow("no such page") << 1 << "Main"
+                                  << "TabMain" << false;
+  }
+  void iconNavigation() {
+    QFETCH(int, row);
+    QFETCH(QString, caption);
+    QFETCH(QString, page);
+    QFETCH(bool, ready);
+    ShowForm();
+    form->StatusPanel->setText(QStringLiteral("OK"));
+    QListWidgetItem* item = form->ListViewMain->item(row);
+    item->setText(caption);
+    const QRect rect = form->ListViewMain->visualItemRect(item);
+    QVERIFY(!rect.isEmpty());
+    QTest::mouseClick(form->ListViewMain->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(CurrentPage(), page);
+    QCOMPARE(form->StatusPanel->text(), ready ? QStringLiteral("Ready") : QStringLiteral("OK"));
+    QVERIFY(observer.Beeps.isEmpty());
+  }
+
+  void imageIndices() {
+    const QList<std::pair<QString, int>> expected = {
+        {"Split", 0}, {"Join", 1}, {"Checksum", 3}, {"About", 2}};
+    QCOMPARE(form->ListViewMain->count(), int(expected.size()));
+    for (int i = 0; i < form->ListViewMain->count(); ++i) {
+      QListWidgetItem* item = form->ListViewMain->item(i);
+      QCOMPARE(item->text(), expected[i].first);
+      QCOMPARE(item->data(Qt::UserRole).toInt(), expected[i].second);
+      const QImage shown = item->icon().pixmap(32, 32).toImage();
+      const QImage listed = form->ImageList1->Images[expected[i].second].pixmap(32, 32).toImage();
+      QVERIFY(!shown.isNull());
+      QCOMPARE(shown, listed);
+    }
+  }
+
+  void clickWithoutSelectionBeeps() {
+    ShowForm();
+    // An icon chosen before stays selected until a click in the empty space clears it.
+    form->ListViewMain->item(1)->setSelected(true);
+    QWidget* viewport = form->ListViewMain->viewport();
+    const QPoint empty(viewport->width() - 5, viewport->height() - 5);
+    QVERIFY(form->ListViewMain->itemAt(empty) == nullptr);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+    QCOMPARE(observer.Beeps, QList<int>{kBeepSimple});
+    QCOMPARE(CurrentPage(), QStringLiteral("TabMain"));
+    QVERIFY(observer.Messages.isEmpty());
+    QVERIFY(observer.Errors.isEmpty());
+  }
+
+  void closeRequest_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("main, button") << "TabMain"
+                                  << "button" << int(tkNone) << true;
+    QTest::newRow("main, exit") << "TabMain"
+                                << "exit" << int(tkNone) << true;
+    QTest::newRow("main, close box") << "TabMain"
+                                     << "window" << int(tkNone) << true;
+    QTest::newRow("main, task runs") << "TabMain"
+                                     << "button" << int(tkJoin) << true;
+    QTest::newRow("split, button") << "TabSplit"
+                                   << "button" << int(tkNone) << false;
+    QTest::newRow("join, exit") << "TabJoin"
+                                << "exit" << int(tkNone) << false;
+    QTest::newRow("checksum, close box") << "TabChecksum"
+                                         << "window" << int(tkNone) << false;
+    QTest::newRow("about, button") << "TabAbout"
+                                   << "button" << int(tkNone) << false;
+    QTest::newRow("split, task runs") << "TabSplit"
+                                      << "window" << int(tkSplit) << false;
+  }
+  void closeRequest() {
+    QFETCH(QString, page);
+    QFETCH(QString, via);
+    QFETCH(int, running);
+    QFETCH(bool, ends);
+    ShowForm();
+    form->PageControl->setCurrentWidget(Page(page));
+    form->RunningTask = static_cast<TTaskKind>(running);
+    if (via == QLatin1String("button")) {
+      QTest::mouseClick(form->ButtonClose, Qt::LeftButton);
+    } else if (via == QLatin1String("exit")) {
+      form->MenuExit->trigger();
+    } else {
+      form->close();
+    }
+    QCOMPARE(TApplication::Instance().Terminated, ends);
+    QCOMPARE(CurrentPage(), QStringLiteral("TabMain"));
+    // A running task keeps its window on screen until it ends.
+    QCOMPARE(form->isVisible(), !ends || running != int(tkNone));
+    QCOMPARE(form->RunningTask, static_cast<TTaskKind>(running));
+  }
+
+  void closeDuringTaskEndsLoopAfterTask() {
+    ShowForm();
+    bool taskFinished = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      // A task's Start: the close request arrives in its message processing.
+      form->RunningTask = tkChecksum;
+      form->close();
+      QApplication::processEvents();
+      QVERIFY(form->isVisible());
+      form->RunningTask = tkNone;
+      taskFinished = true;
+    });
+    QTimer failsafe;  // ends a loop that would not end, so the check below fails, not hangs
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    failsafe.start(20000);
+    QCOMPARE(TApplication::Instance().Run(), 0);
+    QVERIFY(taskFinished);
+    QVERIFY(TApplication::Instance().Terminated);
+  }
+
+  void closeButtonKeepsItsPlace_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wider") << 800;
+    QTest::newRow("narrower") << 420;
+    QTest::newRow("initial") << 544;
+  }
+  void closeButtonKeepsItsPlace() {
+    QFETCH(int, width);
+    ShowForm();
+    form->resize(width, 400);
+    QTRY_COMPARE(form->PanelBottom->width(), width);
+    QCOMPARE(form->ButtonClose->x() + form->ButtonClose->width(), width - 7);
+    QCOMPARE(form->ButtonClose->geometry(), QRect(width - 82, 8, 75, 25));
+    QCOMPARE(form->ButtonStart->geometry(), QRect(8, 8, 75, 25));
+    QCOMPARE(form->ButtonAbort->geometry(), QRect(88, 8, 75, 25));
+    QCOMPARE(form->StatusPanel->geometry(), QRect(297, 8, 169, 41));
+  }
+
+  void uncaughtExceptionsReachTheDisplay_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("run-time error") << "fendro"
+                                    << "File not found";
+    QTest::newRow("conversion error") << "convert"
+                                      << "'' is not a valid integer value";
+    QTest::newRow("std::exception") << "std"
+                                    << "vector too long";
+    QTest::newRow("anything else") << "int"
+                                   << "Unknown exception";
+  }
+  void uncaughtExceptionsReachTheDisplay() {
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    ShowForm();
+    auto* button = new QPushButton(QStringLiteral("Throw"), form->TabMain);
+    OnEvent(button, &QPushButton::clicked, form.get(), [kind, shown] {
+      if (kind == QLatin1String("fendro"))
+        throw EInOutError(2, FromQt(shown));
+      if (kind == QLatin1String("convert"))
+        throw EConvertError(FromQt(shown));
+      if (kind == QLatin1String("std"))
+        throw std::length_error(FromQt(shown));
+      throw 42;
+    });
+    button->click();
+    QCOMPARE(observer.Errors, QList<QString>{shown});
+    // The program runs on: the window still answers.
+    form->MenuSplit->trigger();
+    QCOMPARE(CurrentPage(), QStringLiteral("TabSplit"));
+    button->click();
+    QCOMPARE(observer.Errors.size(), 2);
+  }
+
+  void exceptionHookReplacesTheDisplay() {
+    QObject* seenSender = nullptr;
+    QString seenMessage;
+    TApplication::Instance().OnException = [&](QObject* sender, Exception& e) {
+      seenSender = sender;
+      seenMessage = ToQt(e.Message());
+    };
+    OnEvent(form->MenuMain, &QAction::triggered, form.get(), [] { throw EIntOverflow(); });
+    form->MenuMain->trigger();
+    QCOMPARE(seenSender, form->MenuMain);
+    QCOMPARE(seenMessage, QStringLiteral("Integer overflow"));
+    QVERIFY(observer.Errors.isEmpty());
+  }
+
+  void startRefusedWhileAnotherTaskRuns() {
+    form->Timer1->stop();
+    // Each function page's Start, while a task of another page runs.
+    const std::pair<QWidget*, TTaskKind> cases[] = {
+        {form->TabSplit, tkJoin}, {form->TabJoin, tkChecksum}, {form->TabChecksum, tkSplit}};
+    for (const auto& [page, running] : cases) {
+      observer.Beeps.clear();
+      form->PageControl->setCurrentWidget(page);
+      form->RunningTask = running;
+      form->ButtonStartClick(form->ButtonStart);
+      QCOMPARE(observer.Beeps, QList<int>{kBeepSimple});
+      QCOMPARE(form->RunningTask, running);
+      QCOMPARE(form->StatusPanel->text(), QStringLiteral("Ready"));
+    }
+    form->RunningTask = tkNone;
+  }
+
+  void keyFilterSeesTypedCharacters_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("seen");  // -1: the filter is not asked
+    QTest::newRow("digit") << int(Qt::Key_7) << 0 << "7" << int('7');
+    QTest::newRow("letter") << int(Qt::Key_A) << 0 << "a" << int('a');
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << 0 << "\b" << 8;
+    QTest::newRow("enter") << int(Qt::Key_Return) << 0 << "\r" << 13;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0 << "\x1b" << 27;
+    QTest::newRow("ctrl+v") << int(Qt::Key_V) << int(Qt::ControlModifier) << "\x16" << 22;
+    QTest::newRow("ctrl+a, no text") << int(Qt::Key_A) << int(Qt::ControlModifier) << "" << 1;
+    QTest::newRow("e acute") << int(Qt::Key_Eacute) << 0 << "\u00e9" << 0xe9;
+    QTest::newRow("euro sign") << int(Qt::Key_unknown) << 0 << "\u20ac" << 255;
+    QTest::newRow("arrow") << int(Qt::Key_Left) << 0 << "" << -1;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << "\x7f" << -1;
+  }
+  void keyFilterSeesTypedCharacters() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(int, seen);
+    TEdit edit;
+    edit.setText(QStringLiteral("12"));
+    QList<int> asked;
+    edit.OnKeyPress = [&](QObject*, char& typed) {
+      asked.append(static_cast<unsigned char>(typed));
+      typed = 0;
+    };
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(&edit, &press);
+    QCOMPARE(asked, seen < 0 ? QList<int>{} : QList<int>{seen});
+    if (seen >= 0)
+      QCOMPARE(edit.text(), QStringLiteral("12"));  // discarded
+  }
+
+  void keyFilterPassesWhatItKeeps() {
+    TEdit edit;
+    edit.OnKeyPress = [](QObject*, char& typed) {
+      if (typed == 'x')
+        typed = 0;
+      if (typed == 'y')
+        typed = 'Y';
+    };
+    QTest::keyClicks(&edit, QStringLiteral("1x2y"));
+    QCOMPARE(edit.text(), QStringLiteral("12Y"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QStringLiteral("12"));
+  }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,606 @@
+#include "FMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "Gui.h"
+
+// Outside the namespace: the macro declares the resource's initialiser where it stands.
+static void InitIconResources() {
+  Q_INIT_RESOURCE(fendro);
+}
+
+namespace fendro {
+
+namespace {
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+// A label at its place; it grows to fit its text (the system font is wider than the one
+// the positions were laid out for) but never shrinks below its given box.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& box,
+                  const QFont& font) {
+  auto* label = Named(new QLabel(caption, parent), name);
+  label->setFont(font);
+  const QSize hint = label->sizeHint();
+  label->setGeometry(box.x(), box.y(), std::max(box.width(), hint.width()),
+                     std::max(box.height(), hint.height()));
+  return label;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, const QRect& box) {
+  return MakeLabel(parent, name, caption, box, parent->font());
+}
+
+// The captions of the function pages were laid out for a narrow font; with a wider system
+// font some would run under the control to their right. If any would, all page captions
+// get the same narrower stretch (a condensed face where the family has one), so they still
+// look alike. room: the space up to the next control.
+void FitCaptions(const QList<std::pair<QLabel*, int>>& captions) {
+  QFont font = captions.isEmpty() ? QFont() : captions.first().first->font();
+  for (const int stretch : {100, 95, 90, 87, 85, 80, 75, 70}) {
+    font.setStretch(stretch);
+    const QFontMetrics metrics(font);
+    const bool fits = std::all_of(captions.begin(), captions.end(), [&](const auto& caption) {
+      return metrics.horizontalAdvance(caption.first->text()) <= caption.second;
+    });
+    if (fits)
+      break;
+  }
+  for (const auto& [label, room] : captions) {
+    label->setFont(font);
+    const QSize hint = label->sizeHint();
+    label->resize(std::min(std::max(label->width(), hint.width()), room), label->height());
+  }
+}
+
+QLabel* MakeTitle(QWidget* parent, const char* name, const QString& caption, const QRect& box) {
+  return MakeLabel(parent, name, caption, box, UiFont(19, true));
+}
+
+TEdit* MakeEdit(QWidget* parent, const char* name, const QRect& box, bool enabled,
+                bool readOnly = false) {
+  auto* edit = Named(new TEdit(parent), name);
+  edit->setGeometry(box);
+  edit->setEnabled(enabled);
+  edit->setReadOnly(readOnly);
+  return edit;
+}
+
+QPushButton* MakeEllipsisButton(QWidget* parent, const char* name, const QRect& box, bool enabled) {
+  auto* button = Named(new QPushButton(QStringLiteral("..."), parent), name);
+  button->setFont(UiFont(16, true));
+  button->setGeometry(box);
+  button->setEnabled(enabled);
+  return button;
+}
+
+QIcon LoadIcon(const QString& path, int size) {
+  QIcon icon(path);  // scalable through Qt's SVG icon engine
+  if (!icon.pixmap(size, size).isNull())
+    return icon;
+  // Without the icon engine plugin: render the SVG ourselves at the common scales.
+  QSvgRenderer renderer(path);
+  QIcon rendered;
+  for (const int scale : {1, 2, 3, 4}) {
+    QPixmap pixmap(size * scale, size * scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    rendered.addPixmap(pixmap);
+  }
+  return rendered;
+}
+
+// Blanks and control characters (codes below 33) removed at both ends.
+QString TrimControls(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text.at(first).unicode() < 33)
+    ++first;
+  while (last > first && text.at(last - 1).unicode() < 33)
+    --last;
+  return text.mid(first, last - first);
+}
+
+// Only A-Z change; other letters keep their case.
+QString LowerAsciiLetters(QString text) {
+  for (QChar& ch : text) {
+    if (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'))
+      ch = QChar(ch.unicode() + 32);
+  }
+  return text;
+}
+
+// Clicks on the list view's viewport: a press in the empty space between the icons clears
+// the selection, as a desktop icon view does, and every click, on an icon or not, counts as
+// a click on the list view.
+class TListViewClicks : public QObject {
+ public:
+  TListViewClicks(QListWidget* view, std::function<void()> onClick)
+      : QObject(view), view_(view), onClick_(std::move(onClick)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+          onClick_();
+        } else if (view_->itemAt(mouse->position().toPoint()) == nullptr) {
+          view_->clearSelection();
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QListWidget* view_;
+  std::function<void()> onClick_;
+};
+
+}  // namespace
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
+  InitIconResources();
+  setObjectName(QStringLiteral("FormMain"));
+  setWindowTitle(QStringLiteral("Fendro PRO   (version 0.3 BETA)"));
+  setFont(UiFont(11));
+
+  auto* client = Named(new QWidget(this), "ClientArea");
+  setCentralWidget(client);
+  auto* clientLayout = new QVBoxLayout(client);
+  clientLayout->setContentsMargins(0, 0, 0, 0);
+  clientLayout->setSpacing(0);
+
+  // Top level, in creation order: later ones lie above earlier ones.
+  PageControl = Named(new QStackedWidget(client), "PageControl");
+  PageControl->setFrameShape(QFrame::StyledPanel);
+  TabSplit = Named(new QWidget, "TabSplit");
+  TabJoin = Named(new QWidget, "TabJoin");
+  TabAbout = Named(new QWidget, "TabAbout");
+  TabMain = Named(new QWidget, "TabMain");
+  TabChecksum = Named(new QWidget, "TabChecksum");
+  for (QWidget* page : {TabSplit, TabJoin, TabAbout, TabMain, TabChecksum}) {
+    PageControl->addWidget(page);
+  }
+
+  PanelBottom = Named(new TPanel(client), "PanelBottom");
+  PanelBottom->setFixedHeight(38);
+  PanelTop = Named(new TPanel(client), "PanelTop");
+  PanelTop->setFixedHeight(23);
+  clientLayout->addWidget(PanelTop);
+  clientLayout->addWidget(PageControl, 1);
+  clientLayout->addWidget(PanelBottom);
+
+  StatusPanel = Named(new QLabel(QStringLiteral("Ready"), client), "StatusPanel");
+  StatusPanel->setGeometry(297, 8, 169, 41);
+  StatusPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+  StatusPanel->setLineWidth(1);
+  StatusPanel->setAlignment(Qt::AlignCenter);
+  StatusPanel->setFont(UiFont(21, true));
+  StatusPanel->setAutoFillBackground(true);
+  {
+    QPalette palette = StatusPanel->palette();
+    palette.setColor(QPalette::Window, QColor(0, 255, 255));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    StatusPanel->setPalette(palette);
+  }
+  StatusPanel->raise();
+
+  // Menu. Its font stays the system's menu font, not the window's small one.
+  MainMenu1 = Named(menuBar(), "MainMenu1");
+  MainMenu1->setFont(QApplication::font());
+  File1 = Named(MainMenu1->addMenu(QStringLiteral("&File")), "File1");
+  MenuExit = Named(File1->addAction(QStringLiteral("E&xit")), "MenuExit");
+  Function1 = Named(MainMenu1->addMenu(QStringLiteral("&Function")), "Function1");
+  MenuJoin = Named(Function1->addAction(QStringLiteral("&Join")), "MenuJoin");
+  MenuSplit = Named(Function1->addAction(QStringLiteral("&Split")), "MenuSplit");
+  MenuChecksum = Named(Function1->addAction(QStringLiteral("&Checksum")), "MenuChecksum");
+  MenuMain = Named(Function1->addAction(QStringLiteral("&Main")), "MenuMain");
+  Help1 = Named(MainMenu1->addMenu(QStringLiteral("&Help")), "Help1");
+  MenuAbout = Named(Help1->addAction(QStringLiteral("&About")), "MenuAbout");
+
+  ImageList1 = new TImageList(32);
+  for (const char* file : {"scissors", "zip", "question", "binary"}) {
+    ImageList1->Images.append(
+        LoadIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file)), ImageList1->Size));
+  }
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(100);
+
+  OpenDialogSplit = new TOpenDialog;
+  OpenDialogSplit->Filter = QStringLiteral("All files|*.*");
+  OpenDialogJoin = new TOpenDialog;
+  OpenDialogJoin->Filter = QStringLiteral("split files|*.001");
+  OpenDialogJoin->DefaultExt = QStringLiteral("*.001");
+  OpenDialogChecksum = new TOpenDialog;
+  OpenDialogChecksum->Filter = QStringLiteral("All files|*.*|Split files|*.001");
+
+  // Bottom panel; created in tab order.
+  ButtonClose = Named(new QPushButton(QStringLiteral("&Close"), PanelBottom), "ButtonClose");
+  ButtonClose->setGeometry(443, 8, 75, 25);
+  ButtonStart = Named(new QPushButton(QStringLiteral("&Start"), PanelBottom), "ButtonStart");
+  ButtonStart->setGeometry(8, 8, 75, 25);
+  ButtonStart->setEnabled(false);
+  ButtonAbort = Named(new QPushButton(QStringLiteral("&Abort"), PanelBottom), "ButtonAbort");
+  ButtonAbort->setGeometry(88, 8, 75, 25);
+  ButtonAbort->setEnabled(false);
+  setTabOrder(ButtonClose, ButtonStart);
+  setTabOrder(ButtonStart, ButtonAbort);
+
+  // Main page.
+  {
+    auto* layout = new QVBoxLayout(TabMain);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ListViewMain = Named(new QListWidget(TabMain), "ListViewMain");
+    ListViewMain->setViewMode(QListView::IconMode);
+    ListViewMain->setIconSize(QSize(ImageList1->Size, ImageList1->Size));
+    ListViewMain->setMovement(QListView::Static);
+    ListViewMain->setResizeMode(QListView::Adjust);
+    ListViewMain->setFlow(QListView::LeftToRight);
+    ListViewMain->setWrapping(true);
+    ListViewMain->setGridSize(QSize(76, 64));
+    ListViewMain->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListViewMain->setFrameShape(QFrame::NoFrame);
+    ListViewMain->setFont(QApplication::font());
+    const std::pair<const char*, int> items[] = {
+        {"Split", 0}, {"Join", 1}, {"Checksum", 3}, {"About", 2}};
+    for (const auto& [caption, image] : items) {
+      auto* item =
+          new QListWidgetItem(ImageList1->Images.value(image), QString::fromLatin1(caption));
+      item->setData(Qt::UserRole, image);  // the image index, as the image list numbers it
+      item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+      ListViewMain->addItem(item);
+    }
+    layout->addWidget(ListViewMain);
+  }
+
+  // About page.
+  {
+    auto* layout = new QVBoxLayout(TabAbout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel2 = Named(new TPanel(TabAbout), "Panel2");
+    Panel2->setFixedHeight(41);
+    Label16 = MakeTitle(Panel2, "Label16", QStringLiteral("About"), QRect(8, 9, 57, 24));
+    MemoAbout = Named(new QPlainTextEdit(TabAbout), "MemoAbout");
+    MemoAbout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoAbout->setReadOnly(true);
+    layout->addWidget(Panel2);
+    layout->addWidget(MemoAbout, 1);
+  }
+
+  // Split page.
+  {
+    QWidget* p = TabSplit;
+    Label14 = MakeTitle(p, "Label14", QStringLiteral("Split"), QRect(16, 12, 41, 24));
+    Label1 = MakeLabel(p, "Label1", QStringLiteral("File to split"), QRect(24, 48, 49, 13));
+    EditInputFileSplit = MakeEdit(p, "EditInputFileSplit", QRect(104, 46, 377, 21), false);
+    ButtonInputFileSplit =
+        MakeEllipsisButton(p, "ButtonInputFileSplit", QRect(480, 47, 24, 21), true);
+    Label5 = MakeLabel(p, "Label5", QStringLiteral("Input file size"), QRect(24, 75, 61, 13));
+    EditInputFileSplitSize =
+        MakeEdit(p, "EditInputFileSplitSize", QRect(104, 72, 73, 21), false, true);
+    Label6 = MakeLabel(p, "Label6", QStringLiteral("Kilobytes"), QRect(184, 76, 42, 13));
+    Label2 = MakeLabel(p, "Label2", QStringLiteral("Output file"), QRect(24, 115, 48, 13));
+    EditOutputFileSplit = MakeEdit(p, "EditOutputFileSplit", QRect(104, 112, 377, 21), false);
+    ButtonOutputfileSplit =
+        MakeEllipsisButton(p, "ButtonOutputfileSplit", QRect(480, 112, 24, 21), false);
+    Label3 = MakeLabel(p, "Label3", QStringLiteral("Output file size"), QRect(24, 141, 69, 13));
+    EditOutputFileSplitSize = MakeEdit(p, "EditOutputFileSplitSize", QRect(104, 138, 73, 21), true);
+    EditOutputFileSplitSize->setText(QStringLiteral("1400"));
+    Label4 = MakeLabel(p, "Label4", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
+    setTabOrder(EditInputFileSplit, EditOutputFileSplit);
+    setTabOrder(EditOutputFileSplit, ButtonInputFileSplit);
+    setTabOrder(ButtonInputFileSplit, ButtonOutputfileSplit);
+    setTabOrder(ButtonOutputfileSplit, EditOutputFileSplitSize);
+    setTabOrder(EditOutputFileSplitSize, EditInputFileSplitSize);
+  }
+
+  // Join page.
+  {
+    QWidget* p = TabJoin;
+    Label15 = MakeTitle(p, "Label15", QStringLiteral("Join"), QRect(16, 12, 40, 24));
+    Label7 = MakeLabel(p, "Label7", QStringLiteral("File to join"), QRect(24, 48, 47, 13));
+    EditInputFileJoin = MakeEdit(p, "EditInputFileJoin", QRect(104, 46, 377, 21), false);
+    ButtonInputFileJoin =
+        MakeEllipsisButton(p, "ButtonInputFileJoin", QRect(480, 47, 24, 21), true);
+    Label11 = MakeLabel(p, "Label11", QStringLiteral("Input file size"), QRect(24, 75, 61, 13));
+    EditInputFileJoinSize =
+        MakeEdit(p, "EditInputFileJoinSize", QRect(104, 72, 73, 21), false, true);
+    Label12 = MakeLabel(p, "Label12", QStringLiteral("Kilobytes"), QRect(184, 76, 42, 13));
+    Label13 = MakeLabel(p, "Label13", QStringLiteral("Amount of files"), QRect(252, 76, 69, 13));
+    EditInputFilesCount = MakeEdit(p, "EditInputFilesCount", QRect(328, 72, 73, 21), false);
+    Label8 = MakeLabel(p, "Label8", QStringLiteral("Output file"), QRect(24, 115, 48, 13));
+    EditOutputFileJoin = MakeEdit(p, "EditOutputFileJoin", QRect(104, 112, 377, 21), false);
+    ButtonOutputFileJoin =
+        MakeEllipsisButton(p, "ButtonOutputFileJoin", QRect(480, 112, 24, 21), false);
+    Label9 = MakeLabel(p, "Label9", QStringLiteral("Output file size"), QRect(24, 141, 69, 13));
+    EditOutputFileJoinSize = MakeEdit(p, "EditOutputFileJoinSize", QRect(104, 138, 73, 21), false);
+    Label10 = MakeLabel(p, "Label10", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
+    setTabOrder(EditInputFileJoin, EditOutputFileJoin);
+    setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
+    setTabOrder(ButtonInputFileJoin, ButtonOutputFileJoin);
+    setTabOrder(ButtonOutputFileJoin, EditOutputFileJoinSize);
+    setTabOrder(EditOutputFileJoinSize, EditInputFileJoinSize);
+    setTabOrder(EditInputFileJoinSize, EditInputFilesCount);
+  }
+
+  // Checksum page.
+  {
+    QWidget* p = TabChecksum;
+    Label24 = MakeTitle(p, "Label24", QStringLiteral("Checksum"), QRect(16, 12, 99, 24));
+    Label17 = MakeLabel(p, "Label17", QStringLiteral("File path"), QRect(24, 48, 40, 13));
+    EditInputFileChecksum = MakeEdit(p, "EditInputFileChecksum", QRect(104, 46, 377, 21), false);
+    ButtonOpenFileChecksum =
+        MakeEllipsisButton(p, "ButtonOpenFileChecksum", QRect(480, 47, 24, 21), true);
+    Label21 = MakeLabel(p, "Label21", QStringLiteral("File size"), QRect(24, 75, 37, 13));
+    EditFileChecksumFileSize =
+        MakeEdit(p, "EditFileChecksumFileSize", QRect(104, 72, 73, 21), false, true);
+    Label22 = MakeLabel(p, "Label22", QStringLiteral("Kilobytes"), QRect(184, 76, 42, 13));
+    Label18 = MakeLabel(p, "Label18", QStringLiteral("Amount of files"), QRect(252, 76, 69, 13));
+    EditAmountOfChecksumFiles =
+        MakeEdit(p, "EditAmountOfChecksumFiles", QRect(328, 72, 73, 21), false);
+    Label23 = MakeLabel(p, "Label23", QStringLiteral("Checksum"), QRect(25, 102, 50, 13));
+    EditChecksum = MakeEdit(p, "EditChecksum", QRect(104, 98, 153, 21), false);
+    setTabOrder(EditInputFileChecksum, ButtonOpenFileChecksum);
+    setTabOrder(ButtonOpenFileChecksum, EditFileChecksumFileSize);
+    setTabOrder(EditFileChecksumFileSize, EditChecksum);
+    setTabOrder(EditChecksum, EditAmountOfChecksumFiles);
+  }
+
+  FitCaptions({{Label1, 77},
+               {Label5, 77},
+               {Label6, 64},
+               {Label2, 77},
+               {Label3, 77},
+               {Label4, 64},
+               {Label7, 77},
+               {Label11, 77},
+               {Label12, 65},
+               {Label13, 73},
+               {Label8, 77},
+               {Label9, 77},
+               {Label10, 64},
+               {Label17, 77},
+               {Label21, 77},
+               {Label22, 65},
+               {Label18, 73},
+               {Label23, 76}});
+
+  // Events.
+  OnEvent(MenuExit, &QAction::triggered, this, [this] { MenuExitClick(MenuExit); });
+  OnEvent(MenuJoin, &QAction::triggered, this, [this] { MenuJoinClick(MenuJoin); });
+  OnEvent(MenuSplit, &QAction::triggered, this, [this] { MenuSplitClick(MenuSplit); });
+  OnEvent(MenuChecksum, &QAction::triggered, this, [this] { MenuChecksumClick(MenuChecksum); });
+  OnEvent(MenuMain, &QAction::triggered, this, [this] { MenuMainClick(MenuMain); });
+  OnEvent(MenuAbout, &QAction::triggered, this, [this] { MenuAboutClick(MenuAbout); });
+  ListViewMain->viewport()->installEventFilter(new TListViewClicks(ListViewMain, [this] {
+    Guarded(ListViewMain, [this] { ListViewMainClick(ListViewMain); });
+  }));
+  OnEvent(ButtonClose, &QPushButton::clicked, this, [this] { ButtonCloseClick(ButtonClose); });
+  OnEvent(ButtonStart, &QPushButton::clicked, this, [this] { ButtonStartClick(ButtonStart); });
+  OnEvent(ButtonAbort, &QPushButton::clicked, this, [this] { ButtonAbortClick(ButtonAbort); });
+  OnEvent(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+  PanelBottom->OnResize = [this](QObject* sender) { PanelBottomResize(sender); };
+
+  OnEvent(ButtonInputFileSplit, &QPushButton::clicked, this,
+          [this] { ButtonInputFileSplitClick(ButtonInputFileSplit); });
+  OnEvent(ButtonOutputfileSplit, &QPushButton::clicked, this,
+          [this] { ButtonOutputfileSplitClick(ButtonOutputfileSplit); });
+  OnEvent(ButtonInputFileJoin, &QPushButton::clicked, this,
+          [this] { ButtonInputFileJoinClick(ButtonInputFileJoin); });
+  OnEvent(ButtonOutputFileJoin, &QPushButton::clicked, this,
+          [this] { ButtonOutputFileJoinClick(ButtonOutputFileJoin); });
+  OnEvent(ButtonOpenFileChecksum, &QPushButton::clicked, this,
+          [this] { ButtonOpenFileChecksumClick(ButtonOpenFileChecksum); });
+  // Both size boxes share one key filter.
+  const auto sizeKeyPress = [this](QObject* sender, char& key) {
+    EditOutputFileSplitSizeKeyPress(sender, key);
+  };
+  EditOutputFileSplitSize->OnKeyPress = sizeKeyPress;
+  EditOutputFileJoinSize->OnKeyPress = sizeKeyPress;
+
+  // The window: 544 x 387, in the middle of the screen.
+  resize(544, 387);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+
+  Guarded(this, [this] { FormCreate(this); });
+  Timer1->start();
+}
+
+TFormMain::~TFormMain() {
+  Timer1->stop();
+  Guarded(this, [this] { FormDestroy(this); });
+  delete OpenDialogChecksum;
+  delete OpenDialogJoin;
+  delete OpenDialogSplit;
+  delete ImageList1;
+}
+
+void TFormMain::FormCreate(QObject*) {
+  Splitter = std::make_unique<TFileSplitter>();
+  Joiner = std::make_unique<TJoiner>();
+  Checksum = std::make_unique<TChecksum>();
+  PageControl->setCurrentWidget(TabMain);
+  RunningTask = tkNone;
+}
+
+void TFormMain::FormDestroy(QObject*) {
+  Checksum.reset();
+  Joiner.reset();
+  Splitter.reset();
+}
+
+void TFormMain::FormActivate(QObject*) {
+  // The window keeps the size it was created with or the user gave it. Sizing it from the
+  // Close button's place on every activation would shrink it by the frame's width each
+  // time; the layout already keeps Close 7 px from the right edge at any width.
+}
+
+void TFormMain::FormClose(QObject*, TCloseAction& action) {
+  if (PageControl->currentWidget() == TabMain) {
+    action = TCloseAction::caFree;
+  } else {
+    PageControl->setCurrentWidget(TabMain);
+    action = TCloseAction::caNone;
+  }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  TCloseAction action = TCloseAction::caHide;
+  bool decided = false;
+  Guarded(this, [&] {
+    FormClose(this, action);
+    decided = true;
+  });
+  if (!decided || action == TCloseAction::caNone) {
+    event->ignore();
+    return;
+  }
+  // The main window: any other action ends the program. A task running inside the message
+  // loop goes on to its end with the window still on screen; the loop ends after it.
+  TApplication::Instance().Terminate();
+  if (RunningTask == tkNone) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    Guarded(this, [this] { FormActivate(this); });
+  }
+}
+
+void TFormMain::MenuSplitClick(QObject*) {
+  PageControl->setCurrentWidget(TabSplit);
+  StatusPanel->setText(QStringLiteral("Ready"));
+}
+
+void TFormMain::MenuJoinClick(QObject*) {
+  PageControl->setCurrentWidget(TabJoin);
+  StatusPanel->setText(QStringLiteral("Ready"));
+}
+
+void TFormMain::MenuChecksumClick(QObject*) {
+  PageControl->setCurrentWidget(TabChecksum);
+  StatusPanel->setText(QStringLiteral("Ready"));
+}
+
+void TFormMain::MenuAboutClick(QObject*) {
+  PageControl->setCurrentWidget(TabAbout);
+}
+
+void TFormMain::MenuMainClick(QObject*) {
+  PageControl->setCurrentWidget(TabMain);
+}
+
+void TFormMain::ListViewMainClick(QObject* sender) {
+  const QList<QListWidgetItem*> selected = ListViewMain->selectedItems();
+  if (selected.isEmpty()) {
+    MessageBeep(kBeepSimple);
+    return;
+  }
+  const QString caption = LowerAsciiLetters(selected.first()->text());
+  if (caption == QLatin1String("split")) {
+    MenuSplitClick(sender);
+  } else if (caption == QLatin1String("join")) {
+    MenuJoinClick(sender);
+  } else if (caption == QLatin1String("checksum")) {
+    MenuChecksumClick(sender);
+  } else if (caption == QLatin1String("about")) {
+    MenuAboutClick(sender);
+  }
+}
+
+void TFormMain::ButtonStartClick(QObject*) {
+  // The Start operations themselves refuse to run while another task runs.
+  QWidget* page = PageControl->currentWidget();
+  if (page == TabSplit) {
+    StartSplit();
+  } else if (page == TabJoin) {
+    StartJoin();
+  } else if (page == TabChecksum) {
+    StartChecksum();
+  }
+}
+
+void TFormMain::ButtonAbortClick(QObject*) {
+  QWidget* page = PageControl->currentWidget();
+  if (page == TabSplit) {
+    AbortSplit();
+  } else if (page == TabJoin) {
+    AbortJoin();
+  } else if (page == TabChecksum) {
+    AbortChecksum();
+  }
+}
+
+void TFormMain::MenuExitClick(QObject*) {
+  close();
+}
+
+void TFormMain::ButtonCloseClick(QObject*) {
+  close();
+}
+
+void TFormMain::Timer1Timer(QObject*) {
+  QWidget* page = PageControl->currentWidget();
+  const bool functionPage = page == TabSplit || page == TabJoin || page == TabChecksum;
+  StatusPanel->setVisible(functionPage);
+  ButtonStart->setVisible(functionPage);
+  ButtonAbort->setVisible(functionPage);
+  if (!functionPage)
+    return;
+
+  TTaskKind ownKind = tkNone;
+  bool ready = false;
+  if (page == TabSplit) {
+    ownKind = tkSplit;
+    ready = ButtonOutputfileSplit->isEnabled();
+  } else if (page == TabJoin) {
+    ownKind = tkJoin;
+    ready = ButtonOutputFileJoin->isEnabled();
+  } else {
+    ownKind = tkChecksum;
+    ready = !TrimControls(EditInputFileChecksum->text()).isEmpty();
+  }
+  ButtonStart->setEnabled(ready && RunningTask != ownKind);
+  ButtonAbort->setEnabled(RunningTask == ownKind);
+}
+
+void TFormMain::PanelBottomResize(QObject*) {
+  ButtonClose->move(PanelBottom->width() - ButtonClose->width() - 7, ButtonClose->y());
+}
+
+}  // namespace fendro
