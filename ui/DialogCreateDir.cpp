@@ -22,20 +22,10 @@ bool IsAcceptedNameKey(int code) {
          (code >= 64 && code <= 90) || code == 95 || (code >= 97 && code <= 122) || code == 126;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-  button->setGeometry(left, top, 75, 25);
-  // Enter belongs to the edit box's key filter, not to a default button.
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 TFormCreateDirectory::TFormCreateDirectory(QWidget* parent) : QDialog(parent) {
-  setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(UiFont(11));
+  SetUpFixedDialog(this);
   setFixedSize(386, 40);  // hides the buttons until FormShow sizes the dialog
 
   Label1 = new QLabel(QStringLiteral("Create new directory"), this);
@@ -46,10 +36,10 @@ TFormCreateDirectory::TFormCreateDirectory(QWidget* parent) : QDialog(parent) {
   black.setColor(QPalette::WindowText, Qt::black);
   Label1->setPalette(black);
 
-  ButtonOK = MakeButton(this, "&OK", 302, 56);
+  ButtonOK = MakeDialogButton(this, "&OK", 302, 56);
   EditDirectory = new TEdit(this);
   EditDirectory->setGeometry(8, 25, 369, 21);
-  ButtonCancel = MakeButton(this, "&Cancel", 216, 56);
+  ButtonCancel = MakeDialogButton(this, "&Cancel", 216, 56);
   setTabOrder(ButtonOK, EditDirectory);
   setTabOrder(EditDirectory, ButtonCancel);
 

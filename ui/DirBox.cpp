@@ -25,21 +25,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& caption, int left, int top, in
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-  button->setGeometry(left, top, 75, 25);
-  // No button is the default: Enter in the list opens an entry, elsewhere it does nothing.
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 TFormDirBox::TFormDirBox(QWidget* parent) : QDialog(parent) {
-  setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) |
-                 Qt::MSWindowsFixedSizeDialogHint);
+  SetUpFixedDialog(this);
   setWindowTitle(QStringLiteral("Directory selection"));
-  setFont(UiFont(11));
   setFixedSize(391, 220);
 
   Label1 = MakeLabel(this, QStringLiteral("Drive:"), 8, 192, 28);
@@ -51,9 +41,9 @@ TFormDirBox::TFormDirBox(QWidget* parent) : QDialog(parent) {
   DriveCombo = new TDriveComboBox(this);
   DriveCombo->setGeometry(50, 191, 191, 19);
   DriveCombo->SetDirList(DirList);
-  ButtonCancel = MakeButton(this, "&Cancel", 305, 151);
-  ButtonOK = MakeButton(this, "&OK", 304, 183);
-  ButtonCreateDir = MakeButton(this, "Create &Dir", 304, 32);
+  ButtonCancel = MakeDialogButton(this, "&Cancel", 305, 151);
+  ButtonOK = MakeDialogButton(this, "&OK", 304, 183);
+  ButtonCreateDir = MakeDialogButton(this, "Create &Dir", 304, 32);
   setTabOrder(DirList, DriveCombo);
   setTabOrder(DriveCombo, ButtonCancel);
   setTabOrder(ButtonCancel, ButtonOK);

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -216,6 +218,19 @@ std::string CleanDirectory(const std::string& path) {
     clean += "/" + p;
   }
   return clean.empty() ? "/" : clean;
+}
+
+void SetUpFixedDialog(QDialog* dialog) {
+  dialog->setWindowFlags((dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint) |
+                         Qt::MSWindowsFixedSizeDialogHint);
+  dialog->setFont(UiFont(11));
+}
+
+QPushButton* MakeDialogButton(QWidget* parent, const char* caption, int left, int top) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setGeometry(left, top, 75, 25);
+  button->setAutoDefault(false);
+  return button;
 }
 
 void CentreWindow(QWidget* window) {

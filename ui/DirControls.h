@@ -13,6 +13,9 @@
 
 class QKeyEvent;
 
+class QDialog;
+class QPushButton;
+
 namespace fendro {
 
 class TDirectoryListBox;
@@ -35,6 +38,12 @@ std::string CleanDirectory(const std::string& path);
 
 // Moves a top-level window to the centre of its parent, or of its screen without one.
 void CentreWindow(QWidget* window);
+
+// What the two directory dialogs share: a fixed border and the window's small font, and
+// 75 x 25 buttons none of which is the default (Enter belongs to the list or to the edit
+// box's key filter).
+void SetUpFixedDialog(QDialog* dialog);
+QPushButton* MakeDialogButton(QWidget* parent, const char* caption, int left, int top);
 
 // The drop-down list of the mounted volumes. Choosing or setting a volume points the linked
 // list at that volume's current directory; a volume whose root cannot be read makes the

@@ -68,6 +68,21 @@ void ShowBoxText(QLineEdit* box, std::string& shown, const std::string& text) {
   box->setText(ToQt(text));
 }
 
+// Analyses a choice under the hourglass with "Analysing" shown; "OK" and the normal cursor
+// follow whatever happens, also when the analysis raises.
+template <typename Analysis>
+void Analyse(QLabel* status, Analysis&& analysis) {
+  SetHourglassCursor();
+  TApplication::Instance().ProcessMessages();
+  const TFinally done([status] {
+    SetStatus(status, "OK");
+    RestoreDefaultCursor();
+  });
+  SetStatus(status, "Analysing");
+  TApplication::Instance().ProcessMessages();
+  analysis();
+}
+
 // One engine runs at a time: a second run would go on inside the first one's message
 // processing and share its task state (and, for the same engine, its buffer and files).
 bool RefuseWhileBusy(TTaskKind running) {
@@ -153,23 +168,17 @@ void TFormMain::ButtonInputFileJoinClick(QObject*) {
     MessageBeep(kBeepSimple);
     return;
   }
-  SetHourglassCursor();
-  TApplication::Instance().ProcessMessages();
-  const TFinally done([this] {
-    SetStatus(StatusPanel, "OK");
-    RestoreDefaultCursor();
+  Analyse(StatusPanel, [&] {
+    ShowBoxText(EditInputFileJoin, Pages.JoinPathShown, *path);
+    Joiner->SetSplitFileName(*path);
+    EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+    EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
+    EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
+    EditInputFilesCount->setText(QString::number(Joiner->PartCount));
+    ButtonOutputFileJoin->setEnabled(true);
+    ButtonStart->setEnabled(true);
+    ButtonAbort->setEnabled(true);
   });
-  SetStatus(StatusPanel, "Analysing");
-  TApplication::Instance().ProcessMessages();
-  ShowBoxText(EditInputFileJoin, Pages.JoinPathShown, *path);
-  Joiner->SetSplitFileName(*path);
-  EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
-  EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
-  EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
-  EditInputFilesCount->setText(QString::number(Joiner->PartCount));
-  ButtonOutputFileJoin->setEnabled(true);
-  ButtonStart->setEnabled(true);
-  ButtonAbort->setEnabled(true);
 }
 
 void TFormMain::ButtonOutputFileJoinClick(QObject*) {
@@ -220,21 +229,15 @@ void TFormMain::ButtonOpenFileChecksumClick(QObject*) {
       OpenDialogChecksum, this, "All files|*.*|Split files|*.001", "", Checksum->FileDir);
   if (!path)
     return;
-  SetHourglassCursor();
-  TApplication::Instance().ProcessMessages();
-  const TFinally done([this] {
-    SetStatus(StatusPanel, "OK");
-    RestoreDefaultCursor();
+  Analyse(StatusPanel, [&] {
+    ShowBoxText(EditInputFileChecksum, Pages.ChecksumPathShown, *path);
+    Checksum->SetFileName(*path);
+    EditFileChecksumFileSize->setText(KilobytesText(Checksum->TotalSize));
+    EditAmountOfChecksumFiles->setText(QString::number(Checksum->FileCount));
+    EditChecksum->clear();
+    ButtonStart->setEnabled(true);
+    ButtonAbort->setEnabled(true);
   });
-  SetStatus(StatusPanel, "Analysing");
-  TApplication::Instance().ProcessMessages();
-  ShowBoxText(EditInputFileChecksum, Pages.ChecksumPathShown, *path);
-  Checksum->SetFileName(*path);
-  EditFileChecksumFileSize->setText(KilobytesText(Checksum->TotalSize));
-  EditAmountOfChecksumFiles->setText(QString::number(Checksum->FileCount));
-  EditChecksum->clear();
-  ButtonStart->setEnabled(true);
-  ButtonAbort->setEnabled(true);
 }
 
 void TFormMain::ChecksumProgress(const std::string& path) {
