@@ -108,6 +108,23 @@ __attribute__((target("ssse3"))) inline __m128i LoadBigEndian(const unsigned cha
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), swap);
 }
 
+// Folds the remaining whole chunks into the accumulator x, which is congruent to the
+// message before data, then feeds its 16 bytes and the last n % 16 through the table.
+__attribute__((target("pclmul,ssse3"))) std::uint16_t FinishFold(__m128i x,
+                                                                 const unsigned char* data,
+                                                                 std::size_t n) {
+  const __m128i swap = ByteReverse();
+  const __m128i k128 = _mm_set_epi64x(PowerOfXModP(192), PowerOfXModP(128));
+  while (n >= 16) {
+    x = _mm_xor_si128(Fold(x, k128), LoadBigEndian(data, swap));
+    data += 16;
+    n -= 16;
+  }
+  alignas(16) unsigned char folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, swap));
+  return UpdateCrc16Table(UpdateCrc16Table(0, folded, 16), data, n);
+}
+
 // CRC-16 of n >= 16 bytes by folding 128-bit chunks modulo P. The accumulator stays
 // congruent to the message read so far; its 16 bytes are then fed through the table.
 __attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16Clmul(std::uint16_t crc,
@@ -140,15 +157,7 @@ __attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16Clmul(std::uint16_t c
     x = _mm_xor_si128(Fold(x, k128), x2);
     x = _mm_xor_si128(Fold(x, k128), x3);
   }
-  while (n >= 16) {
-    x = _mm_xor_si128(Fold(x, k128), LoadBigEndian(data, swap));
-    data += 16;
-    n -= 16;
-  }
-  alignas(16) unsigned char folded[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, swap));
-  crc = UpdateCrc16Table(0, folded, 16);
-  return UpdateCrc16Table(crc, data, n);
+  return FinishFold(x, data, n);
 }
 
 #define FENDRO_TARGET_512 __attribute__((target("avx512f,avx512bw,vpclmulqdq,pclmul,ssse3")))
@@ -171,7 +180,6 @@ FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(std::uint16_t crc, const unsigned 
       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
   const __m512i swap = _mm512_load_si512(kReverse);
-  const __m128i swap128 = ByteReverse();
   constexpr long long kHi = PowerOfXModP(8 * 256 + 64);
   constexpr long long kLo = PowerOfXModP(8 * 256);
   const __m512i kStride = _mm512_set_epi64(kHi, kLo, kHi, kLo, kHi, kLo, kHi, kLo);
@@ -201,15 +209,7 @@ FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(std::uint16_t crc, const unsigned 
   __m128i x = chunks[0];
   for (int i = 1; i < 16; ++i)
     x = _mm_xor_si128(Fold(x, k128), chunks[i]);
-  while (n >= 16) {
-    x = _mm_xor_si128(Fold(x, k128), LoadBigEndian(data, swap128));
-    data += 16;
-    n -= 16;
-  }
-  alignas(16) unsigned char folded[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(x, swap128));
-  crc = UpdateCrc16Table(0, folded, 16);
-  return UpdateCrc16Table(crc, data, n);
+  return FinishFold(x, data, n);
 }
 
 bool HaveClmul512() {
