@@ -54,7 +54,7 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
                               std::int32_t blocksPerPart) {
   // The parameters are the run's own copies: the owner may change the fields meanwhile.
   if (blocksPerPart < 1)
-    throw Exception("The part size must be at least 1 kilobyte");
+    throw Exception(kPartSizeTooSmall);
   Aborted = false;
   DeleteOldParts(destinationBase);
 

@@ -10,6 +10,9 @@
 
 namespace fendro {
 
+// Why a part size below 1 block is refused.
+inline constexpr char kPartSizeTooSmall[] = "The part size must be at least 1 kilobyte";
+
 class TFileSplitter {
  public:
   static constexpr int kBlockSize = 1024;

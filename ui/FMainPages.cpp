@@ -135,7 +135,7 @@ void TFormMain::StartSplit() {
   if (partSize < 1) {
     // Refused before the splitter deletes an older set.
     MessageBeep(kBeepSimple);
-    ShowMessageBox(QStringLiteral("The part size must be at least 1 kilobyte"));
+    ShowMessageBox(QString::fromLatin1(kPartSizeTooSmall));
     return;
   }
   RunningTask = tkSplit;
