@@ -1,5 +1,7 @@
 #include "MJoin.h"
 
+#include <limits>
+
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
@@ -70,6 +72,11 @@ void TJoiner::Join() {
   }
 }
 
+namespace {
+// How far the file layer may copy ahead of the blocks: the whole destination is one file.
+constexpr std::int64_t kCopyAhead = std::numeric_limits<std::int64_t>::max();
+}  // namespace
+
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
   Aborted = false;
   ClearError();
@@ -85,8 +92,7 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
   for (;;) {
     if (OnProgress)
       OnProgress(name);
-    r = input.BlockRead(Buffer.data(), kBlockSize);
-    w = output.BlockWrite(Buffer.data(), r);
+    r = output.BlockCopy(input, kBlockSize, kCopyAhead, w);
     ProcessMessages();
     if (w != r || Aborted)
       break;

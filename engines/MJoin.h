@@ -2,7 +2,6 @@
 // consecutive parts into one file. Every failure of a join ends in the error state.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -37,7 +36,6 @@ class TJoiner : public TErrorState {
   std::string OutputFileName;
   std::string BaseName;
   std::string SourceDir;
-  std::array<unsigned char, kBlockSize> Buffer{};
   std::int64_t FirstPartSize = 0;
   std::int64_t TotalSize = 0;
   std::int32_t PartCount = 0;

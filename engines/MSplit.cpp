@@ -72,8 +72,9 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
   for (;;) {
     if (OnProgress)
       OnProgress(partName);
-    r = input.BlockRead(Buffer.data(), kBlockSize);
-    w = output.BlockWrite(Buffer.data(), r);
+    // Copying ahead stops at the end of the current part.
+    const std::int64_t partLeft = (blocksPerPart - blocks % blocksPerPart) * kBlockSize;
+    r = output.BlockCopy(input, kBlockSize, partLeft, w);
     ProcessMessages();
     ++blocks;
     if (Aborted)

@@ -2,7 +2,6 @@
 // named base.001, base.002, ... after an older set of the same name has been deleted.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -41,7 +40,6 @@ class TFileSplitter {
   std::string OutputDir;
   std::string BaseName;
   std::int32_t PartSize = 0;
-  std::array<unsigned char, kBlockSize> Buffer{};
   TProgressEvent OnProgress;
   bool Aborted = false;
 

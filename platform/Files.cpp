@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -98,6 +99,8 @@ void TUntypedFile::Rewrite(const std::string& path) {
   fd_ = fd;
   writing_ = true;
   diskFull_ = false;
+  copiedAhead_ = 0;
+  kernelCopy_ = true;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
   begin_ = end_ = 0;
@@ -194,6 +197,106 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
   return count;
 }
 
+namespace {
+// The kernel cannot copy between these files (other file systems, special files, an old
+// kernel): copy through the buffer instead.
+bool KernelCannotCopy(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF || error == ETXTBSY || error == EPERM || error == EOVERFLOW;
+}
+}  // namespace
+
+int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written) {
+  if (fd_ < 0 || !writing_ || source.fd_ < 0 || source.writing_)
+    RaiseInOutError(EBADF);
+  written = 0;
+  if (count <= 0)
+    return 0;
+  int done = 0;
+  // Bytes the source has buffered come first; the kernel copies from its file offset.
+  if (kernelCopy_ && source.begin_ == source.end_ && !diskFull_) {
+    done = CopyAhead(source, count, ahead);
+    written = done;
+    if (done == count || kernelCopy_)
+      return done;  // a whole block, or the end of the source
+  }
+  int moved = 0;
+  const int read = CopyThroughBuffer(source, count - done, moved);
+  written += moved;
+  return done + read;
+}
+
+// Serves up to count bytes from what the kernel copied ahead, topping it up first. Returns
+// fewer than count only at the end of the source, or when the kernel stopped copying
+// (kernelCopy_ false), the rest then to come through the buffer.
+int TUntypedFile::CopyAhead(TUntypedFile& source, int count, std::int64_t ahead) {
+  while (copiedAhead_ < count) {
+    if (end_ > 0) {
+      Flush();  // what was written through the buffer goes first
+      if (diskFull_) {
+        kernelCopy_ = false;
+        break;
+      }
+    }
+    const std::int64_t target =
+        std::max<std::int64_t>(count, std::min<std::int64_t>(ahead, kCopyChunkSize));
+    const ssize_t n = CurrentSystemCalls().CopyRange(
+        source.fd_, fd_, static_cast<std::size_t>(target - copiedAhead_));
+    if (n > 0) {
+      copiedAhead_ += n;
+    } else if (n == 0) {
+      break;  // end of the source
+    } else if (errno == EINTR) {
+      continue;
+    } else if (KernelCannotCopy(errno) || IsDiskFull(errno)) {
+      // A full disk shows again, and is reported, when the block is written through.
+      kernelCopy_ = false;
+      break;
+    } else {
+      RaiseInOutError(errno);
+    }
+  }
+  const auto take = static_cast<int>(std::min<std::int64_t>(count, copiedAhead_));
+  copiedAhead_ -= take;
+  return take;
+}
+
+// One copy, from the source's read-ahead buffer into this file's write buffer.
+int TUntypedFile::CopyThroughBuffer(TUntypedFile& source, int count, int& written) {
+  const auto size = static_cast<std::size_t>(count);
+  if (size > kChunkSize) {
+    // Larger than a chunk: as two plain calls through a block of the caller's size.
+    std::unique_ptr<unsigned char[]> block = std::make_unique<unsigned char[]>(size);
+    const int read = source.BlockRead(block.get(), count);
+    written = BlockWrite(block.get(), read);
+    return read;
+  }
+  if (end_ + size > kChunkSize)
+    Flush();
+  const int read = source.BlockRead(buffer_.get() + end_, count);
+  // After a full disk nothing more reaches the file.
+  if (diskFull_) {
+    written = 0;
+  } else {
+    end_ += static_cast<std::size_t>(read);
+    written = read;
+  }
+  return read;
+}
+
+// Bytes copied ahead of the blocks asked for do not belong to the file.
+void TUntypedFile::CutCopiedAhead() {
+  if (copiedAhead_ == 0)
+    return;
+  struct stat info {};
+  if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
+    RaiseInOutError(errno);
+  const off_t length = info.st_size - static_cast<off_t>(copiedAhead_);
+  copiedAhead_ = 0;
+  if (CurrentSystemCalls().Truncate(fd_, length) != 0)
+    RaiseInOutError(errno);
+}
+
 void TUntypedFile::Close() {
   if (fd_ < 0)
     RaiseInOutError(EBADF);
@@ -203,6 +306,7 @@ void TUntypedFile::Close() {
     const bool pending = end_ > 0;
     try {
       Flush();
+      CutCopiedAhead();
     } catch (const EInOutError& e) {
       error = e.ErrorCode;
     }

@@ -29,7 +29,8 @@ bool CreateDir(const std::string& path);
 std::string ProgramFileName();
 
 // A file opened for block transfers. Physical I/O is buffered beneath the caller's blocks:
-// reads come from a read-ahead buffer, writes are collected and written in large chunks.
+// reads come from a read-ahead buffer, writes are collected and written in large chunks,
+// and a block copied from one file to another is copied by the kernel where it can.
 // Every failure raises EInOutError. A short count is no failure: a write that meets a full
 // disk reports how many of its bytes reached the file.
 class TUntypedFile {
@@ -44,14 +45,25 @@ class TUntypedFile {
   std::int64_t Size();                            // size in bytes of the open file
   int BlockRead(void* buffer, int count);         // bytes read, 0 at the end
   int BlockWrite(const void* buffer, int count);  // bytes written
-  void Close();                                   // flushes pending writes; raises on failure
+  // What source.BlockRead followed by BlockWrite of the same bytes would do, without the
+  // bytes passing through the caller: returns the bytes read, sets written to the bytes that
+  // reached this file. The kernel copies file to file where it can, up to `ahead` bytes
+  // (at least count) before they are asked for; bytes moved ahead and never asked for are
+  // cut off again when the file is closed.
+  int BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written);
+  void Close();  // flushes pending writes; raises on failure
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Size of the physical transfers, in bytes.
-  static constexpr std::size_t kChunkSize = 256 * 1024;
+  // Size of the physical reads and writes: small enough to stay in the processor's cache.
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+  // Most the kernel is asked to copy file to file at once.
+  static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
 
  private:
   void Flush();  // writes out pending bytes; stops quietly at a full disk
+  int CopyAhead(TUntypedFile& source, int count, std::int64_t ahead);
+  int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
+  void CutCopiedAhead();
   void Refill();
   void ReleaseQuietly();
 
@@ -62,6 +74,8 @@ class TUntypedFile {
   std::size_t begin_ = 0;  // reading: next byte to hand out
   std::size_t end_ = 0;    // reading: bytes in the buffer; writing: bytes pending
   bool atEnd_ = false;
+  std::int64_t copiedAhead_ = 0;  // writing: bytes the kernel copied in, not yet asked for
+  bool kernelCopy_ = true;        // writing: until the kernel says it cannot copy for us
 };
 
 }  // namespace fendro

@@ -29,6 +29,12 @@ int SystemCalls::Unlink(const char* path) {
 int SystemCalls::MakeDir(const char* path, mode_t mode) {
   return ::mkdir(path, mode);
 }
+ssize_t SystemCalls::CopyRange(int in, int out, std::size_t count) {
+  return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+}
+int SystemCalls::Truncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
+}
 
 namespace {
 SystemCalls posixCalls;

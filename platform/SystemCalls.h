@@ -21,6 +21,9 @@ class SystemCalls {
   virtual int PathStat(const char* path, struct stat* info);
   virtual int Unlink(const char* path);
   virtual int MakeDir(const char* path, mode_t mode);
+  // copy_file_range from the current offset of in to that of out.
+  virtual ssize_t CopyRange(int in, int out, std::size_t count);
+  virtual int Truncate(int fd, off_t length);
 };
 
 // The calls in force; the POSIX ones unless a test installed others.

@@ -22,6 +22,10 @@ const char* CallName(Call kind) {
       return "PathStat";
     case Call::Unlink:
       return "Unlink";
+    case Call::CopyRange:
+      return "CopyRange";
+    case Call::Truncate:
+      return "Truncate";
   }
   return "?";
 }
@@ -107,6 +111,22 @@ int FaultyCalls::Unlink(const char* path) {
   if (Fail(Call::Unlink, path))
     return -1;
   return SystemCalls::Unlink(path);
+}
+
+ssize_t FaultyCalls::CopyRange(int in, int out, std::size_t count) {
+  if (!kernelCopy) {
+    errno = EXDEV;
+    return -1;
+  }
+  if (Fail(Call::CopyRange, PathOfFd(out)))
+    return -1;
+  return SystemCalls::CopyRange(in, out, count);
+}
+
+int FaultyCalls::Truncate(int fd, off_t length) {
+  if (Fail(Call::Truncate, PathOfFd(fd)))
+    return -1;
+  return SystemCalls::Truncate(fd, length);
 }
 
 }  // namespace fendro::test

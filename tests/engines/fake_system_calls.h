@@ -10,7 +10,7 @@
 
 namespace fendro::test {
 
-enum class Call { Open, Read, Write, Close, FileStat, PathStat, Unlink };
+enum class Call { Open, Read, Write, Close, FileStat, PathStat, Unlink, CopyRange, Truncate };
 
 const char* CallName(Call kind);
 
@@ -27,6 +27,9 @@ class FaultyCalls : public SystemCalls {
 
   // Sizes that PathStat reports instead of the real ones.
   std::map<std::string, off_t> reportedSizes;
+  // False: the kernel cannot copy between files (EXDEV, not counted), so copies go through
+  // the buffers with Read and Write.
+  bool kernelCopy = true;
 
   int Open(const char* path, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buffer, std::size_t count) override;
@@ -35,6 +38,8 @@ class FaultyCalls : public SystemCalls {
   int FileStat(int fd, struct stat* info) override;
   int PathStat(const char* path, struct stat* info) override;
   int Unlink(const char* path) override;
+  ssize_t CopyRange(int in, int out, std::size_t count) override;
+  int Truncate(int fd, off_t length) override;
 
  private:
   // Records the call; true when it is the one to fail (errno is then set).

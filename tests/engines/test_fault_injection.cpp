@@ -16,15 +16,17 @@ namespace {
 struct FaultCase {
   Call kind;
   int error;
-  const char* message;  // the text of the error raised for it
+  const char* message;     // the text of the error raised for it
+  bool kernelCopy = true;  // false: file-to-file copies go through the buffers
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << CallName(c.kind) << " errno " << c.error;
+  *os << CallName(c.kind) << " errno " << c.error << (c.kernelCopy ? "" : " buffered");
 }
 
 std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) {
-  return std::string(CallName(info.param.kind)) + "_errno" + std::to_string(info.param.error);
+  return std::string(CallName(info.param.kind)) + "_errno" + std::to_string(info.param.error) +
+         (info.param.kernelCopy ? "" : "_buffered");
 }
 
 // What a run let escape.
@@ -67,6 +69,7 @@ class FaultTest : public EngineTest, public ::testing::WithParamInterface<FaultC
   void ForEachCall(Setup setup, Run run, Check check) {
     setup();
     FaultyCalls counter;
+    counter.kernelCopy = GetParam().kernelCopy;
     {
       ScopedCalls scope(counter);
       const Outcome clean = Capture(run);
@@ -80,6 +83,7 @@ class FaultTest : public EngineTest, public ::testing::WithParamInterface<FaultC
       setup();
       const auto fds = OpenFds();
       FaultyCalls fake(GetParam().kind, n, GetParam().error);
+      fake.kernelCopy = GetParam().kernelCopy;
       Outcome outcome;
       {
         ScopedCalls scope(fake);
@@ -122,6 +126,18 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
       EXPECT_EQ(SetSize(base), static_cast<std::int64_t>(kSourceSize));
       return;
     }
+    if (c.kind == Call::CopyRange && c.error == ENOSPC) {
+      // The kernel's copy gave up; the same bytes written through the buffer got through.
+      EXPECT_FALSE(out.raised) << out.message;
+      EXPECT_TRUE(messages.empty());
+      Bytes joined;
+      for (int k = 1; Exists(PartName(base, k)); ++k) {
+        const Bytes part = ReadFile(PartName(base, k));
+        joined.insert(joined.end(), part.begin(), part.end());
+      }
+      EXPECT_TRUE(joined == source) << "the set is not the source";
+      return;
+    }
     if (c.error == ENOSPC && c.kind == Call::Write) {
       // Either the disk-space message or "Disk full" from a close; never a success.
       const bool reported = messages == std::vector<std::string>{"Error: out of disk space"};
@@ -148,9 +164,11 @@ INSTANTIATE_TEST_SUITE_P(Calls, SplitFaults,
                          ::testing::Values(FaultCase{Call::Open, EIO, "I/O error 5"},
                                            FaultCase{Call::Open, EACCES, "File access denied"},
                                            FaultCase{Call::Open, EMFILE, "Too many open files"},
-                                           FaultCase{Call::Read, EIO, "I/O error 5"},
-                                           FaultCase{Call::Write, EIO, "I/O error 5"},
-                                           FaultCase{Call::Write, ENOSPC, "Disk full"},
+                                           FaultCase{Call::CopyRange, EIO, "I/O error 5"},
+                                           FaultCase{Call::CopyRange, ENOSPC, ""},
+                                           FaultCase{Call::Read, EIO, "I/O error 5", false},
+                                           FaultCase{Call::Write, EIO, "I/O error 5", false},
+                                           FaultCase{Call::Write, ENOSPC, "Disk full", false},
                                            FaultCase{Call::Close, EIO, "I/O error 5"},
                                            FaultCase{Call::FileStat, EIO, "I/O error 5"},
                                            FaultCase{Call::PathStat, EIO, ""},
@@ -204,6 +222,12 @@ TEST_P(JoinFaults, ErrorsEndInErrorState) {
       EXPECT_TRUE(wholeParts) << "the output is no run of whole parts";
       return;
     }
+    if (c.kind == Call::CopyRange && c.error == ENOSPC) {
+      // The kernel's copy gave up; the same bytes written through the buffer got through.
+      EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+      EXPECT_TRUE(ReadFile(dest) == Concat(parts));
+      return;
+    }
     EXPECT_TRUE(joiner.HasError);
     if (c.kind == Call::Write && c.error == ENOSPC) {
       EXPECT_TRUE(joiner.ErrorMessage == "Destination drive full, write protected or not ready" ||
@@ -222,9 +246,11 @@ TEST_P(JoinFaults, ErrorsEndInErrorState) {
 INSTANTIATE_TEST_SUITE_P(Calls, JoinFaults,
                          ::testing::Values(FaultCase{Call::Open, EIO, "I/O error 5"},
                                            FaultCase{Call::Open, EACCES, "File access denied"},
-                                           FaultCase{Call::Read, EIO, "I/O error 5"},
-                                           FaultCase{Call::Write, EIO, "I/O error 5"},
-                                           FaultCase{Call::Write, ENOSPC, "Disk full"},
+                                           FaultCase{Call::CopyRange, EIO, "I/O error 5"},
+                                           FaultCase{Call::CopyRange, ENOSPC, ""},
+                                           FaultCase{Call::Read, EIO, "I/O error 5", false},
+                                           FaultCase{Call::Write, EIO, "I/O error 5", false},
+                                           FaultCase{Call::Write, ENOSPC, "Disk full", false},
                                            FaultCase{Call::Close, EIO, "I/O error 5"},
                                            FaultCase{Call::PathStat, EIO, ""}),
                          FaultName);
