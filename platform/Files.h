@@ -52,7 +52,6 @@ class TUntypedFile {
   // cut off again when the file is closed.
   int BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written);
   void Close();  // flushes pending writes; raises on failure
-  bool IsOpen() const { return fd_ >= 0; }
 
   // Size of the physical reads and writes: small enough to stay in the processor's cache.
   static constexpr std::size_t kChunkSize = 64 * 1024;
@@ -71,9 +70,8 @@ class TUntypedFile {
   bool writing_ = false;
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
-  std::size_t begin_ = 0;  // reading: next byte to hand out
-  std::size_t end_ = 0;    // reading: bytes in the buffer; writing: bytes pending
-  bool atEnd_ = false;
+  std::size_t begin_ = 0;         // reading: next byte to hand out
+  std::size_t end_ = 0;           // reading: bytes in the buffer; writing: bytes pending
   std::int64_t copiedAhead_ = 0;  // writing: bytes the kernel copied in, not yet asked for
   bool kernelCopy_ = true;        // writing: until the kernel says it cannot copy for us
 };

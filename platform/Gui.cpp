@@ -45,6 +45,10 @@ ProcessMessagesHook SetProcessMessagesHook(ProcessMessagesHook hook) {
 MessageBeepHook SetMessageBeepHook(MessageBeepHook hook) {
   return Swap(messageBeep, std::move(hook));
 }
+bool HasShowMessageHook() {
+  return static_cast<bool>(showMessage);
+}
+
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook) {
   return Swap(showMessage, std::move(hook));
 }

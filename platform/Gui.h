@@ -26,5 +26,7 @@ using ShowMessageHook = std::function<void(const std::string&)>;
 ProcessMessagesHook SetProcessMessagesHook(ProcessMessagesHook hook);
 MessageBeepHook SetMessageBeepHook(MessageBeepHook hook);
 ShowMessageHook SetShowMessageHook(ShowMessageHook hook);
+// Whether a message-box hook is installed (ShowMessage would otherwise print to stderr).
+bool HasShowMessageHook();
 
 }  // namespace fendro

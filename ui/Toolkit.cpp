@@ -135,10 +135,8 @@ void TApplication::Terminate() {
 
 void ShowMessageBox(const QString& text) {
   // Through the platform hook when one is installed, so a replaced hook sees it too.
-  ShowMessageHook hook = SetShowMessageHook({});
-  SetShowMessageHook(hook);
-  if (hook) {
-    hook(FromQt(text));
+  if (HasShowMessageHook()) {
+    ShowMessage(FromQt(text));
   } else {
     PlainMessage(text);
   }
