@@ -43,6 +43,8 @@ class TChecksum : public TErrorState {
   bool IsSplitSet = false;
   TProgressEvent OnProgress;
   bool Aborted = false;
+  TOutcome Outcome;        // how the last run ended
+  TProgressInfo Progress;  // how far the current run has got
 
  private:
   static constexpr std::size_t kBatchBlocks = 64;

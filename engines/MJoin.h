@@ -41,6 +41,8 @@ class TJoiner : public TErrorState {
   std::int32_t PartCount = 0;
   bool Aborted = false;
   TProgressEvent OnProgress;
+  TOutcome Outcome;        // how the last run ended
+  TProgressInfo Progress;  // how far the current run has got
 };
 
 }  // namespace fendro

@@ -42,6 +42,8 @@ class TFileSplitter {
   std::int32_t PartSize = 0;
   TProgressEvent OnProgress;
   bool Aborted = false;
+  TOutcome Outcome;        // how the last run ended
+  TProgressInfo Progress;  // how far the current run has got
 
  private:
   void MakeFirstPartName();
