@@ -229,14 +229,14 @@ std::string FormatHumanSize(std::int64_t bytes) {
     if (!last && bytes / unit >= kKib)
       continue;
     // Three significant digits; a value that rounds up to the next unit moves on to it.
-    for (const auto& [decimals, limit] : {std::pair{2, 10}, {1, 100}, {0, 1024}}) {
-      const std::string text =
-          Scaled(bytes, unit, decimals, last && decimals == 0 ? INT64_MAX / 2 : limit);
-      if (!text.empty())
+    const std::int64_t wholeLimit = last ? INT64_MAX : kKib;
+    for (const auto& [decimals, limit] :
+         {std::pair<int, std::int64_t>{2, 10}, {1, 100}, {0, wholeLimit}}) {
+      if (std::string text = Scaled(bytes, unit, decimals, limit); !text.empty())
         return text + " " + kUnits[u];
     }
   }
-  return Scaled(bytes, unit / kKib, 0, INT64_MAX / 2) + " " + kUnits.back();
+  return {};  // not reached: the last unit takes any number of whole units
 }
 
 std::string PresetLine(const TPreset& preset) {

@@ -24,8 +24,13 @@ struct TVolumeInfo {
 // The largest FAT file: its size field is 32 bits wide.
 inline constexpr std::int64_t kFatMaxFileBytes = 4294967295LL;
 
+#ifdef _WIN32
+// The limit of a file system by the name GetVolumeInformation reports ("FAT32", "NTFS").
+TFileSizeLimit FileSizeLimitOfName(const std::string& fileSystemName);
+#else
 // The limit of a file system by the type number that statfs reports (f_type).
 TFileSizeLimit FileSizeLimitOfType(std::int64_t fileSystemType);
+#endif
 
 // The volume holding directory; an empty directory means the current one.
 TVolumeInfo QueryVolume(const std::string& directory);
