@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "MCommon.h"
 #include "MSplit.h"
 
 namespace fendro {
@@ -203,6 +204,16 @@ TSplitPlan PlanSplit(std::int64_t fileSize, std::int32_t partSizeKib) {
   plan.Count = fileSize / plan.PartSize + (fileSize % plan.PartSize != 0 ? 1 : 0);
   plan.LastSize = fileSize - (plan.Count - 1) * plan.PartSize;
   return plan;
+}
+
+bool ForEachPlannedPart(
+    const TSplitPlan& plan, const std::string& destinationBase,
+    const std::function<void(const std::string& name, std::int64_t bytes)>& visit) {
+  if (plan.Count > INT32_MAX)
+    return false;
+  for (std::int64_t k = 1; k <= plan.Count; ++k)
+    visit(PartFileName(destinationBase, static_cast<std::int32_t>(k)), plan.SizeOfPart(k));
+  return true;
 }
 
 std::string DescribePlan(const TSplitPlan& plan) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,13 @@ struct TSplitPlan {
 
 // A part size below 1 KiB plans no parts (Count 0).
 TSplitPlan PlanSplit(std::int64_t fileSize, std::int32_t partSizeKib);
+
+// Calls visit(name, bytes) for each part of the plan in order, named as the splitter names
+// them (destinationBase.001, ...). False, visiting none, when the parts are more than part
+// numbers go (INT32_MAX).
+bool ForEachPlannedPart(
+    const TSplitPlan& plan, const std::string& destinationBase,
+    const std::function<void(const std::string& name, std::int64_t bytes)>& visit);
 
 // "3 parts: 2 × 1400 KB and 1 × 129 KB (2.86 MiB in all)", "3 parts of 1400 KB (4.10 MiB
 // in all)", "1 part of 129 KB", "1 empty part"; for no parts, why. KB are 1024 bytes, truncated as

@@ -212,6 +212,27 @@ TEST(PlanSplit, PartSizes) {
   EXPECT_EQ(huge.LastSize, 1023);
 }
 
+TEST(PlanSplit, PlannedNamesAndSizes) {
+  using Parts = std::vector<std::pair<std::string, std::int64_t>>;
+  const auto planned = [](const TSplitPlan& plan, bool fits) {
+    Parts parts;
+    EXPECT_EQ(ForEachPlannedPart(plan, "/out/x.bin",
+                                 [&](const std::string& name, std::int64_t bytes) {
+                                   parts.emplace_back(name, bytes);
+                                 }),
+              fits);
+    return parts;
+  };
+  EXPECT_EQ(planned(PlanSplit(3000000, 1400), true), (Parts{{"/out/x.bin.001", 1433600},
+                                                            {"/out/x.bin.002", 1433600},
+                                                            {"/out/x.bin.003", 132800}}));
+  EXPECT_EQ(planned(PlanSplit(0, 1400), true), (Parts{{"/out/x.bin.001", 0}}));
+  EXPECT_EQ(planned(PlanSplit(1000 * KiB + 1, 1), true).back(),
+            (std::pair<std::string, std::int64_t>{"/out/x.bin.1001", 1}));
+  EXPECT_TRUE(planned(PlanSplit(5000, 0), true).empty());
+  EXPECT_TRUE(planned(PlanSplit((INT32_MAX + 1LL) * KiB, 1), false).empty());
+}
+
 struct HumanCase {
   std::int64_t bytes;
   const char* text;
