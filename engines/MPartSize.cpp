@@ -14,9 +14,8 @@ constexpr std::int64_t kKib = 1024;
 constexpr std::int64_t kSector = 2048;  // user data of one CD mode 1, DVD or BD sector
 
 constexpr TPreset MakePreset(std::string_view id, std::string_view label, std::int64_t capacity,
-                             std::int64_t reserve, std::string_view source) {
-  return {id,    label, capacity, reserve, static_cast<std::int32_t>((capacity - reserve) / kKib),
-          source};
+                             std::string_view source) {
+  return {id, label, capacity, static_cast<std::int32_t>(capacity / kKib), source};
 }
 
 constexpr std::string_view kMailLimit =
@@ -25,29 +24,27 @@ constexpr std::string_view kMailLimit =
 
 // Smallest first, as the drop-down lists them.
 constexpr std::array kPresets{
-    MakePreset("floppy", "Floppy 1.44 MB", 1457664, 0,
+    MakePreset("floppy", "Floppy 1.44 MB", 1457664,
                "free space of a formatted 1.44 MB floppy: 2880 sectors of 512 bytes less the "
                "boot sector, two 9-sector FATs and the 14-sector root directory"),
-    MakePreset("mail10", "Mail 10 MB", 10000000, 0, kMailLimit),
-    MakePreset("mail25", "Mail 25 MB", 25000000, 0, kMailLimit),
-    MakePreset("cd650", "CD 650 MB (74 min)", 333000 * kSector, kDiscFileSystemReserve,
-               "74-minute CD-R: 333000 sectors of 2048 bytes (75 per second), less 2 MiB for "
-               "the pregap and the file system"),
-    MakePreset("cd700", "CD 700 MB (80 min)", 360000 * kSector, kDiscFileSystemReserve,
-               "80-minute CD-R: 360000 sectors of 2048 bytes (75 per second), less 2 MiB for "
-               "the pregap and the file system"),
-    MakePreset("upload2g", "Upload 2 GB", 2000000000, 0, "a common upload limit, 2000000000 bytes"),
-    MakePreset("fat32", "FAT32 file limit (4 GiB)", 4294967295LL, 0,
+    MakePreset("mail10", "Mail 10 MB", 10000000, kMailLimit),
+    MakePreset("mail25", "Mail 25 MB", 25000000, kMailLimit),
+    MakePreset("cd650", "CD 650 MB (74 min)", 333000 * kSector,
+               "74-minute CD-R: 333000 sectors of 2048 bytes (75 per second)"),
+    MakePreset("cd700", "CD 700 MB (80 min)", 360000 * kSector,
+               "80-minute CD-R: 360000 sectors of 2048 bytes (75 per second)"),
+    MakePreset("upload2g", "Upload 2 GB", 2000000000, "a common upload limit, 2000000000 bytes"),
+    MakePreset("fat32", "FAT32 file limit (4 GiB)", 4294967295LL,
                "largest FAT32 file: 4 GiB less 1 byte (a 32-bit size field)"),
-    MakePreset("dvd", "DVD 4.7 GB (single layer)", 2295104 * kSector, kDiscFileSystemReserve,
+    MakePreset("dvd", "DVD 4.7 GB (single layer)", 2295104 * kSector,
                "DVD+R: 2295104 sectors of 2048 bytes, the smaller of DVD+R and DVD-R "
-               "(2298496), less 2 MiB for the file system"),
-    MakePreset("dvd-dl", "DVD 8.5 GB (dual layer)", 4171712 * kSector, kDiscFileSystemReserve,
+               "(2298496)"),
+    MakePreset("dvd-dl", "DVD 8.5 GB (dual layer)", 4171712 * kSector,
                "DVD-R DL: 4171712 sectors of 2048 bytes, the smaller of DVD-R DL and DVD+R DL "
-               "(4173824), less 2 MiB for the file system"),
-    MakePreset("bd25", "Blu-ray 25 GB (single layer)", 12219392 * kSector, kDiscFileSystemReserve,
+               "(4173824)"),
+    MakePreset("bd25", "Blu-ray 25 GB (single layer)", 12219392 * kSector,
                "BD-R/BD-RE single layer: 12219392 sectors of 2048 bytes, unformatted (a spare "
-               "area for defect management takes more), less 2 MiB for the file system"),
+               "area for defect management takes more)"),
 };
 
 std::string Quoted(std::string_view text) {

@@ -17,17 +17,12 @@ namespace fendro {
 // The largest part size the splitter takes, in KiB.
 inline constexpr std::int32_t kMaxPartSizeKib = 2147483647;
 
-// What an optical disc's file system (ISO 9660/Joliet, UDF) and a CD's first-track pregap
-// take from the raw capacity: a part of the whole capacity would not fit beside them.
-inline constexpr std::int64_t kDiscFileSystemReserve = 2 * 1024 * 1024;
-
 struct TPreset {
-  std::string_view Id;     // the name fendro-cli takes with --preset
-  std::string_view Label;  // the window's drop-down entry
-  std::int64_t CapacityBytes;
-  std::int64_t ReserveBytes;  // left free of parts on the medium
-  std::int32_t Kib;           // (CapacityBytes - ReserveBytes) / 1024, rounded down
-  std::string_view Source;    // where the capacity figure comes from
+  std::string_view Id;         // the name fendro-cli takes with --preset
+  std::string_view Label;      // the window's drop-down entry
+  std::int64_t CapacityBytes;  // the medium's data capacity
+  std::int32_t Kib;            // CapacityBytes / 1024, rounded down
+  std::string_view Source;     // where the capacity figure comes from
 };
 
 // In the order the window and --list-presets show them.

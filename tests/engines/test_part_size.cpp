@@ -14,12 +14,10 @@ namespace {
 constexpr std::int64_t KiB = 1024;
 constexpr std::int64_t MiB = 1024 * KiB;
 constexpr std::int64_t GiB = 1024 * MiB;
-constexpr std::int64_t kReserve = 2 * MiB;
 
 struct PresetCase {
   const char* id;
   std::int64_t capacity;  // from the medium's definition, worked out here on its own
-  std::int64_t reserve;
 };
 
 class PresetSize : public ::testing::TestWithParam<PresetCase> {};
@@ -29,27 +27,26 @@ TEST_P(PresetSize, FollowsItsDefinition) {
   const TPreset* preset = FindPreset(c.id);
   ASSERT_NE(preset, nullptr) << c.id;
   EXPECT_EQ(preset->CapacityBytes, c.capacity);
-  EXPECT_EQ(preset->ReserveBytes, c.reserve);
-  EXPECT_EQ(preset->Kib, (c.capacity - c.reserve) / KiB);
+  EXPECT_EQ(preset->Kib, c.capacity / KiB);
   EXPECT_FALSE(preset->Label.empty());
   EXPECT_FALSE(preset->Source.empty());
   // The size the box receives reads back as the same size, and a split at it never writes a
-  // part larger than what the medium leaves for it.
+  // part larger than the medium holds.
   EXPECT_EQ(ParsePartSizeText(std::to_string(preset->Kib)).Kib, preset->Kib);
-  EXPECT_LE(PlanSplit(10 * c.capacity, preset->Kib).PartSize, c.capacity - c.reserve);
+  EXPECT_LE(PlanSplit(10 * c.capacity, preset->Kib).PartSize, c.capacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, PresetSize,
-                         ::testing::Values(PresetCase{"floppy", (2880 - 1 - 2 * 9 - 14) * 512, 0},
-                                           PresetCase{"mail10", 10 * 1000 * 1000, 0},
-                                           PresetCase{"mail25", 25 * 1000 * 1000, 0},
-                                           PresetCase{"cd650", 74 * 60 * 75 * 2048LL, kReserve},
-                                           PresetCase{"cd700", 80 * 60 * 75 * 2048LL, kReserve},
-                                           PresetCase{"upload2g", 2 * 1000 * 1000 * 1000LL, 0},
-                                           PresetCase{"fat32", 4 * GiB - 1, 0},
-                                           PresetCase{"dvd", 2295104 * 2048LL, kReserve},
-                                           PresetCase{"dvd-dl", 4171712 * 2048LL, kReserve},
-                                           PresetCase{"bd25", 12219392 * 2048LL, kReserve}),
+                         ::testing::Values(PresetCase{"floppy", (2880 - 1 - 2 * 9 - 14) * 512},
+                                           PresetCase{"mail10", 10 * 1000 * 1000},
+                                           PresetCase{"mail25", 25 * 1000 * 1000},
+                                           PresetCase{"cd650", 74 * 60 * 75 * 2048LL},
+                                           PresetCase{"cd700", 80 * 60 * 75 * 2048LL},
+                                           PresetCase{"upload2g", 2 * 1000 * 1000 * 1000LL},
+                                           PresetCase{"fat32", 4 * GiB - 1},
+                                           PresetCase{"dvd", 2295104 * 2048LL},
+                                           PresetCase{"dvd-dl", 4171712 * 2048LL},
+                                           PresetCase{"bd25", 12219392 * 2048LL}),
                          [](const auto& c) { return CaseName(c.index, c.param.id); });
 
 TEST(Presets, FiguresGivenInWholeKilobytes) {
