@@ -68,7 +68,7 @@ TEST(Presets, UniqueIdsSmallestFirst) {
 }
 
 TEST(Presets, ListLine) {
-  EXPECT_EQ(PresetLine(*FindPreset("cd700")), "cd700       717952 KB  CD 700 MB (80 min)");
+  EXPECT_EQ(PresetLine(*FindPreset("cd700")), "cd700       720000 KB  CD 700 MB (80 min)");
   EXPECT_EQ(PresetLine(*FindPreset("floppy")), "floppy        1423 KB  Floppy 1.44 MB");
 }
 
