@@ -309,8 +309,13 @@ void TVerifier::Summarise() {
   }
   const std::size_t bad =
       static_cast<std::size_t>(std::count_if(Parts.begin(), Parts.end(), IsBad));
-  std::string text = bad == 0 ? "All " + Plural(Parts.size(), "part") + " good"
-                              : Plural(bad, "bad part") + " of " + Plural(Parts.size(), "part");
+  std::string text;
+  if (bad != 0)
+    text = Plural(bad, "bad part") + " of " + Plural(Parts.size(), "part");
+  else if (Checksums.Errors.empty())
+    text = "All " + Plural(Parts.size(), "part") + " good";
+  else
+    text = Plural(Parts.size(), "part") + " good";
   if (!Checksums.Errors.empty())
     text += "; " + Plural(Checksums.Errors.size(), "line") + " of " +
             ExtractFileName(Checksums.Path) + " not understood";
