@@ -98,11 +98,15 @@ TParsedLine ParseDigestLine(std::string_view s, TDigestKind kind) {
     rawName = rest.substr(1, close - 1);
     rawDigest = rest.substr(close + 4);
   } else {
-    if (s.size() < hexLength + 1 || !IsBlankChar(s[hexLength]))
-      return Bad(s.size() >= hexLength && HexDigest(s.substr(0, hexLength), hexLength) &&
-                         s.size() == hexLength
-                     ? "no file name"
-                     : "not a checksum line");
+    std::size_t hex = 0;
+    while (hex < s.size() && IsHex(s[hex]))
+      ++hex;
+    if (hex == s.size())
+      return Bad(hex == hexLength ? "no file name" : "not a checksum line");
+    if (!IsBlankChar(s[hex]))
+      return Bad("not a checksum line");
+    if (hex != hexLength)
+      return Bad("digest of the wrong length");
     rawDigest = s.substr(0, hexLength);
     rawName = s.substr(hexLength + 1);
     if (!rawName.empty() && (rawName.front() == ' ' || rawName.front() == '*'))

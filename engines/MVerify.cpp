@@ -159,7 +159,51 @@ void TVerifier::Verify() {
   }
   const std::int32_t last = Checksums.LastPart();
   Progress.PartCount = last;
-  for (std::int32_t n = 1; n <= last; ++n) {
+  ListParts(last);
+  CheckSizes(last);
+  HashParts();
+  std::stable_sort(Parts.begin(), Parts.end(),
+                   [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
+  Summarise();
+}
+
+// The parts up to the last listed, then the files of the set's name that the list does not
+// cover: past the last listed, or spelt with extra leading zeros. The work is bounded by
+// the list and the directory, never by a part number the list claims: a run of numbers
+// neither listed nor present is one entry.
+void TVerifier::ListParts(std::int32_t last) {
+  const std::string dir = ExtractFilePath(BaseName);
+  const std::string baseName = ExtractFileName(BaseName);
+  std::set<std::int32_t> numbers;
+  for (const auto& entry : Checksums.Digests)
+    numbers.insert(entry.first);
+  std::set<std::string> others;
+  std::error_code error;
+  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, error);
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (NumberText(name, baseName).size() < 3 || !FileExists(dir + name))
+      continue;
+    const std::int32_t n = PartNumberOfName(name, baseName);
+    if (n >= 1 && n <= last)
+      numbers.insert(n);
+    else
+      others.insert(name);
+  }
+  std::int32_t expected = 1;
+  for (const std::int32_t n : numbers) {
+    if (n > expected) {
+      TPartCheck gap;
+      gap.Number = expected;
+      gap.Path = PartFileName(BaseName, expected);
+      gap.Name = ExtractFileName(gap.Path);
+      gap.State = psMissing;
+      gap.Detail = n - 1 > expected
+                       ? "not listed either, nor any part up to " + PartNumberToStr(n - 1)
+                       : "not listed either";
+      Parts.push_back(std::move(gap));
+    }
+    expected = n + 1;
     TPartCheck part;
     part.Number = n;
     part.Path = PartFileName(BaseName, n);
@@ -170,26 +214,37 @@ void TVerifier::Verify() {
       part.State = listed ? psGood : psUnlisted;
     } else {
       part.State = psMissing;
-      if (!listed)
-        part.Detail = "not listed either";
     }
     Parts.push_back(std::move(part));
   }
-  CheckSizes();
-  AddUnlisted();
-  HashParts();
-  std::stable_sort(Parts.begin(), Parts.end(),
-                   [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
-  Summarise();
+  // Past the last listed part in number order, names with extra zeros after them.
+  std::vector<TPartCheck> unlisted;
+  for (const std::string& name : others) {
+    TPartCheck part;
+    part.Name = name;
+    part.Path = dir + name;
+    part.Number = PartNumberOfName(name, baseName);
+    part.Size = FileSizeByName(part.Path);
+    part.State = psUnlisted;
+    unlisted.push_back(std::move(part));
+  }
+  std::stable_sort(unlisted.begin(), unlisted.end(), [](const TPartCheck& a, const TPartCheck& b) {
+    const auto key = [](const TPartCheck& p) {
+      return p.Number == 0 ? std::numeric_limits<std::int32_t>::max() : p.Number;
+    };
+    return key(a) < key(b);
+  });
+  for (TPartCheck& part : unlisted)
+    Parts.push_back(std::move(part));
 }
 
 // All but the last part have the size of the split; the last holds the rest. The size of
 // the split is taken as the one most parts before the last agree on, so that one short or
 // long part is named rather than all the others.
-void TVerifier::CheckSizes() {
+void TVerifier::CheckSizes(std::int32_t last) {
   std::map<std::int64_t, std::int32_t> votes;
   for (const TPartCheck& part : Parts) {
-    if (part.Size >= 0 && part.Number < static_cast<std::int32_t>(Parts.size()))
+    if (part.Size >= 0 && part.Number >= 1 && part.Number < last)
       ++votes[part.Size];
   }
   std::int64_t partSize = -1;
@@ -205,7 +260,7 @@ void TVerifier::CheckSizes() {
   for (TPartCheck& part : Parts) {
     if (part.State != psGood)
       continue;
-    const bool isLast = part.Number == static_cast<std::int32_t>(Parts.size());
+    const bool isLast = part.Number == last;
     const bool plausible = isLast ? part.Size <= partSize && part.Size > 0 : part.Size == partSize;
     if (!plausible) {
       part.State = psWrongSize;
@@ -213,43 +268,6 @@ void TVerifier::CheckSizes() {
                     std::to_string(partSize) + " expected";
     }
   }
-}
-
-// Files of the set's name past the listed parts, or spelt with extra leading zeros.
-void TVerifier::AddUnlisted() {
-  const std::string dir = ExtractFilePath(BaseName);
-  const std::string baseName = ExtractFileName(BaseName);
-  std::error_code error;
-  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, error);
-  std::set<std::string> found;
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const std::string_view digits = NumberText(name, baseName);
-    if (digits.size() < 3)
-      continue;
-    const std::int32_t n = PartNumberOfName(name, baseName);
-    if (n >= 1 && n <= static_cast<std::int32_t>(Parts.size()))
-      continue;  // already looked at
-    const std::string path = dir + name;
-    if (FileExists(path))
-      found.insert(name);
-  }
-  for (const std::string& name : found) {
-    TPartCheck part;
-    part.Name = name;
-    part.Path = dir + name;
-    part.Number = PartNumberOfName(name, baseName);
-    part.Size = FileSizeByName(part.Path);
-    part.State = psUnlisted;
-    Parts.push_back(std::move(part));
-  }
-  std::stable_sort(Parts.begin(), Parts.end(), [](const TPartCheck& a, const TPartCheck& b) {
-    // Names with extra zeros (number 0) after the numbered parts.
-    const auto key = [](const TPartCheck& p) {
-      return p.Number == 0 ? std::numeric_limits<std::int32_t>::max() : p.Number;
-    };
-    return key(a) < key(b);
-  });
 }
 
 void TVerifier::HashParts() {
@@ -264,17 +282,17 @@ void TVerifier::HashParts() {
   if (Progress.BytesTotal < 0)
     Progress.BytesTotal = 0;
   std::size_t waitingFor = 0;  // the first job not yet ended, in part order
+  std::size_t reported = 0;    // jobs whose part OnProgress was told of
   bool all = jobs.empty();
   for (;;) {
     while (waitingFor < jobs.size() && pool.Finished(jobs[waitingFor].second))
       ++waitingFor;
-    if (waitingFor < jobs.size()) {
-      TPartCheck& part = *jobs[waitingFor].first;
-      if (Progress.Part != part.Number) {
-        Progress.Part = part.Number;
-        if (OnProgress)
-          OnProgress(part.Path);
-      }
+    // Every part once, in part order, up to the one the run waits for.
+    for (; reported < jobs.size() && reported <= waitingFor; ++reported) {
+      const TPartCheck& part = *jobs[reported].first;
+      Progress.Part = part.Number;
+      if (OnProgress)
+        OnProgress(part.Path);
     }
     Progress.BytesDone = pool.BytesHashed();
     ProcessMessages();

@@ -83,14 +83,14 @@ class TVerifier {
   TSetChecksums Checksums;
   std::vector<TPartCheck> Parts;  // after a run: the bad first, each group in part order
   unsigned Workers = 0;           // digest threads; 0: one per processor core
-  TProgressEvent OnProgress;      // the part the run waits for, each time that changes
+  TProgressEvent OnProgress;      // each part hashed, once, in part order, as the run gets to it
   bool Aborted = false;
   TOutcome Outcome;
   TProgressInfo Progress;  // bytes hashed of the bytes to hash
 
  private:
-  void CheckSizes();
-  void AddUnlisted();
+  void ListParts(std::int32_t last);
+  void CheckSizes(std::int32_t last);
   void HashParts();
   void Summarise();
 };

@@ -27,6 +27,16 @@ int ThreadCount() {
   return n;
 }
 
+// A joined thread's entry can outlive the join by a moment: the count it settles at.
+int SettledThreadCount(int expected) {
+  int n = ThreadCount();
+  for (int i = 0; i < 200 && n != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    n = ThreadCount();
+  }
+  return n;
+}
+
 class DigestPoolWorkers : public EngineTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(DigestPoolWorkers, RangesInSubmissionOrder) {
@@ -91,7 +101,7 @@ TEST_F(EngineTest, DigestPoolCancelStopsRunningAndQueuedJobsAndJoins) {
   const Bytes data = RandomBytes(8 * 1024 * 1024, 6);
   WriteFile(dir / "big", data);
   const std::string whole = DigestOf(dkSha256, Str(data));
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = SettledThreadCount(1);
   {
     TDigestPool pool(dkSha256, 3);
     EXPECT_EQ(ThreadCount(), threadsBefore + 3);
@@ -100,7 +110,7 @@ TEST_F(EngineTest, DigestPoolCancelStopsRunningAndQueuedJobsAndJoins) {
     pool.WaitFor(0, std::chrono::seconds(10));
     pool.Cancel();
     EXPECT_TRUE(pool.Cancelled());
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore);
     int cancelled = 0;
     for (std::size_t i = 0; i < 60; ++i) {
       ASSERT_TRUE(pool.Finished(i));
@@ -126,7 +136,7 @@ TEST_F(EngineTest, DigestPoolCancelStopsRunningAndQueuedJobsAndJoins) {
     for (int i = 0; i < 20; ++i)
       pool.Submit(dir / "big", 0, -1);
   }
-  EXPECT_EQ(ThreadCount(), threadsBefore);
+  EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore);
 }
 
 TEST_F(EngineTest, DigestPoolSubmitWhileWorkersRun) {

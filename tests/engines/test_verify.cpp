@@ -96,65 +96,85 @@ void Cut(const std::string& path, std::size_t size) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyStates,
-    ::testing::Values(
-        StateCase{"good",
-                  [](const std::string&, std::string&) {},
-                  {"001:OK", "002:OK", "003:OK", "004:OK"},
-                  {}},
-        StateCase{"one byte changed",
-                  [](const std::string& b, std::string&) { Poke(b + ".003", 2999); },
-                  {"003:DAMAGED", "001:OK", "002:OK", "004:OK"},
-                  {}},
-        StateCase{"missing",
-                  [](const std::string& b, std::string&) { DeleteFile(b + ".002"); },
-                  {"002:MISSING", "001:OK", "003:OK", "004:OK"},
-                  {}},
-        StateCase{"missing last",
-                  [](const std::string& b, std::string&) { DeleteFile(b + ".004"); },
-                  {"004:MISSING", "001:OK", "002:OK", "003:OK"},
-                  {}},
-        StateCase{"first truncated",
-                  [](const std::string& b, std::string&) { Cut(b + ".001", 2048); },
-                  {"001:WRONG SIZE", "002:OK", "003:OK", "004:OK"},
-                  {}},
-        StateCase{
-            "last too long",
-            [](const std::string& b, std::string&) { WriteFile(b + ".004", RandomBytes(3001, 1)); },
-            {"004:WRONG SIZE", "001:OK", "002:OK", "003:OK"},
-            {}},
-        StateCase{"last emptied",
-                  [](const std::string& b, std::string&) { Cut(b + ".004", 0); },
-                  {"004:WRONG SIZE", "001:OK", "002:OK", "003:OK"},
-                  {}},
-        StateCase{"unlisted extra parts",
-                  [](const std::string& b, std::string&) {
-                    WriteFile(b + ".005", TextBytes("stale"));
-                    WriteFile(b + ".0002", TextBytes("foreign"));
-                    WriteFile(b + ".01", TextBytes("two digits: not of the set"));
-                  },
-                  {"005:UNLISTED", "0002:UNLISTED", "001:OK", "002:OK", "003:OK", "004:OK"},
-                  {}},
-        StateCase{"digest in the list damaged",
-                  [](const std::string&, std::string& l) { l[5] = l[5] == 'a' ? 'b' : 'a'; },
-                  {"001:DAMAGED", "002:OK", "003:OK", "004:OK"},
-                  {}},
-        StateCase{"line of the list unreadable",
-                  [](const std::string&, std::string& l) { l[l.find('\n') + 3] = 'x'; },
-                  {"002:UNLISTED", "001:OK", "003:OK", "004:OK"},
-                  {2}},
-        StateCase{"list cut inside its third line",
-                  [](const std::string&, std::string& l) {
-                    l.resize(l.find('\n', l.find('\n') + 1) + 20);
-                  },
-                  {"003:UNLISTED", "004:UNLISTED", "001:OK", "002:OK"},
-                  {3}},
-        StateCase{"list names a foreign file and a part twice",
-                  [](const std::string&, std::string& l) {
-                    l += FormatChecksumLine(std::string(64, '0'), "../../etc/passwd");
-                    l += l.substr(0, l.find('\n') + 1);
-                  },
-                  {"001:OK", "002:OK", "003:OK", "004:OK"},
-                  {5, 6}}),
+    ::testing::Values(StateCase{"good",
+                                [](const std::string&, std::string&) {},
+                                {"001:OK", "002:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{"one byte changed",
+                                [](const std::string& b, std::string&) { Poke(b + ".003", 2999); },
+                                {"003:DAMAGED", "001:OK", "002:OK", "004:OK"},
+                                {}},
+                      StateCase{"missing",
+                                [](const std::string& b, std::string&) { DeleteFile(b + ".002"); },
+                                {"002:MISSING", "001:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{"missing last",
+                                [](const std::string& b, std::string&) { DeleteFile(b + ".004"); },
+                                {"004:MISSING", "001:OK", "002:OK", "003:OK"},
+                                {}},
+                      StateCase{"first truncated",
+                                [](const std::string& b, std::string&) { Cut(b + ".001", 2048); },
+                                {"001:WRONG SIZE", "002:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{"last too long",
+                                [](const std::string& b, std::string&) {
+                                  WriteFile(b + ".004", RandomBytes(3001, 1));
+                                },
+                                {"004:WRONG SIZE", "001:OK", "002:OK", "003:OK"},
+                                {}},
+                      StateCase{"last emptied",
+                                [](const std::string& b, std::string&) { Cut(b + ".004", 0); },
+                                {"004:WRONG SIZE", "001:OK", "002:OK", "003:OK"},
+                                {}},
+                      StateCase{
+                          "unlisted extra parts",
+                          [](const std::string& b, std::string&) {
+                            WriteFile(b + ".005", TextBytes("stale"));
+                            WriteFile(b + ".0002", TextBytes("foreign"));
+                            WriteFile(b + ".01", TextBytes("two digits: not of the set"));
+                          },
+                          {"005:UNLISTED", "0002:UNLISTED", "001:OK", "002:OK", "003:OK", "004:OK"},
+                          {}},
+                      StateCase{"digest in the list damaged",
+                                [](const std::string&, std::string& l) {
+                                  l[5] = l[5] == 'a' ? 'b' : 'a';
+                                },
+                                {"001:DAMAGED", "002:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{
+                          "line of the list unreadable",
+                          [](const std::string&, std::string& l) { l[l.find('\n') + 3] = 'x'; },
+                          {"002:UNLISTED", "001:OK", "003:OK", "004:OK"},
+                          {2}},
+                      StateCase{"list cut inside its third line",
+                                [](const std::string&, std::string& l) {
+                                  l.resize(l.find('\n', l.find('\n') + 1) + 20);
+                                },
+                                {"003:UNLISTED", "004:UNLISTED", "001:OK", "002:OK"},
+                                {3}},
+                      StateCase{"part neither listed nor present",
+                                [](const std::string& b, std::string& l) {
+                                  DeleteFile(b + ".003");
+                                  const std::size_t third = l.find('\n', l.find('\n') + 1) + 1;
+                                  l.erase(third, l.find('\n', third) + 1 - third);
+                                },
+                                {"003:MISSING", "001:OK", "002:OK", "004:OK"},
+                                {}},
+                      StateCase{"list claims a part far past the set",
+                                [](const std::string&, std::string& l) {
+                                  l += FormatChecksumLine(std::string(64, '0'),
+                                                          "m v.bin.2000000000");
+                                },
+                                {"004:WRONG SIZE", "005:MISSING", "2000000000:MISSING", "001:OK",
+                                 "002:OK", "003:OK"},
+                                {}},
+                      StateCase{"list names a foreign file and a part twice",
+                                [](const std::string&, std::string& l) {
+                                  l += FormatChecksumLine(std::string(64, '0'), "../../etc/passwd");
+                                  l += l.substr(0, l.find('\n') + 1);
+                                },
+                                {"001:OK", "002:OK", "003:OK", "004:OK"},
+                                {5, 6}}),
     [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 TEST_F(Verify, OtherToolsFormsAndTheSha256FileFirst) {
@@ -218,8 +238,8 @@ TEST_F(Verify, ProgressAndAbortFromTheMessagePump) {
   EXPECT_EQ(verifier.Progress.BytesDone, 10234);
   EXPECT_EQ(verifier.Progress.BytesTotal, 10234);
   EXPECT_EQ(verifier.Progress.PartCount, 4);
-  ASSERT_FALSE(progress.empty());
-  EXPECT_EQ(progress.front(), base + ".001");
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{base + ".001", base + ".002", base + ".003", base + ".004"}));
 
   // Large parts, so that the abort lands while the workers are busy.
   std::vector<Bytes> big(6, RandomBytes(4 * 1024 * 1024, 9));
