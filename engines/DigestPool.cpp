@@ -1,0 +1,210 @@
+#include "DigestPool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "Exceptions.h"
+
+namespace fendro {
+
+namespace {
+
+// Closes the descriptor on every path out of a job.
+class TDescriptor {
+ public:
+  explicit TDescriptor(int fd) : fd_(fd) {}
+  ~TDescriptor() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+TDigestPool::TDigestPool(TDigestKind kind, unsigned workers) : kind_(kind) {
+  if (workers == 0)
+    workers = std::max(1U, std::thread::hardware_concurrency());
+  threads_.reserve(workers);
+  try {
+    for (unsigned i = 0; i < workers; ++i)
+      threads_.emplace_back([this] { Work(); });
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+}
+
+TDigestPool::~TDigestPool() {
+  Cancel();
+}
+
+std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int64_t length) {
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(mutex_);
+    index = jobs_.size();
+    TJob& job = jobs_.emplace_back();
+    job.Path = std::move(path);
+    job.Offset = offset;
+    job.Length = length;
+    if (stopping_) {
+      job.Result.Error = "cancelled";
+      job.Done = true;
+      ++done_;
+    }
+  }
+  jobReady_.notify_one();
+  jobDone_.notify_all();
+  return index;
+}
+
+std::size_t TDigestPool::Submitted() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
+}
+
+bool TDigestPool::Finished(std::size_t index) const {
+  std::lock_guard lock(mutex_);
+  return index < jobs_.size() && jobs_[index].Done;
+}
+
+bool TDigestPool::WaitFor(std::size_t index, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return jobDone_.wait_for(lock, timeout,
+                           [&] { return index < jobs_.size() && jobs_[index].Done; });
+}
+
+bool TDigestPool::WaitAllFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const std::size_t before = done_;
+  jobDone_.wait_for(lock, timeout, [&] { return done_ == jobs_.size() || done_ != before; });
+  return done_ == jobs_.size();
+}
+
+TDigestResult TDigestPool::Result(std::size_t index) {
+  std::unique_lock lock(mutex_);
+  jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
+  if (index >= jobs_.size())
+    return TDigestResult{false, {}, 0, "no such job"};
+  return jobs_[index].Result;
+}
+
+std::vector<TDigestResult> TDigestPool::Collect() {
+  std::unique_lock lock(mutex_);
+  jobDone_.wait(lock, [&] { return done_ == jobs_.size(); });
+  std::vector<TDigestResult> results;
+  results.reserve(jobs_.size());
+  for (const TJob& job : jobs_)
+    results.push_back(job.Result);
+  return results;
+}
+
+void TDigestPool::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    cancelled_ = true;
+  }
+  jobReady_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable())
+      thread.join();
+  }
+  // No worker is left: whatever none of them took ends here.
+  {
+    std::lock_guard lock(mutex_);
+    for (; next_ < jobs_.size(); ++next_) {
+      TJob& job = jobs_[next_];
+      if (job.Done)
+        continue;  // submitted after the stop: ended as cancelled at once
+      job.Result.Error = "cancelled";
+      job.Done = true;
+      ++done_;
+    }
+  }
+  jobDone_.notify_all();
+}
+
+void TDigestPool::Work() {
+  std::vector<unsigned char> buffer;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    jobReady_.wait(lock, [&] { return stopping_ || next_ < jobs_.size(); });
+    if (stopping_)
+      return;
+    TJob& job = jobs_[next_++];
+    // The job stays where it is (deque growth at the end moves nothing) and only this
+    // worker writes it until Done is set under the lock.
+    const std::string path = job.Path;
+    const std::int64_t offset = job.Offset;
+    const std::int64_t length = job.Length;
+    lock.unlock();
+    TDigestResult result;
+    try {
+      if (buffer.empty())
+        buffer.resize(kChunkSize);
+      result = Hash(path, offset, length, buffer);
+    } catch (const std::exception& e) {
+      result = TDigestResult{false, {}, 0, e.what()};
+    }
+    lock.lock();
+    job.Result = std::move(result);
+    job.Done = true;
+    ++done_;
+    jobDone_.notify_all();
+  }
+}
+
+TDigestResult TDigestPool::Hash(const std::string& path, std::int64_t offset, std::int64_t length,
+                                std::vector<unsigned char>& buffer) {
+  TDigestResult result;
+  const TDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    result.Error = IoErrorMessage(errno);
+    return result;
+  }
+  ::posix_fadvise(fd.Get(), offset, length < 0 ? 0 : length, POSIX_FADV_SEQUENTIAL);
+  TDigest digest(kind_);
+  std::int64_t position = offset;
+  while (length < 0 || result.Bytes < length) {
+    if (cancelled_.load(std::memory_order_relaxed)) {
+      result.Error = "cancelled";
+      return result;
+    }
+    std::size_t want = buffer.size();
+    if (length >= 0)
+      want = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(want), length - result.Bytes));
+    const ssize_t n = ::pread(fd.Get(), buffer.data(), want, position);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      result.Error = IoErrorMessage(errno);
+      return result;
+    }
+    if (n == 0) {
+      if (length < 0)
+        break;
+      result.Error = "the file ended early";
+      return result;
+    }
+    digest.Update(buffer.data(), static_cast<std::size_t>(n));
+    position += n;
+    result.Bytes += n;
+    bytesHashed_.fetch_add(n, std::memory_order_relaxed);
+  }
+  result.Digest = digest.Final();
+  result.Ok = true;
+  return result;
+}
+
+}  // namespace fendro

@@ -1,0 +1,97 @@
+// Worker threads that compute digests of file ranges while an engine goes on with its own
+// work on the user-interface thread. The workers read through their own descriptors and
+// touch nothing but the pool: no engine field, no window, no hook.
+//
+// Use: Submit each range (a finished part, or the source range it was cut from) as soon as
+// it is complete; poll WaitFor/WaitAllFor between blocks so that messages keep flowing;
+// read the results by index, which is the order of submission. Cancel at an abort. The
+// destructor cancels what is left and joins every worker, so a pool held by a run is gone
+// when the run returns.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Digest.h"
+
+namespace fendro {
+
+struct TDigestResult {
+  bool Ok = false;         // the digest covers the whole range asked for
+  std::string Digest;      // lower-case hexadecimal; empty unless Ok
+  std::int64_t Bytes = 0;  // bytes hashed
+  std::string Error;       // why not Ok: the I/O error, an early end, or "cancelled"
+};
+
+class TDigestPool {
+ public:
+  // workers 0: one per processor core.
+  explicit TDigestPool(TDigestKind kind, unsigned workers = 0);
+  ~TDigestPool();
+  TDigestPool(const TDigestPool&) = delete;
+  TDigestPool& operator=(const TDigestPool&) = delete;
+
+  unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
+
+  // Queues the digest of length bytes of path from offset (length -1: to the file's end)
+  // and returns the job's index: 0, 1, 2, ... in the order of submission. After Cancel
+  // the job ends at once as cancelled.
+  std::size_t Submit(std::string path, std::int64_t offset, std::int64_t length);
+  std::size_t Submitted() const;
+
+  // Whether the job has ended, well or not.
+  bool Finished(std::size_t index) const;
+  // Waits at most timeout for the job; true when it has ended.
+  bool WaitFor(std::size_t index, std::chrono::milliseconds timeout);
+  // Waits at most timeout for some job to end; true when every submitted job has ended.
+  bool WaitAllFor(std::chrono::milliseconds timeout);
+  // The result of an ended job (waits for it without limit).
+  TDigestResult Result(std::size_t index);
+  // Waits for every submitted job; their results in the order of submission.
+  std::vector<TDigestResult> Collect();
+
+  // Bytes hashed so far by all jobs: a progress figure, readable at any time.
+  std::int64_t BytesHashed() const { return bytesHashed_.load(std::memory_order_relaxed); }
+
+  // Queued jobs end as cancelled, running ones stop at their next chunk; returns when
+  // every worker has stopped. Jobs already ended keep their results.
+  void Cancel();
+  bool Cancelled() const { return cancelled_.load(); }
+
+  // Bytes a worker reads at a time.
+  static constexpr std::size_t kChunkSize = 256 * 1024;
+
+ private:
+  struct TJob {
+    std::string Path;
+    std::int64_t Offset = 0;
+    std::int64_t Length = 0;
+    TDigestResult Result;
+    bool Done = false;
+  };
+
+  void Work();
+  TDigestResult Hash(const std::string& path, std::int64_t offset, std::int64_t length,
+                     std::vector<unsigned char>& buffer);
+
+  const TDigestKind kind_;
+  mutable std::mutex mutex_;
+  std::condition_variable jobReady_;  // a job was queued, or the pool stops
+  std::condition_variable jobDone_;   // a job ended
+  std::deque<TJob> jobs_;             // every job ever submitted; deque keeps them in place
+  std::size_t next_ = 0;              // first job no worker has taken
+  std::size_t done_ = 0;              // jobs ended
+  bool stopping_ = false;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::int64_t> bytesHashed_{0};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace fendro

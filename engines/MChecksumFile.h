@@ -1,0 +1,68 @@
+// Checksum files beside a split set: written in the form of GNU sha256sum, so that
+// "sha256sum -c" checks a set without us; read in the forms other tools write (GNU and
+// BSD-tag SHA-256 and MD5 lists, and .sfv lists of CRC-32 values).
+//
+// The reader takes bytes from wherever the set came from: it never trusts a length, a
+// line may be as long as the input and a name may hold any byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Digest.h"
+
+namespace fendro {
+
+struct TChecksumEntry {
+  std::string Name;       // as listed, unescaped; no directory is added or removed
+  std::string Digest;     // lower-case hexadecimal
+  std::int32_t Line = 0;  // 1-based line of the file it came from; 0 when not read from one
+};
+
+struct TChecksumLineError {
+  std::int32_t Line = 0;  // 1-based
+  std::string Reason;
+};
+
+struct TChecksumList {
+  TDigestKind Kind = dkSha256;
+  std::vector<TChecksumEntry> Entries;     // in the order of the file
+  std::vector<TChecksumLineError> Errors;  // every line that was not understood
+  std::string Error;  // why the file as a whole cannot be used; empty when it can
+
+  bool Usable() const { return Error.empty(); }
+};
+
+// The kind a checksum file's extension names (.sha256, .md5, .sfv, in any case).
+std::optional<TDigestKind> ChecksumKindOfPath(std::string_view path);
+// ".sha256", ".md5" or ".sfv".
+std::string_view ChecksumExtension(TDigestKind kind);
+
+// One GNU line, newline included: digest, two blanks, the name; a name holding a
+// backslash, newline or carriage return is escaped as GNU does ("\" before the line,
+// "\\", "\n", "\r" inside the name).
+std::string FormatChecksumLine(std::string_view digestHex, std::string_view fileName);
+// The lines of all entries, in their order.
+std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries);
+
+// Parses a whole file of the given kind. A file with no usable line at all (empty,
+// binary, or every line malformed) is an error, never an empty list.
+TChecksumList ParseChecksumFile(std::string_view bytes, TDigestKind kind);
+
+// Larger checksum files are refused unread: even a million parts stay far below it.
+inline constexpr std::int64_t kMaxChecksumFileSize = 64 * 1024 * 1024;
+
+// Reads and parses a checksum file, its kind taken from its extension. Failures (no such
+// file, unreadable, too large, unknown extension) are returned in Error, never raised.
+TChecksumList LoadChecksumFile(const std::string& path);
+
+// Writes text under a temporary name beside path and renames it to path, so that a
+// checksum file is either whole or absent. Raises EInOutError; leaves no temporary file.
+void SaveChecksumFile(const std::string& path, std::string_view text);
+// The temporary name SaveChecksumFile uses for path.
+std::string ChecksumTempName(const std::string& path);
+
+}  // namespace fendro

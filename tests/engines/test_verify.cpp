@@ -1,0 +1,267 @@
+// TVerifier: each state a part can be in, the checksum file damaged or cut short, the
+// other tools' forms, progress, and an abort from the message pump.
+#include <functional>
+
+#include "Files.h"
+#include "Gui.h"
+#include "MVerify.h"
+#include "test_support.h"
+
+namespace fendro::test {
+namespace {
+
+std::string Str(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+const std::vector<std::size_t> kSizes = {3000, 3000, 3000, 1234};
+
+class Verify : public EngineTest {
+ protected:
+  Verify() {
+    for (std::size_t i = 0; i < kSizes.size(); ++i)
+      parts.push_back(RandomBytes(kSizes[i], static_cast<std::uint32_t>(10 + i)));
+    WriteSet(base, parts);
+  }
+
+  // The checksum file of the set as written, in the given kind.
+  std::string ListText(TDigestKind kind) const {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string name = "m v.bin." + std::string(i < 9 ? "00" : "0") + std::to_string(i + 1);
+      const std::string digest = DigestOf(kind, Str(parts[i]));
+      text += kind == dkCrc32 ? name + " " + digest + "\r\n" : FormatChecksumLine(digest, name);
+    }
+    return text;
+  }
+
+  // "NAME:STATE" of each part, in the order the result gives them.
+  std::vector<std::string> States() const {
+    std::vector<std::string> states;
+    for (const TPartCheck& p : verifier.Parts)
+      states.push_back(p.Name.substr(p.Name.rfind('.') + 1) + ":" +
+                       std::string(PartStateText(p.State)));
+    return states;
+  }
+
+  const std::string base = dir / "m v.bin";
+  std::vector<Bytes> parts;
+  TVerifier verifier;
+};
+
+struct StateCase {
+  std::string label;
+  std::function<void(const std::string& base, std::string& list)> change;
+  std::vector<std::string> states;  // bad first, then good, each in part order
+  std::vector<std::int32_t> badLines;
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class VerifyStates : public Verify, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(VerifyStates, NamesEachBadPart) {
+  std::string list = ListText(dkSha256);
+  GetParam().change(base, list);
+  WriteFile(base + ".sha256", TextBytes(list));
+  verifier.Workers = 2;
+  verifier.SetFileName(base + ".001");
+  EXPECT_EQ(verifier.Checksums.Path, base + ".sha256");
+  verifier.Verify();
+  EXPECT_EQ(verifier.Outcome.Result, rrDone) << verifier.Outcome.Message;
+  EXPECT_EQ(States(), GetParam().states);
+  std::vector<std::int32_t> lines;
+  for (const TChecksumLineError& e : verifier.Checksums.Errors)
+    lines.push_back(e.Line);
+  EXPECT_EQ(lines, GetParam().badLines);
+  const bool good = GetParam().label == "good";
+  EXPECT_EQ(verifier.AllGood(), good);
+  EXPECT_EQ(verifier.Outcome.Message.find("All 4 parts good") == 0, good)
+      << verifier.Outcome.Message;
+}
+
+void Poke(const std::string& path, std::size_t at) {
+  Bytes data = ReadFile(path);
+  data.at(at) ^= 1;
+  WriteFile(path, data);
+}
+
+void Cut(const std::string& path, std::size_t size) {
+  Bytes data = ReadFile(path);
+  data.resize(size);
+  WriteFile(path, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyStates,
+    ::testing::Values(StateCase{"good",
+                                [](const std::string&, std::string&) {},
+                                {"001:OK", "002:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{"one byte changed",
+                                [](const std::string& b, std::string&) { Poke(b + ".003", 2999); },
+                                {"003:DAMAGED", "001:OK", "002:OK", "004:OK"},
+                                {}},
+                      StateCase{"missing",
+                                [](const std::string& b, std::string&) { DeleteFile(b + ".002"); },
+                                {"002:MISSING", "001:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{"missing last",
+                                [](const std::string& b, std::string&) { DeleteFile(b + ".004"); },
+                                {"004:MISSING", "001:OK", "002:OK", "003:OK"},
+                                {}},
+                      StateCase{"first truncated",
+                                [](const std::string& b, std::string&) { Cut(b + ".001", 2048); },
+                                {"001:WRONG SIZE", "002:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{"last too long",
+                                [](const std::string& b, std::string&) {
+                                  WriteFile(b + ".004", RandomBytes(3001, 1));
+                                },
+                                {"004:WRONG SIZE", "001:OK", "002:OK", "003:OK"},
+                                {}},
+                      StateCase{"last emptied",
+                                [](const std::string& b, std::string&) { Cut(b + ".004", 0); },
+                                {"004:WRONG SIZE", "001:OK", "002:OK", "003:OK"},
+                                {}},
+                      StateCase{
+                          "unlisted extra parts",
+                          [](const std::string& b, std::string&) {
+                            WriteFile(b + ".005", TextBytes("stale"));
+                            WriteFile(b + ".0002", TextBytes("foreign"));
+                            WriteFile(b + ".01", TextBytes("two digits: not of the set"));
+                          },
+                          {"005:UNLISTED", "0002:UNLISTED", "001:OK", "002:OK", "003:OK", "004:OK"},
+                          {}},
+                      StateCase{"digest in the list damaged",
+                                [](const std::string&, std::string& l) {
+                                  l[5] = l[5] == 'a' ? 'b' : 'a';
+                                },
+                                {"001:DAMAGED", "002:OK", "003:OK", "004:OK"},
+                                {}},
+                      StateCase{
+                          "line of the list unreadable",
+                          [](const std::string&, std::string& l) { l[l.find('\n') + 3] = 'x'; },
+                          {"002:UNLISTED", "001:OK", "003:OK", "004:OK"},
+                          {2}},
+                      StateCase{"list cut inside its third line",
+                                [](const std::string&, std::string& l) {
+                                  l.resize(l.find('\n', l.find('\n') + 1) + 20);
+                                },
+                                {"003:UNLISTED", "004:UNLISTED", "001:OK", "002:OK"},
+                                {3}},
+                      StateCase{"part neither listed nor present",
+                                [](const std::string& b, std::string& l) {
+                                  DeleteFile(b + ".003");
+                                  const std::size_t third = l.find('\n', l.find('\n') + 1) + 1;
+                                  l.erase(third, l.find('\n', third) + 1 - third);
+                                },
+                                {"003:MISSING", "001:OK", "002:OK", "004:OK"},
+                                {}},
+                      StateCase{"list claims a part far past the set",
+                                [](const std::string&, std::string& l) {
+                                  l += FormatChecksumLine(std::string(64, '0'),
+                                                          "m v.bin.2000000000");
+                                },
+                                {"004:WRONG SIZE", "005:MISSING", "2000000000:MISSING", "001:OK",
+                                 "002:OK", "003:OK"},
+                                {}},
+                      StateCase{"list names a foreign file and a part twice",
+                                [](const std::string&, std::string& l) {
+                                  l += FormatChecksumLine(std::string(64, '0'), "../../etc/passwd");
+                                  l += l.substr(0, l.find('\n') + 1);
+                                },
+                                {"001:OK", "002:OK", "003:OK", "004:OK"},
+                                {5, 6}}),
+    [](const auto& i) { return CaseName(i.index, i.param.label); });
+
+TEST_F(Verify, OtherToolsFormsAndTheSha256FileFirst) {
+  WriteFile(base + ".sfv", TextBytes(ListText(dkCrc32)));
+  verifier.SetFileName(base + ".001");
+  EXPECT_EQ(verifier.Checksums.Kind, dkCrc32);
+  verifier.Verify();
+  EXPECT_TRUE(verifier.AllGood()) << verifier.Outcome.Message;
+
+  WriteFile(base + ".md5", TextBytes(ListText(dkMd5)));
+  Poke(base + ".002", 0);
+  verifier.SetFileName(base + ".001");
+  EXPECT_EQ(verifier.Checksums.Path, base + ".md5");
+  verifier.Verify();
+  EXPECT_EQ(States(), (std::vector<std::string>{"002:DAMAGED", "001:OK", "003:OK", "004:OK"}));
+
+  // The checksum file named directly; a .sha256 beside it wins at the first part.
+  Poke(base + ".002", 0);
+  std::string tagged;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    tagged += "SHA256 (m v.bin.00" + std::to_string(i + 1) +
+              ") = " + DigestOf(dkSha256, Str(parts[i])) + "\n";
+  WriteFile(base + ".sha256", TextBytes(tagged));
+  verifier.SetFileName(base + ".sha256");
+  verifier.Verify();
+  EXPECT_TRUE(verifier.AllGood()) << verifier.Outcome.Message;
+  verifier.SetFileName(base + ".001");
+  EXPECT_EQ(verifier.Checksums.Path, base + ".sha256");
+}
+
+TEST_F(Verify, NoUsableChecksumFileFailsTheRun) {
+  verifier.SetFileName(base + ".001");
+  EXPECT_FALSE(verifier.Checksums.Found());
+  verifier.Verify();
+  EXPECT_EQ(verifier.Outcome.Result, rrFailed);
+  EXPECT_FALSE(verifier.AllGood());
+
+  for (const std::string& text : {std::string(), std::string("garbage\n"),
+                                  FormatChecksumLine(std::string(64, 'a'), "other.001")}) {
+    WriteFile(base + ".sha256", TextBytes(text));
+    verifier.SetFileName(base + ".001");
+    verifier.Verify();
+    EXPECT_EQ(verifier.Outcome.Result, rrFailed) << text;
+    EXPECT_NE(verifier.Outcome.Message.find("m v.bin.sha256"), std::string::npos);
+    EXPECT_TRUE(verifier.Parts.empty());
+    EXPECT_FALSE(verifier.AllGood());
+  }
+
+  verifier.SetFileName(base + ".002");
+  verifier.Verify();
+  EXPECT_EQ(verifier.Outcome.Result, rrFailed);
+}
+
+TEST_F(Verify, ProgressAndAbortFromTheMessagePump) {
+  WriteFile(base + ".sha256", TextBytes(ListText(dkSha256)));
+  std::vector<std::string> progress;
+  verifier.OnProgress = [&](const std::string& path) { progress.push_back(path); };
+  verifier.SetFileName(base + ".001");
+  verifier.Verify();
+  ASSERT_TRUE(verifier.AllGood());
+  EXPECT_EQ(verifier.Progress.BytesDone, 10234);
+  EXPECT_EQ(verifier.Progress.BytesTotal, 10234);
+  EXPECT_EQ(verifier.Progress.PartCount, 4);
+  EXPECT_EQ(progress,
+            (std::vector<std::string>{base + ".001", base + ".002", base + ".003", base + ".004"}));
+
+  // Large parts, so that the abort lands while the workers are busy.
+  std::vector<Bytes> big(6, RandomBytes(4 * 1024 * 1024, 9));
+  WriteSet(base, big);
+  std::string list;
+  for (int i = 1; i <= 6; ++i)
+    list += FormatChecksumLine(DigestOf(dkSha256, Str(big[0])), "m v.bin.00" + std::to_string(i));
+  WriteFile(base + ".sha256", TextBytes(list));
+  int passes = 0;
+  SetProcessMessagesHook([&] {
+    if (++passes == 1)
+      verifier.Aborted = true;
+  });
+  verifier.Workers = 1;
+  verifier.SetFileName(base + ".001");
+  verifier.Verify();
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(verifier.Outcome.Result, rrAborted);
+  EXPECT_TRUE(verifier.Aborted);
+  EXPECT_FALSE(verifier.AllGood());
+  EXPECT_LT(verifier.Progress.BytesDone, verifier.Progress.BytesTotal);
+}
+
+}  // namespace
+}  // namespace fendro::test
