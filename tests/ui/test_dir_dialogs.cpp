@@ -285,7 +285,9 @@ void TestDirDialogs::singleClickSelectsDoubleClickOrEnterOpens() {
     std::vector<std::string> expected{"/"};
     std::string path;
     for (const QString& part : dir_->path().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-      path += "/" + FromQt(part);
+      // Two appends: "/" + string trips a false -Wrestrict of GCC 12 at -O3.
+      path += '/';
+      path += FromQt(part);
       expected.push_back(path);
     }
     for (const char* name : {"x", "x/a", "x/b", "x/C"})
