@@ -48,7 +48,11 @@ constexpr std::array kPresets{
 };
 
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  // Appends, not "'" + string: that trips a false -Wrestrict of GCC 12 at -O3.
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 std::string InvalidSize(std::string_view text, const std::string& reason) {

@@ -87,8 +87,10 @@ TEST_F(EngineTest, WriterMatchesGnuSha256sumByteForByteAndPassesItsCheck) {
 TEST(ChecksumFile, ReaderReadsBackWhatTheWriterWritesForAnyByteInAName) {
   std::vector<TChecksumEntry> entries;
   for (int b = 1; b < 256; ++b) {
-    const std::string name =
-        "n" + std::string(1, static_cast<char>(b)) + "\\" + std::string(1, '\n');
+    // Appends, not "n" + string: that trips a false -Wrestrict of GCC 12 at -O3.
+    std::string name = "n";
+    name += static_cast<char>(b);
+    name += "\\\n";
     entries.push_back({name, DigestOf(dkSha256, name), b});
   }
   entries.push_back({std::string("nul\0byte", 8), DigestOf(dkSha256, "x"), 256});
