@@ -238,6 +238,7 @@ void TUntypedFile::CreateTemporary(const std::string& target) {
         path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       StartWriting(fd, path);
+      syncAtClose_ = true;
       return;
     }
     const int error = errno;
@@ -249,6 +250,9 @@ void TUntypedFile::CreateTemporary(const std::string& target) {
 }
 
 void TUntypedFile::StartWriting(int fd, const std::string& path) {
+  syncAtClose_ = false;
+  unsynced_ = 0;
+  writtenBack_ = 0;
   fd_ = fd;
   path_ = path;
   writing_ = true;
@@ -283,6 +287,20 @@ void TUntypedFile::Refill() {
   }
 }
 
+// A file to be synced at its close is written back while the copy goes on, so that the
+// sync finds little left to wait for.
+void TUntypedFile::Wrote(std::int64_t n) {
+  if (!syncAtClose_)
+    return;
+  unsynced_ += n;
+  if (unsynced_ >= kWriteBackChunk) {
+    // A hint only: the sync at close is what counts.
+    ::sync_file_range(fd_, writtenBack_, unsynced_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ += unsynced_;
+    unsynced_ = 0;
+  }
+}
+
 int TUntypedFile::BlockRead(void* buffer, int count) {
   if (fd_ < 0 || writing_)
     RaiseInOutError(EBADF, path_);
@@ -308,6 +326,7 @@ void TUntypedFile::Flush() {
     const ssize_t n = CurrentSystemCalls().Write(fd_, buffer_.get() + written, end_ - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
+      Wrote(n);
     } else if (n == 0 || IsDiskFullError(errno)) {
       diskFull_ = true;
     } else if (errno != EINTR) {
@@ -337,6 +356,7 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
           fd_, static_cast<const unsigned char*>(buffer) + written, size - written);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
+        Wrote(n);
       } else if (n == 0 || IsDiskFullError(errno)) {
         diskFull_ = true;
         break;
@@ -398,6 +418,7 @@ int TUntypedFile::CopyAhead(TUntypedFile& source, int count, std::int64_t ahead)
         source.fd_, fd_, static_cast<std::size_t>(target - copiedAhead_));
     if (n > 0) {
       copiedAhead_ += n;
+      Wrote(n);
     } else if (n == 0) {
       break;  // end of the source
     } else if (errno == EINTR) {

@@ -101,6 +101,8 @@ class TUntypedFile {
   static constexpr std::size_t kChunkSize = 64 * 1024;
   // Most the kernel is asked to copy file to file at once.
   static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
+  // How much of a file to be synced is written before its writeback is started.
+  static constexpr std::int64_t kWriteBackChunk = 4 * 1024 * 1024;
 
  private:
   friend void CheckOutputPath(const std::string& path, const TUntypedFile* reading);
@@ -110,6 +112,7 @@ class TUntypedFile {
   void CutCopiedAhead();
   void Refill();
   void ReleaseQuietly();
+  void Wrote(std::int64_t n);
   void Create(const std::string& path, const TUntypedFile* reading);
   void StartWriting(int fd, const std::string& path);
   void CloseFile(bool sync);
@@ -123,6 +126,9 @@ class TUntypedFile {
   std::size_t end_ = 0;           // reading: bytes in the buffer; writing: bytes pending
   std::int64_t copiedAhead_ = 0;  // writing: bytes the kernel copied in, not yet asked for
   bool kernelCopy_ = true;        // writing: until the kernel says it cannot copy for us
+  bool syncAtClose_ = false;      // writing: a temporary file, synced before its rename
+  std::int64_t unsynced_ = 0;     // writing: bytes written since writeback was last started
+  std::int64_t writtenBack_ = 0;  // writing: bytes whose writeback has been started
 };
 
 }  // namespace fendro
