@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "Path.h"
 #include "SystemCalls.h"
 
 namespace fendro {
@@ -221,9 +222,8 @@ void TUntypedFile::CreateTemporary(const std::string& target) {
   ReleaseQuietly();
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string::size_type cut = target.rfind('/');
-  const std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  const std::string dir = ExtractFilePath(target);
+  const std::string name = ExtractFileName(target);
   // Unpredictable enough to make a clash rare; O_EXCL makes one harmless.
   auto seed =
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^

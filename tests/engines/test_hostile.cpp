@@ -260,6 +260,22 @@ TEST_F(EngineTest, SplitRefusesSourceThatIsNoFile) {
   EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old 1"));
 }
 
+TEST_F(EngineTest, ChecksumOfNoFileFailsWithoutBlocking) {
+  const std::string fifo = dir / "pipe";
+  const std::string directory = dir / "folder";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(directory);
+  for (const auto& [path, message] :
+       {std::pair{fifo, std::string(kNotRegularFile) + ": " + fifo},
+        std::pair{directory, "I/O error 21 (Is a directory): " + directory}}) {
+    TChecksum sum;
+    sum.SetFileName(path);
+    sum.Calculate();
+    EXPECT_EQ(sum.Outcome.Result, rrFailed);
+    EXPECT_EQ(sum.ErrorMessage, message);
+  }
+}
+
 // Join: the output name in the way.
 
 class JoinInTheWay : public EngineTest, public ::testing::WithParamInterface<WayCase> {};
