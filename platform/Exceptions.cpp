@@ -1,8 +1,13 @@
 #include "Exceptions.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace fendro {
+
+bool IsDiskFullError(int errorCode) {
+  return errorCode == ENOSPC || errorCode == EDQUOT;
+}
 
 std::string IoErrorMessage(int errorCode) {
   switch (errorCode) {
@@ -26,6 +31,21 @@ std::string IoErrorMessage(int errorCode) {
 
 void RaiseInOutError(int errorCode) {
   throw EInOutError(errorCode, IoErrorMessage(errorCode));
+}
+
+std::string IoErrorMessage(int errorCode, const std::string& path) {
+  std::string text = IoErrorMessage(errorCode);
+  if (text.rfind("I/O error ", 0) == 0)
+    text += std::string(" (") + std::strerror(errorCode) + ")";
+  return path.empty() ? text : text + ": " + path;
+}
+
+void RaiseInOutError(int errorCode, const std::string& path) {
+  throw EInOutError(errorCode, IoErrorMessage(errorCode, path), path);
+}
+
+void RaiseRefusal(const char* text, const std::string& path) {
+  throw EInOutError(EINVAL, std::string(text) + ": " + path, path);
 }
 
 }  // namespace fendro
