@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,17 +44,28 @@ int ExitStatus(int raw) {
 // A running fendro-cli with its standard output and error on pipes.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args) {
+  // Where the child runs and what its standard output is, when not the defaults.
+  struct Setup {
+    std::string cwd;         // the test's own when empty
+    std::string stdoutFile;  // opened for writing as stdout instead of the pipe
+  };
+
+  explicit Child(const std::vector<std::string>& args, const Setup& setup = {}) {
     int out[2];
     int err[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (setup.stdoutFile.empty())
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, setup.stdoutFile.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
+    if (!setup.cwd.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
     std::vector<std::string> all{FENDRO_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -88,9 +100,14 @@ class Child {
     return line;
   }
   void Signal(int sig) const { kill(pid_, sig); }
+  // Stops reading standard output, as `| head -1` does after its line.
+  void CloseOutput() {
+    close(out_);
+    out_ = -1;
+  }
   Result Finish(std::string outSoFar = {}) {
     Result r;
-    r.out = std::move(outSoFar) + ReadAll(out_);
+    r.out = std::move(outSoFar) + (out_ >= 0 ? ReadAll(out_) : std::string());
     r.err = ReadAll(err_);
     int raw = 0;
     waitpid(pid_, &raw, 0);
@@ -104,8 +121,8 @@ class Child {
   int err_ = -1;
 };
 
-Result RunCli(const std::vector<std::string>& args) {
-  return Child(args).Finish();
+Result RunCli(const std::vector<std::string>& args, const Child::Setup& setup = {}) {
+  return Child(args, setup).Finish();
 }
 
 class CliTest : public ::testing::Test {
@@ -159,6 +176,13 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineHint) {
       {"join", file, "-s", "10"},
       {"checksum"},
       {"checksum", file, "-o", "/tmp"},
+      {"split", file, "-o"},
+      {"split", file, "--output-dir"},
+      {"split", file, "-x"},
+      {"split", file, "-sx1"},
+      {"split", file, "--quiet=1"},
+      {"split", file, "--help=1"},
+      {"split", "--", file, "-o", "/tmp"},
   };
   for (const auto& args : cases) {
     const Result r = RunCli(args);
@@ -255,17 +279,98 @@ TEST_F(CliTest, FailuresExitOneWithMessage) {
 
 TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
   // Small parts make many lines: once the unread pipe is full the split waits inside a
-  // block, so the interrupt surely lands while it runs.
+  // write, so the signal surely lands while it runs, and cuts that wait short.
   const std::string source = MakeFile("big.bin", 4 * 1024 * 1024);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    Child child({"split", source, "-s", "1"});
+    const std::string first = child.ReadLine();
+    ASSERT_EQ(first, source + ".001\n");
+    child.Signal(sig);
+    const Result r = child.Finish(first);
+    EXPECT_EQ(r.status, 130) << strsignal(sig) << ": " << r.err;
+    EXPECT_EQ(r.err, "") << strsignal(sig);
+    EXPECT_TRUE(fs::exists(source + ".001")) << strsignal(sig);
+    EXPECT_FALSE(fs::exists(source + ".4096")) << strsignal(sig);
+    EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
+  }
+}
+
+TEST_F(CliTest, OptionValuesAreTakenAsGetoptLongTakesThem) {
+  // Run in the test directory, so that names starting with "-" reach the program as given.
+  MakeFile("f", 1500);
+  MakeFile("-f", 1500);
+  struct Case {
+    std::vector<std::string> args;
+    std::string listing;  // stdout: the parts written, as the program names them
+  };
+  const Case cases[] = {
+      {{"split", "f", "-o", "-V"}, "-V/f.001\n"},
+      {{"split", "f", "--output-dir", "-V"}, "-V/f.001\n"},
+      {{"split", "f", "--output-dir=-V"}, "-V/f.001\n"},
+      {{"split", "f", "--out=-V"}, "-V/f.001\n"},
+      {{"split", "f", "-o-V", "-s1"}, "-V/f.001\n-V/f.002\n"},
+      {{"split", "-qs", "1", "-o", "-V", "f"}, "-V/f.001\n-V/f.002\n"},
+      {{"-s", "1", "split", "f", "-o", "-V"}, "-V/f.001\n-V/f.002\n"},
+      {{"split", "--size=1", "-o", "-V", "--", "-f"}, "-V/-f.001\n-V/-f.002\n"},
+      {{"split", "-o", "-V", "--", "-f"}, "-V/-f.001\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args)
+      shown += " " + a;
+    fs::remove_all(dir_ / "-V");
+    fs::create_directories(dir_ / "-V");
+    const Result r = RunCli(c.args, {.cwd = dir_.string(), .stdoutFile = {}});
+    EXPECT_EQ(r.status, 0) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, c.listing) << shown;
+    const std::string base = c.listing.substr(3, c.listing.find(".001") - 3);
+    std::string joined;
+    for (std::size_t n = 1; fs::exists(dir_ / "-V" / (base + ".00" + std::to_string(n))); ++n)
+      joined += Read((dir_ / "-V" / (base + ".00" + std::to_string(n))).string());
+    EXPECT_TRUE(joined == Read(Path(base))) << shown << ": the parts are not " << base;
+  }
+}
+
+TEST_F(CliTest, AFailedWriteToStdoutIsAFailure) {
+  const std::string file = MakeFile("a", 3000);
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;  // a file the run still leaves complete, when it writes one
+  };
+  const Case cases[] = {
+      {{"checksum", file}, ""},
+      {{"--version"}, ""},
+      {{"--help"}, ""},
+      {{"split", file, "-s", "1"}, file + ".003"},
+      {{"join", file + ".001", "-o", Path("out")}, Path("out") + "/a"},
+  };
+  fs::create_directories(dir_ / "out");
+  for (const Case& c : cases) {
+    const Result r = RunCli(c.args, {.cwd = {}, .stdoutFile = "/dev/full"});
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, "fendro-cli: write error: No space left on device\n") << c.args[0];
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::exists(c.written)) << c.written;
+    }
+  }
+  EXPECT_TRUE(Read(Path("out") + "/a") == Read(file));
+}
+
+TEST_F(CliTest, AClosedPipeDoesNotCutTheSplitShort) {
+  // As `fendro-cli split big -s 1 | head -1`: the reader goes after the first line.
+  const std::string source = MakeFile("big.bin", 3 * 1024 * 1024 + 7);
   Child child({"split", source, "-s", "1"});
-  const std::string first = child.ReadLine();
-  ASSERT_EQ(first, source + ".001\n");
-  child.Signal(SIGINT);
-  const Result r = child.Finish(first);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_TRUE(fs::exists(source + ".001"));
-  EXPECT_FALSE(fs::exists(source + ".4096"));
-  EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
+  ASSERT_EQ(child.ReadLine(), source + ".001\n");
+  child.CloseOutput();
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fendro-cli: write error: Broken pipe\n");
+  // The whole set is there: the listing was lost, not the parts.
+  EXPECT_EQ(fs::file_size(source + ".3073"), 7u);
+  EXPECT_FALSE(fs::exists(source + ".3074"));
+  const Result join = RunCli({"join", source + ".001", "-o", Path("")});
+  ASSERT_EQ(join.status, 0) << join.err;
+  EXPECT_TRUE(Read(source + ".joined") == Read(source));
 }
 
 TEST_F(CliTest, InterruptedJoinDeletesItsOutput) {
