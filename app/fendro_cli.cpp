@@ -179,25 +179,55 @@ bool ShowProgress(const Arguments& args) {
   return isatty(STDERR_FILENO) == 1;
 }
 
+// "Reason: path", unless the reason names the path already.
+std::string WithPath(const std::string& message, const std::string& path) {
+  if (path.empty() || message.find(path) != std::string::npos)
+    return message;
+  return message + ": " + path;
+}
+
 // Runs an engine with interrupts turned into its abort request and the progress line fed
-// from the message pump it calls after every block.
-template <typename Engine, typename Run>
-void Drive(const Arguments& args, Engine& engine, Run run) {
+// from the message pump it calls after every block; onBlock sees each block's end too.
+// Yields how the run ended, as the engine recorded it.
+template <typename Engine, typename Run, typename OnBlock>
+TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
   ProgressLine line(ShowProgress(args), engine.Progress);
-  SetProcessMessagesHook([&engine, &line] {
+  SetProcessMessagesHook([&] {
     if (interrupted)
       engine.Aborted = true;
+    onBlock();
     line.Tick();
   });
+  // The message box of the engine's own reports: its text reaches the user from the outcome.
+  SetShowMessageHook([](const std::string&) {});
   try {
     run();
-  } catch (...) {
-    SetProcessMessagesHook({});
-    line.Finish();
-    throw;
+  } catch (const Exception&) {
+    // Recorded in the outcome; an exception the engine did not record is no outcome of ours.
+    if (engine.Outcome.Result == rrNone) {
+      SetProcessMessagesHook({});
+      line.Finish();
+      throw;
+    }
   }
   SetProcessMessagesHook({});
   line.Finish();
+  return engine.Outcome;
+}
+
+template <typename Engine, typename Run>
+TOutcome Drive(const Arguments& args, Engine& engine, Run run) {
+  return Drive(args, engine, run, [] {});
+}
+
+// The exit status of a run that ended so; a failure raises with the engine's message.
+int Conclude(const TOutcome& outcome) {
+  // A wait cut short by the signal may have failed with EINTR: what happened is the interrupt.
+  if (interrupted || outcome.Result == rrAborted)
+    return kExitInterrupted;
+  if (outcome.Result != rrDone)
+    throw Exception(WithPath(outcome.Message, outcome.Path));
+  return kExitOk;
 }
 
 std::int32_t ParsePartSize(std::string_view text) {
@@ -301,7 +331,7 @@ void ExpectOperand(const Arguments& args, const char* what) {
 
 std::string OutputDirectory(const std::string& dir) {
   if (!DirectoryExists(dir))
-    throw Exception(dir + ": no such directory");
+    throw Exception(WithPath("Directory not found", dir));
   return IncludeBackslash(dir);
 }
 
@@ -311,7 +341,7 @@ int RunSplit(const Arguments& args) {
   const std::string& source = args.operands[0];
   // Checked first: the splitter deletes an older set before it opens the source.
   if (!FileExists(source))
-    throw Exception(source + ": no such file");
+    throw Exception(WithPath("File not found", source));
 
   TFileSplitter splitter;
   splitter.SetFileName(source);
@@ -319,50 +349,35 @@ int RunSplit(const Arguments& args) {
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
 
-  bool diskFull = false;
-  std::string diskFullText;
-  SetShowMessageHook([&](const std::string& text) {
-    diskFull = true;
-    diskFullText = text;
-  });
-  // The first call comes before the old set is deleted; every later one names a part.
-  bool deletionCall = true;
-  std::string lastPart;
-  splitter.OnProgress = [&](const std::string& part) {
-    if (deletionCall) {
-      deletionCall = false;
-      return;
-    }
-    if (part != lastPart) {
-      lastPart = part;
-      PrintLine(part);
+  // Each part is listed once its first block is in it.
+  const std::string base = splitter.OutputDir + splitter.BaseName;
+  std::int32_t listed = 0;
+  const auto listNewPart = [&] {
+    if (splitter.Progress.Part > listed) {
+      listed = splitter.Progress.Part;
+      PrintLine(PartFileName(base, listed));
     }
   };
-  Drive(args, splitter, [&] { splitter.Split(); });
-  if (splitter.Aborted || interrupted)
-    return kExitInterrupted;
-  if (diskFull)
-    throw Exception(diskFullText);
-  return kExitOk;
+  return Conclude(Drive(
+      args, splitter, [&] { splitter.Split(); }, listNewPart));
 }
 
 int RunJoin(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001");
   if (args.size)
     throw UsageError{"'join' takes no part size"};
+  const std::string& first = args.operands[0];
   TJoiner joiner;
-  joiner.SetSplitFileName(args.operands[0]);
+  joiner.SetSplitFileName(first);
   if (joiner.HasError)
-    throw Exception(args.operands[0] + ": " + joiner.ErrorMessage);
+    throw Exception(WithPath(joiner.ErrorMessage, first));
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
-  Drive(args, joiner, [&] { joiner.Join(); });
-  if (joiner.Aborted || interrupted)
-    return kExitInterrupted;
-  if (joiner.HasError)
-    throw Exception(joiner.ErrorMessage);
-  PrintLine(joiner.OutputFileName);
-  return kExitOk;
+  const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
+  const int status = Conclude(outcome);
+  if (status == kExitOk)
+    PrintLine(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path);
+  return status;
 }
 
 int RunChecksum(const Arguments& args) {
@@ -372,15 +387,13 @@ int RunChecksum(const Arguments& args) {
   const std::string& path = args.operands[0];
   TChecksum checksum;
   checksum.SetFileName(path);
+  // The checksum of nothing would be 0: a missing file must not look like an empty one.
   if (checksum.FileCount == 0)
-    throw Exception(path + ": no such file");
-  Drive(args, checksum, [&] { checksum.Calculate(); });
-  if (checksum.Aborted || interrupted)
-    return kExitInterrupted;
-  if (checksum.HasError)
-    throw Exception(checksum.ErrorMessage);
-  PrintLine(ChecksumText(checksum.Value) + "  " + path);
-  return kExitOk;
+    throw Exception(WithPath("File not found", path));
+  const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
+  if (status == kExitOk)
+    PrintLine(ChecksumText(checksum.Value) + "  " + path);
+  return status;
 }
 
 int Run(int argc, char** argv) {
@@ -405,7 +418,6 @@ int RunGuarded(int argc, char** argv) {
     std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
     return kExitUsage;
   } catch (const std::exception& e) {
-    // A wait cut short by an interrupt fails with EINTR; what the user did was interrupt.
     if (interrupted)
       return kExitInterrupted;
     Fail(e.what());

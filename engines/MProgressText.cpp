@@ -60,7 +60,8 @@ std::string ProgressText(const TProgressInfo& progress,
       text += kSeparator + DurationText(secondsLeft) + " left";
     }
   }
-  if (progress.Part > 0) {
+  // "part 1 of 1" says nothing that the sizes do not.
+  if (progress.Part > 0 && progress.PartCount != 1) {
     text += kSeparator + std::string("part ") + std::to_string(progress.Part);
     if (progress.PartCount > 0)
       text += " of " + std::to_string(progress.PartCount);

@@ -66,6 +66,8 @@ TEST(ProgressText, Lines) {
        "4.0 MiB of 4.0 MiB \xC2\xB7 2.0 MiB/s \xC2\xB7 part 4 of 4"},
       // A source of unknown size, one file without parts.
       {{3 * MiB, -1, 0, 0}, 1000ms, "3.0 MiB \xC2\xB7 3.0 MiB/s"},
+      // One file, one part: nothing to say about parts.
+      {{MiB, MiB, 1, 1}, 1000ms, "1.0 MiB of 1.0 MiB \xC2\xB7 1.0 MiB/s"},
       // The part count not known yet.
       {{MiB, -1, 2, 0}, 1000ms, "1.0 MiB \xC2\xB7 1.0 MiB/s \xC2\xB7 part 2"},
   };
