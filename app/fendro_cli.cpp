@@ -130,7 +130,9 @@ struct Arguments {
 class ProgressLine {
  public:
   ProgressLine(bool enabled, const TProgressInfo& progress)
-      : enabled_(enabled), progress_(progress) {
+      : enabled_(enabled),
+        sharesScreen_(enabled && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1),
+        progress_(progress) {
     clock_.Start();
   }
   ProgressLine(const ProgressLine&) = delete;
@@ -139,6 +141,19 @@ class ProgressLine {
   void Tick() {
     if (enabled_ && clock_.Due())
       Draw();
+  }
+  // A line of stdout. On a screen that both share, the progress line steps aside for it and
+  // comes back below it.
+  void Print(const std::string& text) {
+    if (!sharesScreen_ || width_ == 0) {
+      PrintLine(text);
+      return;
+    }
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    width_ = 0;
+    PrintLine(text);
+    std::fflush(stdout);
+    Draw();
   }
   // Draws the final state and ends the line, so that messages start on a line of their own.
   void Finish() {
@@ -162,6 +177,7 @@ class ProgressLine {
   }
 
   bool enabled_;
+  bool sharesScreen_;  // stdout and stderr are terminals, taken to be the same screen
   const TProgressInfo& progress_;
   TProgressClock clock_;
   std::size_t width_ = 0;  // columns of the line on screen; 0 before the first
@@ -187,7 +203,7 @@ std::string WithPath(const std::string& message, const std::string& path) {
 }
 
 // Runs an engine with interrupts turned into its abort request and the progress line fed
-// from the message pump it calls after every block; onBlock sees each block's end too.
+// from the message pump it calls after every block; onBlock(line) sees each block's end too.
 // Yields how the run ended, as the engine recorded it.
 template <typename Engine, typename Run, typename OnBlock>
 TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
@@ -195,7 +211,7 @@ TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) 
   SetProcessMessagesHook([&] {
     if (interrupted)
       engine.Aborted = true;
-    onBlock();
+    onBlock(line);
     line.Tick();
   });
   // The message box of the engine's own reports: its text reaches the user from the outcome.
@@ -217,7 +233,7 @@ TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) 
 
 template <typename Engine, typename Run>
 TOutcome Drive(const Arguments& args, Engine& engine, Run run) {
-  return Drive(args, engine, run, [] {});
+  return Drive(args, engine, run, [](ProgressLine&) {});
 }
 
 // The exit status of a run that ended so; a failure raises with the engine's message.
@@ -352,10 +368,10 @@ int RunSplit(const Arguments& args) {
   // Each part is listed once its first block is in it.
   const std::string base = splitter.OutputDir + splitter.BaseName;
   std::int32_t listed = 0;
-  const auto listNewPart = [&] {
+  const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {
       listed = splitter.Progress.Part;
-      PrintLine(PartFileName(base, listed));
+      line.Print(PartFileName(base, listed));
     }
   };
   return Conclude(Drive(

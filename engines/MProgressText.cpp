@@ -7,6 +7,8 @@ namespace fendro {
 namespace {
 
 constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+// Before this, the speed of the first blocks (opening files, a cold cache) says little.
+constexpr std::chrono::milliseconds kSpeedAfter{500};
 constexpr const char kSeparator[] = " \xC2\xB7 ";  // a middle dot between blanks
 
 // Formatted by hand: the window's locale must not turn the decimal point into a comma.
@@ -50,7 +52,7 @@ std::string ProgressText(const TProgressInfo& progress,
   if (totalKnown)
     text += " of " + SizeText(progress.BytesTotal);
   const double seconds = std::chrono::duration<double>(elapsed).count();
-  if (seconds > 0 && progress.BytesDone > 0) {
+  if (elapsed >= kSpeedAfter && progress.BytesDone > 0) {
     const double speed = static_cast<double>(progress.BytesDone) / seconds;
     text += kSeparator + SizeText(std::llround(speed)) + "/s";
     const std::int64_t left = progress.BytesTotal - progress.BytesDone;

@@ -17,7 +17,7 @@ std::string SizeText(std::int64_t bytes);
 std::string DurationText(std::int64_t seconds);
 
 // "1.2 GiB of 3.0 GiB · 410 MiB/s · 4 s left · part 7 of 32". What is not known yet (the
-// total, the part count, a speed before any time has passed) is left out, and so is the part
+// total, the part count, a speed in the first half second) is left out, and so is the part
 // of a run over one file.
 std::string ProgressText(const TProgressInfo& progress,
                          std::chrono::steady_clock::duration elapsed);

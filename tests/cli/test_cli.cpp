@@ -505,22 +505,19 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
     std::vector<std::string> args;
     std::string out;
     std::string start;  // of the final state; empty: no progress line at all
-    std::string end;
+    std::string end;    // of the final state; empty: no part in it
   };
   const Case cases[] = {
       {{"split", source, "-s", "1024", "--progress"},
        listing,
-       "3.0 MiB of 3.0 MiB" + dot,
+       "3.0 MiB of 3.0 MiB",
        dot + "part 3 of 3"},
       {{"join", source + ".001", "-o", Path("out"), "--progress"},
        Path("out") + "/p.bin\n",
-       "3.0 MiB of 3.0 MiB" + dot,
+       "3.0 MiB of 3.0 MiB",
        dot + "part 3 of 3"},
-      {{"checksum", source + ".001", "--progress"},
-       "",
-       "3.0 MiB of 3.0 MiB" + dot,
-       dot + "part 3 of 3"},
-      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB" + dot, "/s"},
+      {{"checksum", source + ".001", "--progress"}, "", "3.0 MiB of 3.0 MiB", dot + "part 3 of 3"},
+      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", ""},  // no part
       {{"checksum", source, "--progress", "--quiet"}, "", "", ""},
       {{"split", source, "-s", "1024"}, listing, "", ""},  // stderr is no terminal
   };
@@ -547,7 +544,10 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown;
     const std::string final = FinalProgress(r.err);
     EXPECT_TRUE(final.starts_with(c.start)) << shown << ": " << final;
-    EXPECT_TRUE(final.ends_with(c.end)) << shown << ": " << final;
+    if (c.end.empty())
+      EXPECT_EQ(final.find("part"), std::string::npos) << shown << ": " << final;
+    else
+      EXPECT_TRUE(final.ends_with(c.end)) << shown << ": " << final;
   }
   EXPECT_TRUE(Read(Path("out") + "/p.bin") == Read(source));
 }

@@ -58,6 +58,11 @@ TEST(ProgressText, Lines) {
        "1.2 GiB of 3.0 GiB \xC2\xB7 410 MiB/s \xC2\xB7 5 s left \xC2\xB7 part 7 of 32"},
       // No time passed yet: no speed, no time left.
       {{1024, 4 * MiB, 1, 4}, 0ms, "1.0 KiB of 4.0 MiB \xC2\xB7 part 1 of 4"},
+      // Too early for a speed that means anything.
+      {{MiB, 4 * MiB, 1, 4}, 499ms, "1.0 MiB of 4.0 MiB \xC2\xB7 part 1 of 4"},
+      {{MiB, 4 * MiB, 1, 4},
+       500ms,
+       "1.0 MiB of 4.0 MiB \xC2\xB7 2.0 MiB/s \xC2\xB7 2 s left \xC2\xB7 part 1 of 4"},
       // Nothing done yet: no speed either.
       {{0, 4 * MiB, 1, 4}, 500ms, "0 B of 4.0 MiB \xC2\xB7 part 1 of 4"},
       // Done: no time left.
