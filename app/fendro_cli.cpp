@@ -87,11 +87,13 @@ void InstallSignalHandlers() {
 // The first failed write to stdout, as errno; 0 while every write went through.
 int stdoutError = 0;
 
+void Print(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 && stdoutError == 0)
+    stdoutError = errno;
+}
+
 void PrintLine(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fputc('\n', stdout) < 0) {
-    if (stdoutError == 0)
-      stdoutError = errno;
-  }
+  Print(text + "\n");
 }
 
 // Flushes and closes stdout the way GNU tools do at exit; returns false (with the reason
@@ -316,7 +318,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
         args.progress = ProgressMode::On;
         break;
       case 'h':
-        PrintLine(std::string(kUsage, sizeof kUsage - 2));
+        Print(kUsage);
         return kExitOk;
       case 'V':
         PrintLine(std::string("fendro-cli ") + FENDRO_VERSION);
