@@ -357,9 +357,6 @@ int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
   const std::int32_t partSize = args.size ? ParsePartSize(*args.size) : kDefaultPartSizeKb;
   const std::string& source = args.operands[0];
-  // Checked first: the splitter deletes an older set before it opens the source.
-  if (!FileExists(source))
-    throw Exception(WithPath("File not found", source));
 
   TFileSplitter splitter;
   splitter.SetFileName(source);
@@ -387,8 +384,13 @@ int RunJoin(const Arguments& args) {
   const std::string& first = args.operands[0];
   TJoiner joiner;
   joiner.SetSplitFileName(first);
-  if (joiner.HasError)
-    throw Exception(WithPath(joiner.ErrorMessage, first));
+  // An analysis that names a part of the set needs no path added; "Invalid split file name"
+  // does.
+  if (joiner.HasError) {
+    const std::string base = first.ends_with(".001") ? first.substr(0, first.size() - 3) : first;
+    const bool namesPart = joiner.ErrorMessage.find(base) != std::string::npos;
+    throw Exception(namesPart ? joiner.ErrorMessage : WithPath(joiner.ErrorMessage, first));
+  }
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -330,23 +331,24 @@ TEST_F(CliTest, ChecksumOfTheNineDigits) {
   EXPECT_EQ(r.out, "8D9A31C3  " + Path("digits.txt") + "\n");
 }
 
-TEST_F(CliTest, FailuresExitOneWithMessage) {
+TEST_F(CliTest, FailuresExitOneNamingTheFileAndTheReason) {
   MakeFile("second.002", 10);
   fs::create_directories(dir_ / "adir");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"split", Path("missing.bin")}, "File not found"},
-      {{"split", Path("adir")}, "File not found"},
-      {{"split", Path("second.002"), "-o", Path("missing-dir")}, "Directory not found"},
-      {{"join", Path("second.002")}, "Invalid split file name"},
-      {{"join", Path("missing.001")}, "splitfilename does not exist"},
-      {{"checksum", Path("missing.bin")}, "File not found"},
-      {{"checksum", Path("missing.001")}, "File not found"},
+      {{"split", Path("missing.bin")}, "File not found: " + Path("missing.bin")},
+      {{"split", Path("adir")}, "I/O error 21 (Is a directory): " + Path("adir")},
+      {{"split", Path("second.002"), "-o", Path("missing-dir")},
+       "Directory not found: " + Path("missing-dir")},
+      {{"join", Path("second.002")}, "Invalid split file name: " + Path("second.002")},
+      {{"join", Path("missing.001")}, "splitfilename does not exist: " + Path("missing.001")},
+      {{"checksum", Path("missing.bin")}, "File not found: " + Path("missing.bin")},
+      {{"checksum", Path("missing.001")}, "File not found: " + Path("missing.001")},
   };
   for (const auto& [args, expected] : cases) {
     const Result r = RunCli(args);
     EXPECT_EQ(r.status, 1) << args[0] << " " << args[1];
-    EXPECT_EQ(r.err.rfind("fendro-cli: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << args[0] << " " << args[1];
+    EXPECT_EQ(r.err, "fendro-cli: " + expected + "\n");
   }
 }
 
@@ -458,6 +460,12 @@ TEST_F(CliTest, InterruptedJoinLeavesNoOutput) {
   fs::create_directories(dir_ / "out");
   Child child({"join", source + ".001", "-o", Path("out"), "--progress"}, Setup::StderrFull());
   ASSERT_TRUE(WaitsIn(child.Pid(), Call(SYS_write, "0x2 ")));
+  // Under way, the data goes to a hidden temporary file, never under the final name.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ / "out"))
+    names.push_back(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with(".set.bin.")) << names[0];
   child.Signal(SIGINT);
   const Result r = child.Finish();
   EXPECT_EQ(r.status, 130) << r.err;
@@ -465,24 +473,102 @@ TEST_F(CliTest, InterruptedJoinLeavesNoOutput) {
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
-TEST_F(CliTest, AnInterruptDuringABlockedOpenExits130) {
-  // A named pipe where the joined file goes, with no reader: opening it for writing waits.
-  Write("set.bin.001", "abc");
-  Write("set.bin.002", "def");
+TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
+  // Opening a named pipe without a reader would wait for ever.
+  const std::string source = MakeFile("y.bin", 3000);
+  Write("z.bin.001", "abc");
+  Write("z.bin.002", "def");
   fs::create_directories(dir_ / "out");
-  const std::string output = Path("out") + "/set.bin";
-  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
-  Child child({"join", Path("set.bin.001"), "-o", Path("out")});
-  if (!WaitsIn(child.Pid(), Call(SYS_openat))) {
-    const Result r = child.Finish();
-    GTEST_SKIP() << "the join did not wait in an open (status " << r.status << "): " << r.err;
+  const std::string partPipe = source + ".002";
+  const std::string outputPipe = Path("out") + "/z.bin";
+  ASSERT_EQ(mkfifo(partPipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(outputPipe.c_str(), 0600), 0);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"split", source, "-s", "1"}, partPipe},
+      {{"join", Path("z.bin.001"), "-o", Path("out")}, outputPipe},
+  };
+  for (const auto& [args, pipe] : cases) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, "fendro-cli: Not a regular file: " + pipe + "\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
   }
-  child.Signal(SIGINT);
-  const Result r = child.Finish();
-  EXPECT_EQ(r.status, 130);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(fs::is_fifo(output));
+  EXPECT_FALSE(fs::exists(source + ".001"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), {}), 1);
+}
+
+TEST_F(CliTest, ASetWithAGapIsRefusedNamingTheMissingPart) {
+  // 10 000 bytes in parts of 2 KiB: .001 to .005; then the middle of the set breaks.
+  const std::string source = MakeFile("movie.avi", 10000);
+  fs::create_directories(dir_ / "out");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> breakPart;
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& p) { fs::remove(p); }},
+      {"a directory",
+       [](const std::string& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }},
+      {"a named pipe",
+       [](const std::string& p) {
+         fs::remove(p);
+         mkfifo(p.c_str(), 0600);
+       }},
+      {"a dangling link",
+       [](const std::string& p) {
+         fs::remove(p);
+         fs::create_symlink("nowhere", p);
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCli({"split", source, "-s", "2"}).status, 0);
+    const std::string third = source + ".003";
+    c.breakPart(third);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"join", source + ".001", "-o", Path("out")},
+          std::vector<std::string>{"checksum", source + ".001"}}) {
+      const Result r = RunCli(args);
+      EXPECT_EQ(r.status, 1) << args[0] << ", part 3 " << c.what;
+      EXPECT_EQ(r.out, "") << args[0] << ", part 3 " << c.what;
+      EXPECT_NE(r.err.find("movie.avi.003 is missing"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "out")) << c.what;
+    fs::remove_all(third);
+  }
+}
+
+TEST_F(CliTest, ASplitLeavesNoStalePartOfAnOlderSet) {
+  // An older set .001 to .010 with .005 missing; the new source makes 5 parts.
+  for (int n = 1; n <= 10; ++n) {
+    if (n != 5)
+      Write("data.bin." + std::string(n < 10 ? "00" : "0") + std::to_string(n),
+            std::string(1024, 'o'));
+  }
+  const std::string source = MakeFile("data.bin", 5 * 1024);
+  fs::create_directories(dir_ / "out");
+  const Result split = RunCli({"split", source, "-s", "1"});
+  ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_FALSE(fs::exists(source + ".006"));
+  EXPECT_FALSE(fs::exists(source + ".010"));
+  const Result join = RunCli({"join", source + ".001", "-o", Path("out")});
+  ASSERT_EQ(join.status, 0) << join.err;
+  EXPECT_EQ(fs::file_size(Path("out") + "/data.bin"), 5u * 1024);
+  EXPECT_TRUE(Read(Path("out") + "/data.bin") == Read(source));
+}
+
+TEST_F(CliTest, AJoinTakesTheFirstFreeName) {
+  const std::string source = MakeFile("x.bin", 3000);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+  Write("x.bin.joined", "keep me");
+  const Result r = RunCli({"join", source + ".001"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, source + ".joined.2\n");
+  EXPECT_EQ(Read(source + ".joined"), "keep me");
+  EXPECT_TRUE(Read(source + ".joined.2") == Read(source));
 }
 
 // The last state of the progress line: what follows the last carriage return, without the
