@@ -1,9 +1,11 @@
 // fendro-cli as a script sees it: arguments, output lines, exit status, Ctrl-C.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -539,6 +541,36 @@ TEST_F(CliTest, ASetWithAGapIsRefusedNamingTheMissingPart) {
     EXPECT_TRUE(fs::is_empty(dir_ / "out")) << c.what;
     fs::remove_all(third);
   }
+}
+
+TEST_F(CliTest, AFullDiskIsAFailure) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+  const std::string source = MakeFile("big.bin", 2 * 1024 * 1024 + 5);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  const Result split = RunCli({"split", source, "-s", "100", "-o", small.string()});
+  const Result join = RunCli({"join", source + ".001", "-o", small.string()});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(small))
+    left.push_back(entry.path().filename().string());
+  umount2(small.c_str(), MNT_DETACH);
+
+  EXPECT_EQ(split.status, 1);
+  EXPECT_TRUE(split.err.starts_with("fendro-cli: Error: out of disk space: " + small.string() +
+                                    "/big.bin."))
+      << split.err;
+  EXPECT_EQ(std::count(split.err.begin(), split.err.end(), '\n'), 1) << split.err;
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.out, "");
+  EXPECT_TRUE(join.err.starts_with("fendro-cli: ")) << join.err;
+  EXPECT_NE(join.err.find(small.string()), std::string::npos) << join.err;
+  // Only the split's parts are there: no joined file, no temporary one.
+  for (const std::string& name : left)
+    EXPECT_TRUE(name.starts_with("big.bin.") && name.size() == 11) << name;
 }
 
 TEST_F(CliTest, ASplitLeavesNoStalePartOfAnOlderSet) {
