@@ -15,7 +15,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -501,46 +500,23 @@ TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
 }
 
 TEST_F(CliTest, ASetWithAGapIsRefusedNamingTheMissingPart) {
-  // 10 000 bytes in parts of 2 KiB: .001 to .005; then the middle of the set breaks.
+  // 10 000 bytes in parts of 2 KiB, .001 to .005, and .003 lost. (Every kind of gap is the
+  // engines' to find; here, what the program makes of it.)
   const std::string source = MakeFile("movie.avi", 10000);
+  ASSERT_EQ(RunCli({"split", source, "-s", "2"}).status, 0);
+  fs::remove(source + ".003");
   fs::create_directories(dir_ / "out");
-  struct Case {
-    const char* what;
-    std::function<void(const std::string&)> breakPart;
-  };
-  const Case cases[] = {
-      {"deleted", [](const std::string& p) { fs::remove(p); }},
-      {"a directory",
-       [](const std::string& p) {
-         fs::remove(p);
-         fs::create_directory(p);
-       }},
-      {"a named pipe",
-       [](const std::string& p) {
-         fs::remove(p);
-         mkfifo(p.c_str(), 0600);
-       }},
-      {"a dangling link",
-       [](const std::string& p) {
-         fs::remove(p);
-         fs::create_symlink("nowhere", p);
-       }},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(RunCli({"split", source, "-s", "2"}).status, 0);
-    const std::string third = source + ".003";
-    c.breakPart(third);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"join", source + ".001", "-o", Path("out")},
-          std::vector<std::string>{"checksum", source + ".001"}}) {
-      const Result r = RunCli(args);
-      EXPECT_EQ(r.status, 1) << args[0] << ", part 3 " << c.what;
-      EXPECT_EQ(r.out, "") << args[0] << ", part 3 " << c.what;
-      EXPECT_NE(r.err.find("movie.avi.003 is missing"), std::string::npos) << r.err;
-    }
-    EXPECT_TRUE(fs::is_empty(dir_ / "out")) << c.what;
-    fs::remove_all(third);
+  const std::string message = "fendro-cli: Part " + source + ".003 is missing (" + source +
+                              ".004 to " + source + ".005 follow)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"join", source + ".001", "-o", Path("out")},
+        std::vector<std::string>{"checksum", source + ".001"}}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, message) << args[0];
   }
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
 TEST_F(CliTest, AFullDiskIsAFailure) {
