@@ -2,8 +2,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +24,7 @@ class TestMainWindow : public QObject {
 
  private:
   std::unique_ptr<TFormMain> form;
+  QTemporaryDir settingsDir;
   TUiObserver observer;
 
   QWidget* Page(const QString& name) const { return form->findChild<QWidget*>(name); }
@@ -32,6 +36,8 @@ class TestMainWindow : public QObject {
 
  private slots:
   void initTestCase() {
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     TApplication::Instance().InstallPlatformHooks();
     SetUiObserver(&observer);
   }
@@ -313,21 +319,58 @@ class TestMainWindow : public QObject {
   }
 
   void closeButtonKeepsItsPlace_data() {
+    QTest::addColumn<int>("asked");
     QTest::addColumn<int>("width");
-    QTest::newRow("wider") << 800;
-    QTest::newRow("narrower") << 420;
-    QTest::newRow("initial") << 544;
+    QTest::newRow("wider") << 800 << 800;
+    QTest::newRow("narrower than the design size") << 420 << 544;
+    QTest::newRow("initial") << 544 << 544;
   }
   void closeButtonKeepsItsPlace() {
+    QFETCH(int, asked);
     QFETCH(int, width);
     ShowForm();
-    form->resize(width, 400);
+    form->resize(asked, 300);
+    QTRY_COMPARE(form->width(), width);
+    QCOMPARE(form->height(), 387);
     QTRY_COMPARE(form->PanelBottom->width(), width);
     QCOMPARE(form->ButtonClose->x() + form->ButtonClose->width(), width - 7);
     QCOMPARE(form->ButtonClose->geometry(), QRect(width - 82, 8, 75, 25));
     QCOMPARE(form->ButtonStart->geometry(), QRect(8, 8, 75, 25));
     QCOMPARE(form->ButtonAbort->geometry(), QRect(88, 8, 75, 25));
     QCOMPARE(form->StatusPanel->geometry(), QRect(297, 8, 169, 41));
+  }
+
+  // At the smallest size nothing on a page runs past its edges; wider, the path boxes and
+  // the progress widen and their "..." buttons stay at their right end.
+  void pagesLayOut_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("design size") << 544 << 387;
+    QTest::newRow("larger") << 900 << 600;
+  }
+  void pagesLayOut() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    ShowForm();
+    form->resize(width, height);
+    QTRY_COMPARE(form->size(), QSize(width, height));
+    const int extra = width - 544;
+    for (QWidget* page : {form->TabSplit, form->TabJoin, form->TabChecksum}) {
+      form->PageControl->setCurrentWidget(page);
+      QTRY_COMPARE(page->width(), form->PageControl->contentsRect().width());
+      for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(page->rect().contains(child->geometry()), qPrintable(child->objectName()));
+      }
+    }
+    QCOMPARE(form->EditInputFileSplit->width(), 377 + extra);
+    QCOMPARE(form->ButtonInputFileSplit->x(), 480 + extra);
+    QCOMPARE(form->EditOutputFileJoin->width(), 377 + extra);
+    QCOMPARE(form->ButtonOutputFileJoin->x(), 480 + extra);
+    QCOMPARE(form->ButtonOpenFileChecksum->geometry().right(),
+             form->EditInputFileChecksum->geometry().right() + 23);
+    QCOMPARE(form->ProgressBarSplit->geometry().right(),
+             form->ButtonOutputfileSplit->geometry().right());
+    QCOMPARE(form->EditOutputFileSplitSize->width(), 73);  // only the path boxes widen
   }
 
   void uncaughtExceptionsReachTheDisplay_data() {

@@ -2,10 +2,12 @@
 // the open-file dialog's seam, directories through the real directory dialog, Start and
 // Abort clicked, the size typed; the results read from the boxes, the status panel and disk.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,7 +130,7 @@ class TestPages : public QObject {
   void init();
   void cleanup();
 
-  void splitChoiceShowsFileAndKeepsOutputDir();
+  void splitOutputFollowsFileUntilPicked();
   void splitOutputDirFromDirectoryDialog();
   void splitSizeKeyFilter_data();
   void splitSizeKeyFilter();
@@ -178,6 +180,8 @@ void TestPages::init() {
   QVERIFY(dir_->isValid());
   observer_ = TUiObserver{};
   SetUiObserver(&observer_);
+  // Each test starts with nothing remembered, and keeps its settings to itself.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Path("settings"));
   window_ = std::make_unique<TFormMain>();
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -245,8 +249,8 @@ QString TestPages::ChooseDirectory(QPushButton* button, const QString& subdirect
 
 // Split page.
 
-void TestPages::splitChoiceShowsFileAndKeepsOutputDir() {
-  QVERIFY(QDir(dir_->path()).mkpath("video") && QDir(dir_->path()).mkpath("other"));
+void TestPages::splitOutputFollowsFileUntilPicked() {
+  QVERIFY(QDir(dir_->path()).mkpath("video") && QDir(dir_->path()).mkpath("other/parts"));
   const QString first = Path("video/holiday.avi");
   const QString second = Path("other/x.bin");
   QVERIFY(WriteFile(first, Pattern(1500000, 1)));
@@ -266,11 +270,17 @@ void TestPages::splitChoiceShowsFileAndKeepsOutputDir() {
   QVERIFY(window_->ButtonOutputfileSplit->isEnabled());
   QVERIFY(WaitForState(true, false));
 
-  // The directory of the first file stays the output directory.
+  // A file elsewhere takes the output directory along; the dialog opens where the last
+  // file came from.
   QVERIFY(Choose(window_->ButtonInputFileSplit, second));
-  QCOMPARE(dialogInitialDir_, QString());
+  QCOMPARE(dialogInitialDir_, Path("video/"));
   QCOMPARE(window_->EditInputFileSplitSize->text(), QStringLiteral("0"));
-  QCOMPARE(window_->EditOutputFileSplit->text(), Path("video/x.bin.001"));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("other/x.bin.001"));
+
+  // Once picked, the output directory stays.
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("other/parts")), Path("other"));
+  QVERIFY(Choose(window_->ButtonInputFileSplit, first));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("other/parts/holiday.avi.001"));
 }
 
 void TestPages::splitOutputDirFromDirectoryDialog() {
@@ -292,28 +302,52 @@ void TestPages::splitOutputDirFromDirectoryDialog() {
 }
 
 void TestPages::splitSizeKeyFilter_data() {
-  QTest::addColumn<bool>("selectAll");
-  QTest::addColumn<QString>("keys");
+  // Steps: "^X" is Ctrl+X, "end" the End key, anything else typed key by key.
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QStringList>("steps");
   QTest::addColumn<QString>("text");
-  QTest::newRow("backspace and digits") << false << "\b\b7"
-                                        << "147";
-  QTest::newRow("letters, blanks, signs") << false << "\b\b\b\b1a2B -3+4.5"
-                                          << "12345";
-  // Ctrl+A would select the text, and the digit would replace it.
-  QTest::newRow("control characters") << true << "5"
-                                      << "14005";
+  QTest::addColumn<QString>("clipboardAfter");
+  QTest::newRow("backspace and digits") << "" << QStringList{"\b\b7"} << "147"
+                                        << "";
+  QTest::newRow("letters, blanks, signs") << "" << QStringList{"\b\b\b\b1a2B -3+4.5"} << "12345"
+                                          << "";
+  QTest::newRow("select all, then type") << "" << QStringList{"^A", "1000"} << "1000"
+                                         << "";
+  QTest::newRow("copy, paste") << "" << QStringList{"^A", "^C", "end", "^V"} << "14001400"
+                               << "1400";
+  QTest::newRow("cut") << "" << QStringList{"^A", "^X"} << ""
+                       << "1400";
+  QTest::newRow("paste of digits") << "77" << QStringList{"end", "^V"} << "140077"
+                                   << "77";
+  QTest::newRow("paste of other text refused") << "7a" << QStringList{"end", "^V"} << "1400"
+                                               << "7a";
+  QTest::newRow("undo") << "" << QStringList{"end", "5", "^Z"} << "1400"
+                        << "";
+  QTest::newRow("other control characters") << "" << QStringList{"^B", "^E", "5"} << "14005"
+                                            << "";
 }
 
 void TestPages::splitSizeKeyFilter() {
-  QFETCH(bool, selectAll);
-  QFETCH(QString, keys);
+  QFETCH(QString, clipboard);
+  QFETCH(QStringList, steps);
   QFETCH(QString, text);
+  QFETCH(QString, clipboardAfter);
+  QApplication::clipboard()->setText(clipboard);
   window_->MenuSplit->trigger();
-  QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("1400"));
-  if (selectAll)
-    QTest::keyClick(window_->EditOutputFileSplitSize, Qt::Key_A, Qt::ControlModifier);
-  TypeSize(keys);
-  QCOMPARE(window_->EditOutputFileSplitSize->text(), text);
+  TEdit* box = window_->EditOutputFileSplitSize;
+  QCOMPARE(box->text(), QStringLiteral("1400"));
+  box->setFocus();
+  for (const QString& step : steps) {
+    if (step == "end") {
+      QTest::keyClick(box, Qt::Key_End);
+    } else if (step.startsWith('^')) {
+      QTest::keyClick(box, static_cast<Qt::Key>(step.at(1).unicode()), Qt::ControlModifier);
+    } else {
+      TypeSize(step);
+    }
+  }
+  QCOMPARE(box->text(), text);
+  QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
 }
 
 void TestPages::splitWritesParts() {
