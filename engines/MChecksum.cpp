@@ -52,6 +52,7 @@ void TChecksum::CalcFile(const std::string& path) {
     do {
       r = file.BlockRead(batch.data() + filled, kBlockSize);
       filled += static_cast<std::size_t>(r);
+      Progress.BytesDone += r;
       if (filled + kBlockSize > batch.size())
         feed();
       ProcessMessages();
@@ -61,6 +62,8 @@ void TChecksum::CalcFile(const std::string& path) {
   } catch (const Exception& e) {
     feed();
     SetError(e.Message());
+    if (failure_.Result == rrNone)
+      failure_ = FailedOutcome(e, path);
   }
 }
 
@@ -98,19 +101,36 @@ void TChecksum::Reset() {
 
 void TChecksum::Calculate() {
   Reset();
-  if (FileCount == 1) {
-    CalcFile(FileName);
-  } else if (FileCount >= 2) {
-    std::int32_t n = 1;
-    std::string name = PartFileName(BaseName, n);
-    while (FileExists(name) && !Aborted) {
-      if (OnProgress)
-        OnProgress(name);
-      CalcFile(name);
-      ++n;
+  Outcome = TOutcome{};
+  Progress = TProgressInfo{};
+  Progress.BytesTotal = TotalSize;
+  Progress.PartCount = FileCount;
+  failure_ = TOutcome{};
+  std::string name = FileName;
+  try {
+    if (FileCount == 1) {
+      Progress.Part = 1;
+      CalcFile(FileName);
+    } else if (FileCount >= 2) {
+      std::int32_t n = 1;
       name = PartFileName(BaseName, n);
+      while (FileExists(name) && !Aborted) {
+        Progress.Part = n;
+        if (OnProgress)
+          OnProgress(name);
+        CalcFile(name);
+        ++n;
+        name = PartFileName(BaseName, n);
+      }
     }
+  } catch (const Exception& e) {
+    Outcome = FailedOutcome(e, name);
+    throw;
   }
+  if (failure_.Result != rrNone)
+    Outcome = failure_;
+  else
+    Outcome = EndedOutcome(Aborted ? rrAborted : rrDone);
 }
 
 std::string ChecksumText(std::int32_t value) {

@@ -48,7 +48,9 @@ class TChecksum : public TErrorState {
 
  private:
   static constexpr std::size_t kBatchBlocks = 64;
-  std::vector<unsigned char> batch_;  // reused from run to run: nothing allocated per block
+  std::vector<unsigned char> batch_;
+  TOutcome failure_;  // the run's first failed read  // reused from run to run: nothing allocated
+                      // per block
 };
 
 // The register as eight upper-case hexadecimal digits.

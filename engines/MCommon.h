@@ -26,6 +26,11 @@ struct TOutcome {
   bool Succeeded() const { return Result == rrDone; }
 };
 
+class Exception;
+// The outcome of a run that ended in e: its text, and the file it names (path otherwise).
+TOutcome FailedOutcome(const Exception& e, const std::string& path);
+TOutcome EndedOutcome(TRunResult result, std::string message = {}, std::string path = {});
+
 // How far a run has got; updated by the engine per block, read by its owner at any time
 // during the run (from OnProgress or from the message pump).
 struct TProgressInfo {

@@ -59,17 +59,25 @@ void TJoiner::SetOutputDir(const std::string& directory) {
 
 void TJoiner::Join() {
   ClearError();
+  Outcome = TOutcome{};
   try {
     if (IsBlank(SplitFileName)) {
-      SetError("Splitfilename not assigned");
+      Fail("Splitfilename not assigned", SplitFileName);
     } else if (!FileExists(SplitFileName)) {
-      SetError("splitfilename does not exist");
+      Fail("splitfilename does not exist", SplitFileName);
     } else {
       JoinFiles(SourceDir + BaseName, OutputFileName);
     }
   } catch (const Exception& e) {
     SetError(e.Message());
+    if (Outcome.Result == rrNone)
+      Outcome = FailedOutcome(e, SplitFileName);
   }
+}
+
+void TJoiner::Fail(const std::string& message, const std::string& path) {
+  SetError(message);
+  Outcome = EndedOutcome(rrFailed, message, path);
 }
 
 namespace {
@@ -78,14 +86,32 @@ constexpr std::int64_t kCopyAhead = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
+  Outcome = TOutcome{};
+  Progress = TProgressInfo{};
+  Progress.BytesTotal = TotalSize;
+  Progress.PartCount = PartCount;
+  std::string current = PartFileName(sourceBase, 1);
+  try {
+    RunJoin(sourceBase, destination, current);
+  } catch (const Exception& e) {
+    Outcome = FailedOutcome(e, current);
+    throw;
+  }
+}
+
+void TJoiner::RunJoin(const std::string& sourceBase, const std::string& destination,
+                      std::string& current) {
   Aborted = false;
   ClearError();
   std::int32_t n = 1;
   std::string name = PartFileName(sourceBase, n);
+  Progress.Part = n;
   TUntypedFile input;
   input.OpenRead(name);
   TUntypedFile output;
+  current = destination;
   output.Rewrite(destination);
+  current = name;
 
   int r = 0;
   int w = 0;
@@ -93,6 +119,7 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     if (OnProgress)
       OnProgress(name);
     r = output.BlockCopy(input, kBlockSize, kCopyAhead, w);
+    Progress.BytesDone += w;
     ProcessMessages();
     if (w != r || Aborted)
       break;
@@ -102,12 +129,17 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     ++n;
     name = PartFileName(sourceBase, n);
     if (!FileExists(name)) {
+      current = destination;
       output.Close();
+      Outcome = EndedOutcome(rrDone, {}, destination);
       return;
     }
+    current = name;
+    Progress.Part = n;
     input.OpenRead(name);
   }
   input.Close();
+  current = destination;
   if (Aborted) {
     // The partial output is discarded; whatever it held unwritten does not matter.
     try {
@@ -115,10 +147,12 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     } catch (const Exception&) {
     }
     DeleteFile(destination);
+    Outcome = EndedOutcome(rrAborted, {}, destination);
     return;
   }
   output.Close();
   SetError("Destination drive full, write protected or not ready");
+  Outcome = EndedOutcome(rrDiskFull, ErrorMessage, destination);
 }
 
 }  // namespace fendro

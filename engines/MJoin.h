@@ -43,6 +43,12 @@ class TJoiner : public TErrorState {
   TProgressEvent OnProgress;
   TOutcome Outcome;        // how the last run ended
   TProgressInfo Progress;  // how far the current run has got
+
+ private:
+  // Records message as the error and the run's failure concerning path.
+  void Fail(const std::string& message, const std::string& path);
+  // JoinFiles' work; current names the file that an exception concerns.
+  void RunJoin(const std::string& sourceBase, const std::string& destination, std::string& current);
 };
 
 }  // namespace fendro

@@ -47,6 +47,9 @@ class TFileSplitter {
 
  private:
   void MakeFirstPartName();
+  // SplitFile's work; current names the file that an exception concerns.
+  void RunSplit(const std::string& source, const std::string& destinationBase,
+                std::int32_t blocksPerPart, std::string& current);
 };
 
 }  // namespace fendro

@@ -4,6 +4,10 @@
 
 namespace fendro {
 
+bool IsDiskFullError(int errorCode) {
+  return errorCode == ENOSPC || errorCode == EDQUOT;
+}
+
 std::string IoErrorMessage(int errorCode) {
   switch (errorCode) {
     case ENOENT:
@@ -26,6 +30,10 @@ std::string IoErrorMessage(int errorCode) {
 
 void RaiseInOutError(int errorCode) {
   throw EInOutError(errorCode, IoErrorMessage(errorCode));
+}
+
+void RaiseInOutError(int errorCode, const std::string& path) {
+  throw EInOutError(errorCode, IoErrorMessage(errorCode), path);
 }
 
 }  // namespace fendro

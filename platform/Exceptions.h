@@ -23,9 +23,10 @@ class Exception : public std::exception {
 // A failed open, read, write or close; ErrorCode is the operating system's (errno).
 class EInOutError : public Exception {
  public:
-  EInOutError(int errorCode, std::string message)
-      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  EInOutError(int errorCode, std::string message, std::string path = {})
+      : Exception(std::move(message)), ErrorCode(errorCode), Path(std::move(path)) {}
   int ErrorCode;
+  std::string Path;  // the file concerned; empty when not known
 };
 
 // The error code of a volume that cannot be read (no medium, not mounted, unreadable root).
@@ -35,11 +36,16 @@ inline constexpr int kErrorNotReady = 21;
 inline constexpr int kErrorNotReady = 123;  // ENOMEDIUM
 #endif
 
+// The code of a write that found no room (disk or quota full).
+bool IsDiskFullError(int errorCode);
+
 // Text for an operating-system error code, as shown to the user.
 std::string IoErrorMessage(int errorCode);
 
 // Throws EInOutError with the text for errorCode.
 [[noreturn]] void RaiseInOutError(int errorCode);
+// The same for the file at path, which the error then carries.
+[[noreturn]] void RaiseInOutError(int errorCode, const std::string& path);
 
 class EIntOverflow : public Exception {
  public:

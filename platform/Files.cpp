@@ -19,10 +19,6 @@ bool StatPath(const std::string& path, struct stat& info) {
   return CurrentSystemCalls().PathStat(path.c_str(), &info) == 0;
 }
 
-bool IsDiskFull(int error) {
-  return error == ENOSPC || error == EDQUOT;
-}
-
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -80,8 +76,9 @@ void TUntypedFile::OpenRead(const std::string& path) {
   ReleaseQuietly();
   const int fd = CurrentSystemCalls().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path);
   fd_ = fd;
+  path_ = path;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
   writing_ = false;
   diskFull_ = false;
@@ -95,8 +92,9 @@ void TUntypedFile::Rewrite(const std::string& path) {
   const int fd =
       CurrentSystemCalls().Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path);
   fd_ = fd;
+  path_ = path;
   writing_ = true;
   diskFull_ = false;
   copiedAhead_ = 0;
@@ -108,10 +106,10 @@ void TUntypedFile::Rewrite(const std::string& path) {
 
 std::int64_t TUntypedFile::Size() {
   if (fd_ < 0)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   struct stat info {};
   if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path_);
   // Bytes not yet written out belong to the file as its user sees it.
   return static_cast<std::int64_t>(info.st_size) + (writing_ ? static_cast<std::int64_t>(end_) : 0);
 }
@@ -125,13 +123,13 @@ void TUntypedFile::Refill() {
       return;
     }
     if (errno != EINTR)
-      RaiseInOutError(errno);
+      RaiseInOutError(errno, path_);
   }
 }
 
 int TUntypedFile::BlockRead(void* buffer, int count) {
   if (fd_ < 0 || writing_)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
   while (done < count) {
@@ -154,11 +152,11 @@ void TUntypedFile::Flush() {
     const ssize_t n = CurrentSystemCalls().Write(fd_, buffer_.get() + written, end_ - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
-    } else if (n == 0 || IsDiskFull(errno)) {
+    } else if (n == 0 || IsDiskFullError(errno)) {
       diskFull_ = true;
     } else if (errno != EINTR) {
       end_ = 0;
-      RaiseInOutError(errno);
+      RaiseInOutError(errno, path_);
     }
   }
   end_ = 0;
@@ -166,7 +164,7 @@ void TUntypedFile::Flush() {
 
 int TUntypedFile::BlockWrite(const void* buffer, int count) {
   if (fd_ < 0 || !writing_)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   if (count <= 0 || diskFull_)
     return 0;
   const auto size = static_cast<std::size_t>(count);
@@ -183,11 +181,11 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
           fd_, static_cast<const unsigned char*>(buffer) + written, size - written);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
-      } else if (n == 0 || IsDiskFull(errno)) {
+      } else if (n == 0 || IsDiskFullError(errno)) {
         diskFull_ = true;
         break;
       } else if (errno != EINTR) {
-        RaiseInOutError(errno);
+        RaiseInOutError(errno, path_);
       }
     }
     return static_cast<int>(written);
@@ -208,7 +206,7 @@ bool KernelCannotCopy(int error) {
 
 int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written) {
   if (fd_ < 0 || !writing_ || source.fd_ < 0 || source.writing_)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   written = 0;
   if (count <= 0)
     return 0;
@@ -248,12 +246,12 @@ int TUntypedFile::CopyAhead(TUntypedFile& source, int count, std::int64_t ahead)
       break;  // end of the source
     } else if (errno == EINTR) {
       continue;
-    } else if (KernelCannotCopy(errno) || IsDiskFull(errno)) {
+    } else if (KernelCannotCopy(errno) || IsDiskFullError(errno)) {
       // A full disk shows again, and is reported, when the block is written through.
       kernelCopy_ = false;
       break;
     } else {
-      RaiseInOutError(errno);
+      RaiseInOutError(errno, path_);
     }
   }
   const auto take = static_cast<int>(std::min<std::int64_t>(count, copiedAhead_));
@@ -290,16 +288,16 @@ void TUntypedFile::CutCopiedAhead() {
     return;
   struct stat info {};
   if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path_);
   const off_t length = info.st_size - static_cast<off_t>(copiedAhead_);
   copiedAhead_ = 0;
   if (CurrentSystemCalls().Truncate(fd_, length) != 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path_);
 }
 
 void TUntypedFile::Close() {
   if (fd_ < 0)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   int error = 0;
   if (writing_) {
     const bool fullBefore = diskFull_;
@@ -320,7 +318,7 @@ void TUntypedFile::Close() {
   if (CurrentSystemCalls().Close(fd) != 0 && errno != EINTR && error == 0)
     error = errno;
   if (error != 0)
-    RaiseInOutError(error);
+    RaiseInOutError(error, path_);
 }
 
 }  // namespace fendro

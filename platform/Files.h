@@ -67,6 +67,7 @@ class TUntypedFile {
   void ReleaseQuietly();
 
   int fd_ = -1;
+  std::string path_;  // named in every error
   bool writing_ = false;
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;

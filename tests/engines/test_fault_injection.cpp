@@ -118,8 +118,20 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     splitter.SetPartSize(kPartBlocks);
   };
   auto run = [&] { splitter.Split(); };
-  auto check = [&](const Outcome& out, const std::string&) {
+  auto check = [&](const Outcome& out, const std::string& path) {
     EXPECT_TRUE(ReadFile(src) == source) << "the source changed";
+    // The record tells what the caller saw: the raised error or the message box.
+    const TOutcome& record = splitter.Outcome;
+    if (out.raised) {
+      EXPECT_EQ(record.Result, c.error == ENOSPC ? rrDiskFull : rrFailed);
+      EXPECT_EQ(record.Message, out.message);
+      EXPECT_EQ(record.Path, path);
+    } else if (!messages.empty()) {
+      EXPECT_EQ(record.Result, rrDiskFull);
+      EXPECT_EQ(record.Message, messages.back());
+    } else {
+      EXPECT_EQ(record.Result, rrDone) << record.Message;
+    }
     if (c.kind == Call::PathStat || c.kind == Call::Unlink) {
       // An old part that looks absent or stays is overwritten by the new set.
       EXPECT_FALSE(out.raised) << out.message;
@@ -205,6 +217,16 @@ TEST_P(JoinFaults, ErrorsEndInErrorState) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       EXPECT_TRUE(ReadFile(PartName(base, static_cast<int>(i + 1))) == parts[i]);
     }
+    const TOutcome& record = joiner.Outcome;
+    if (joiner.HasError) {
+      EXPECT_TRUE(record.Result == rrFailed || record.Result == rrDiskFull) << record.Result;
+      EXPECT_EQ(record.Message, joiner.ErrorMessage);
+      if (c.kind != Call::PathStat && c.error != ENOSPC) {
+        EXPECT_EQ(record.Path, path);
+      }
+    } else {
+      EXPECT_EQ(record.Result, rrDone);
+    }
     if (c.kind == Call::PathStat) {
       // A part that looks absent ends the set there, or the chosen file is gone.
       if (joiner.HasError) {
@@ -266,6 +288,14 @@ class ChecksumFaults : public FaultTest {
   void Check(const TChecksum& sum, const Outcome& out, const std::string& path,
              const std::string& lastFile) {
     const FaultCase c = GetParam();
+    if (c.kind == Call::PathStat) {
+      EXPECT_EQ(sum.Outcome.Result, rrDone);
+    } else {
+      // Any byte left unread fails the run, whichever part it was in.
+      EXPECT_EQ(sum.Outcome.Result, rrFailed);
+      EXPECT_EQ(sum.Outcome.Message, c.message);
+      EXPECT_EQ(sum.Outcome.Path, path);
+    }
     if (c.kind == Call::Open) {
       EXPECT_TRUE(out.raised);
       EXPECT_EQ(out.message, c.message);
