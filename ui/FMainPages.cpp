@@ -278,8 +278,8 @@ void TFormMain::StartSplit() {
     SetStatus(StatusPanel, Splitter->Aborted ? "Aborted" : "Ready");
     const TProgressInfo& progress = Splitter->Progress;
     ShowEndState(ProgressBarSplit, LabelProgressSplit, Splitter->Outcome, progress,
-                 CountText(progress.PartCount, "part", "parts") + ", " +
-                     SizeText(progress.BytesDone) + " written to " + Folder(Splitter->OutputDir));
+                 CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
+                     " written to " + Folder(Splitter->OutputDir));
     ShowProgress();
   });
   Splitter->Split();
@@ -358,8 +358,8 @@ void TFormMain::StartJoin() {
       SetStatus(StatusPanel, Joiner->Aborted ? "Aborted" : "Ready");
       const TProgressInfo& progress = Joiner->Progress;
       ShowEndState(ProgressBarJoin, LabelProgressJoin, Joiner->Outcome, progress,
-                   CountText(progress.PartCount, "part", "parts") + ", " +
-                       SizeText(progress.BytesDone) + " joined into " + Joiner->Outcome.Path);
+                   CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
+                       " joined into " + Joiner->Outcome.Path);
       ShowProgress();
     });
     Joiner->Join();

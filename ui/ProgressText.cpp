@@ -55,7 +55,7 @@ std::string ProgressLine(const TProgressInfo& progress, double seconds) {
       line += kDot + DurationText(static_cast<std::int64_t>(left + 0.5)) + " left";
     }
   }
-  if (progress.Part > 0 && progress.PartCount > 0)
+  if (progress.Part > 0 && progress.PartCount > 1)
     line += std::string(kDot) + "part " + std::to_string(progress.Part) + " of " +
             std::to_string(progress.PartCount);
   return line;

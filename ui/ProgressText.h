@@ -18,7 +18,7 @@ std::string DurationText(std::int64_t seconds);
 int PercentDone(const TProgressInfo& progress);
 
 // "1.2 GiB of 3.0 GiB · 410 MiB/s · 4 s left · part 7 of 32"; the speed and time left
-// once there is something to go by, the part while it is known.
+// once there is something to go by, the part while it is known and there is more than one.
 std::string ProgressLine(const TProgressInfo& progress, double seconds);
 
 // "1 part" / "32 parts", "1 file" / "3 files".

@@ -1,6 +1,7 @@
 // The main window's shell: control states, navigation, close, layout, exception display.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "FMain.h"
 #include "Gui.h"
 #include "Toolkit.h"
+#include "WindowArgs.h"
 
 using namespace fendro;
 
@@ -371,6 +373,61 @@ class TestMainWindow : public QObject {
     QCOMPARE(form->ProgressBarSplit->geometry().right(),
              form->ButtonOutputfileSplit->geometry().right());
     QCOMPARE(form->EditOutputFileSplitSize->width(), 73);  // only the path boxes widen
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("nothing") << QStringList{} << int(TWindowArgs::waRun) << "" << 0;
+    QTest::newRow("a first part") << QStringList{"%1/s.bin.001"} << int(TWindowArgs::waRun) << ""
+                                  << 0;
+    QTest::newRow("Qt's options left to Qt")
+        << QStringList{"-platform", "offscreen", "-reverse", "%1/s.bin.001"}
+        << int(TWindowArgs::waRun) << "" << 0;
+    QTest::newRow("after --, a name like an option")
+        << QStringList{"--", "-x"} << int(TWindowArgs::waError) << "fendro: -x: no such file" << 1;
+    QTest::newRow("help wins") << QStringList{"a", "b", "--help"} << int(TWindowArgs::waHelp) << ""
+                               << 0;
+    QTest::newRow("version") << QStringList{"-V"} << int(TWindowArgs::waVersion) << "" << 0;
+    QTest::newRow("two files") << QStringList{"%1/s.bin.001", "%1/s.bin.002"}
+                               << int(TWindowArgs::waError)
+                               << "fendro: one file at a time: '%1/s.bin.001' and "
+                                  "'%1/s.bin.002' (try 'fendro --help')"
+                               << 2;
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate"} << int(TWindowArgs::waError)
+        << "fendro: unknown option '--frobnicate' (try 'fendro --help')" << 2;
+    QTest::newRow("missing file") << QStringList{"%1/gone"} << int(TWindowArgs::waError)
+                                  << "fendro: %1/gone: no such file" << 1;
+    QTest::newRow("a directory") << QStringList{"%1"} << int(TWindowArgs::waError)
+                                 << "fendro: %1: is a directory, not a file" << 1;
+  }
+  // `fendro FILE`: what the command line asks for, and the file opened as a drop on the
+  // Main page opens it.
+  void commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, action);
+    QFETCH(QString, message);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    QFile part(dir.filePath("s.bin.001"));
+    QVERIFY(part.open(QIODevice::WriteOnly) && part.write("12345") == 5);
+    part.close();
+    std::vector<std::string> given;
+    for (const QString& arg : args)
+      given.push_back(FromQt(QString(arg).replace("%1", dir.path())));
+    const TWindowArgs parsed = ParseWindowArgs(given);
+    QCOMPARE(int(parsed.Action), action);
+    QCOMPARE(ToQt(parsed.Message), QString(message).replace("%1", dir.path()));
+    QCOMPARE(parsed.ExitCode, exitCode);
+    if (parsed.Action == TWindowArgs::waRun && !parsed.File.empty()) {
+      form->OpenFile(parsed.File);
+      QCOMPARE(CurrentPage(), QStringLiteral("TabJoin"));
+      QCOMPARE(form->EditInputFileJoin->text(), dir.filePath("s.bin.001"));
+      QCOMPARE(form->EditInputFilesCount->text(), QStringLiteral("1"));
+    }
   }
 
   void uncaughtExceptionsReachTheDisplay_data() {
