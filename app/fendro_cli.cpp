@@ -1,8 +1,13 @@
 // fendro-cli: the command-line companion. Drives the same engines as the window, for
 // scripts, servers and batch use.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +18,7 @@
 #include "Gui.h"
 #include "MChecksum.h"
 #include "MJoin.h"
+#include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
 
@@ -35,20 +41,24 @@ const char kUsage[] =
     "  split FILE [-s|--size KB] [-o|--output-dir DIR]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of KB kilobytes (1024 bytes) each,\n"
     "      default 1400, in DIR (default: the directory of FILE). An older set of the\n"
-    "      same name is deleted first. Prints the path of each part written.\n"
+    "      same name is replaced. Prints the path of each part written.\n"
     "  join FIRST.001 [-o|--output-dir DIR]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
-    "      directory), named as the set without \".001\", or with \".joined\" appended\n"
-    "      when that name is taken. Prints the path written.\n"
+    "      directory), named as the set without \".001\"; when that name is taken,\n"
+    "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
+    "      missing part is refused. Prints the path written.\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
     "\n"
     "Options:\n"
+    "  -q, --quiet    show no progress line\n"
+    "      --progress show the progress line on stderr even when it is not a terminal\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error, 130 interrupted (Ctrl-C).\n"
+    "Exit status: 0 success, 1 failure (also when the output could not be written),\n"
+    "2 usage error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP).\n"
     "An interrupted split keeps the parts written; an interrupted join deletes its output.\n";
 
 struct UsageError {
@@ -61,21 +71,181 @@ extern "C" void OnInterrupt(int) {
   interrupted = 1;
 }
 
-// Ctrl-C and termination become the running engine's abort request, taken after a block.
-void WatchInterrupts(bool& aborted) {
+// Ctrl-C, termination and a closed terminal become the running engine's abort request,
+// taken after a block. No SA_RESTART: a wait the signal lands in (a blocked open or write)
+// returns at once. A closed pipe is reported by the write that meets it, not by a signal
+// that would cut the run short.
+void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  SetProcessMessagesHook([&aborted] {
-    if (interrupted)
-      aborted = true;
-  });
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(sig, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The first failed write to stdout, as errno; 0 while every write went through.
+int stdoutError = 0;
+
+void Print(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 && stdoutError == 0)
+    stdoutError = errno;
+}
+
+void PrintLine(const std::string& text) {
+  Print(text + "\n");
+}
+
+// Flushes and closes stdout the way GNU tools do at exit; returns false (with the reason
+// in stdoutError) when anything written may not have arrived.
+bool CloseStdout() {
+  const bool hadError = std::ferror(stdout) != 0;
+  const bool pending = std::fflush(stdout) != 0;
+  if (pending && stdoutError == 0)
+    stdoutError = errno;
+  errno = 0;
+  // Closing an stdout that was closed from the start and never written to is no failure.
+  if (std::fclose(stdout) != 0 && (hadError || pending || errno != EBADF)) {
+    if (stdoutError == 0)
+      stdoutError = errno;
+    return false;
+  }
+  return !hadError && !pending;
 }
 
 void Fail(const std::string& message) {
   std::fprintf(stderr, "fendro-cli: %s\n", message.c_str());
+}
+
+enum class ProgressMode { Auto, On, Off };
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> operands;
+  std::optional<std::string> size;
+  std::optional<std::string> outputDir;
+  ProgressMode progress = ProgressMode::Auto;
+};
+
+// One self-updating line on stderr, redrawn at most every 100 ms from the engine's own
+// count of what it has done.
+class ProgressLine {
+ public:
+  ProgressLine(bool enabled, const TProgressInfo& progress)
+      : enabled_(enabled),
+        sharesScreen_(enabled && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1),
+        progress_(progress) {
+    clock_.Start();
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Tick() {
+    if (enabled_ && clock_.Due())
+      Draw();
+  }
+  // A line of stdout. On a screen that both share, the progress line steps aside for it and
+  // comes back below it.
+  void Print(const std::string& text) {
+    if (!sharesScreen_ || width_ == 0) {
+      PrintLine(text);
+      return;
+    }
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    width_ = 0;
+    PrintLine(text);
+    std::fflush(stdout);
+    Draw();
+  }
+  // Draws the final state and ends the line, so that messages start on a line of their own.
+  void Finish() {
+    if (!enabled_ || width_ == 0)
+      return;
+    Draw();
+    std::fputc('\n', stderr);
+    enabled_ = false;
+  }
+
+ private:
+  void Draw() {
+    const std::string text = ProgressText(progress_, clock_.Elapsed());
+    std::size_t width = 0;
+    for (const char c : text)
+      width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    // Blanks over the rest of a longer earlier line, so that no terminal control is needed.
+    const int blanks = width_ > width ? static_cast<int>(width_ - width) : 0;
+    std::fprintf(stderr, "\r%s%*s", text.c_str(), blanks, "");
+    width_ = width;
+  }
+
+  bool enabled_;
+  bool sharesScreen_;  // stdout and stderr are terminals, taken to be the same screen
+  const TProgressInfo& progress_;
+  TProgressClock clock_;
+  std::size_t width_ = 0;  // columns of the line on screen; 0 before the first
+};
+
+bool ShowProgress(const Arguments& args) {
+  switch (args.progress) {
+    case ProgressMode::On:
+      return true;
+    case ProgressMode::Off:
+      return false;
+    case ProgressMode::Auto:
+      break;
+  }
+  return isatty(STDERR_FILENO) == 1;
+}
+
+// "Reason: path", unless the reason names the path already.
+std::string WithPath(const std::string& message, const std::string& path) {
+  if (path.empty() || message.find(path) != std::string::npos)
+    return message;
+  return message + ": " + path;
+}
+
+// Runs an engine with interrupts turned into its abort request and the progress line fed
+// from the message pump it calls after every block; onBlock(line) sees each block's end too.
+// Yields how the run ended, as the engine recorded it.
+template <typename Engine, typename Run, typename OnBlock>
+TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
+  ProgressLine line(ShowProgress(args), engine.Progress);
+  SetProcessMessagesHook([&] {
+    if (interrupted)
+      engine.Aborted = true;
+    onBlock(line);
+    line.Tick();
+  });
+  // The message box of the engine's own reports: its text reaches the user from the outcome.
+  SetShowMessageHook([](const std::string&) {});
+  try {
+    run();
+  } catch (const Exception&) {
+    // Recorded in the outcome; an exception the engine did not record is no outcome of ours.
+    if (engine.Outcome.Result == rrNone) {
+      SetProcessMessagesHook({});
+      line.Finish();
+      throw;
+    }
+  }
+  SetProcessMessagesHook({});
+  line.Finish();
+  return engine.Outcome;
+}
+
+template <typename Engine, typename Run>
+TOutcome Drive(const Arguments& args, Engine& engine, Run run) {
+  return Drive(args, engine, run, [](ProgressLine&) {});
+}
+
+// The exit status of a run that ended so; a failure raises with the engine's message.
+int Conclude(const TOutcome& outcome) {
+  // A wait cut short by the signal may have failed with EINTR: what happened is the interrupt.
+  if (interrupted || outcome.Result == rrAborted)
+    return kExitInterrupted;
+  if (outcome.Result != rrDone)
+    throw Exception(WithPath(outcome.Message, outcome.Path));
+  return kExitOk;
 }
 
 std::int32_t ParsePartSize(std::string_view text) {
@@ -95,44 +265,79 @@ std::int32_t ParsePartSize(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-struct Arguments {
-  std::string command;
-  std::vector<std::string> operands;
-  std::optional<std::string> size;
-  std::optional<std::string> outputDir;
+enum OptionCode { kOptionProgress = 256 };
+
+const char kShortOptions[] = "-:s:o:qhV";  // operands in place; missing values reported as ':'
+const option kLongOptions[] = {
+    {"size", required_argument, nullptr, 's'},
+    {"output-dir", required_argument, nullptr, 'o'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"progress", no_argument, nullptr, kOptionProgress},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
-Arguments ParseArguments(int argc, char** argv) {
-  Arguments args;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const auto value = [&](std::string_view name) -> std::string {
-      if (i + 1 >= argc)
-        throw UsageError{"option '" + std::string(name) + "' needs a value"};
-      return argv[++i];
-    };
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (args.command.empty()) {
-        args.command = arg;
-      } else {
-        args.operands.emplace_back(arg);
+// What was given as the option that getopt_long just refused.
+std::string RefusedOption(char** argv) {
+  const std::string_view given = argv[optind - 1];
+  if (given.starts_with("--"))
+    return std::string(given.substr(0, given.find('=')));
+  return std::string("-") + static_cast<char>(optopt);
+}
+
+// GNU getopt_long decides what is an option and what its value, as in every GNU tool:
+// "-o -V" gives the directory "-V"; options may follow the operands; "--" ends them.
+// Help and version act at once, as they are met.
+std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
+  opterr = 0;
+  const auto operand = [&args](std::string text) {
+    if (args.command.empty())
+      args.command = std::move(text);
+    else
+      args.operands.push_back(std::move(text));
+  };
+  for (;;) {
+    const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    if (code == -1)
+      break;
+    switch (code) {
+      case 1:
+        operand(optarg);
+        break;
+      case 's':
+        args.size = optarg;
+        break;
+      case 'o':
+        args.outputDir = optarg;
+        break;
+      case 'q':
+        args.progress = ProgressMode::Off;
+        break;
+      case kOptionProgress:
+        args.progress = ProgressMode::On;
+        break;
+      case 'h':
+        Print(kUsage);
+        return kExitOk;
+      case 'V':
+        PrintLine(std::string("fendro-cli ") + FENDRO_VERSION);
+        return kExitOk;
+      case ':':
+        throw UsageError{"option '" + RefusedOption(argv) + "' needs a value"};
+      default: {
+        const std::string given = argv[optind - 1];
+        if (given.starts_with("--") && given.find('=') != std::string::npos && optopt != 0)
+          throw UsageError{"option '" + RefusedOption(argv) + "' takes no value"};
+        if (given.starts_with("--"))
+          throw UsageError{"unknown or ambiguous option '" + RefusedOption(argv) + "'"};
+        throw UsageError{"unknown option '" + RefusedOption(argv) + "'"};
       }
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "-s" || arg == "--size") {
-      args.size = value(arg);
-    } else if (arg.starts_with("--size=")) {
-      args.size = std::string(arg.substr(7));
-    } else if (arg == "-o" || arg == "--output-dir") {
-      args.outputDir = value(arg);
-    } else if (arg.starts_with("--output-dir=")) {
-      args.outputDir = std::string(arg.substr(13));
-    } else {
-      throw UsageError{"unknown option '" + std::string(arg) + "'"};
     }
   }
-  return args;
+  for (int i = optind; i < argc; ++i)
+    operand(argv[i]);
+  return std::nullopt;
 }
 
 void ExpectOperand(const Arguments& args, const char* what) {
@@ -144,7 +349,7 @@ void ExpectOperand(const Arguments& args, const char* what) {
 
 std::string OutputDirectory(const std::string& dir) {
   if (!DirectoryExists(dir))
-    throw Exception(dir + ": no such directory");
+    throw Exception(WithPath("Directory not found", dir));
   return IncludeBackslash(dir);
 }
 
@@ -154,7 +359,7 @@ int RunSplit(const Arguments& args) {
   const std::string& source = args.operands[0];
   // Checked first: the splitter deletes an older set before it opens the source.
   if (!FileExists(source))
-    throw Exception(source + ": no such file");
+    throw Exception(WithPath("File not found", source));
 
   TFileSplitter splitter;
   splitter.SetFileName(source);
@@ -162,49 +367,35 @@ int RunSplit(const Arguments& args) {
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
 
-  bool diskFull = false;
-  SetShowMessageHook([&diskFull](const std::string& text) {
-    diskFull = true;
-    Fail(text);
-  });
-  // The first call comes before the old set is deleted; every later one names a part.
-  bool deletionCall = true;
-  std::string lastPart;
-  splitter.OnProgress = [&](const std::string& part) {
-    if (deletionCall) {
-      deletionCall = false;
-      return;
-    }
-    if (part != lastPart) {
-      lastPart = part;
-      std::printf("%s\n", part.c_str());
+  // Each part is listed once its first block is in it.
+  const std::string base = splitter.OutputDir + splitter.BaseName;
+  std::int32_t listed = 0;
+  const auto listNewPart = [&](ProgressLine& line) {
+    if (splitter.Progress.Part > listed) {
+      listed = splitter.Progress.Part;
+      line.Print(PartFileName(base, listed));
     }
   };
-  WatchInterrupts(splitter.Aborted);
-  splitter.Split();
-  if (splitter.Aborted)
-    return kExitInterrupted;
-  return diskFull ? kExitFailure : kExitOk;
+  return Conclude(Drive(
+      args, splitter, [&] { splitter.Split(); }, listNewPart));
 }
 
 int RunJoin(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001");
   if (args.size)
     throw UsageError{"'join' takes no part size"};
+  const std::string& first = args.operands[0];
   TJoiner joiner;
-  joiner.SetSplitFileName(args.operands[0]);
+  joiner.SetSplitFileName(first);
   if (joiner.HasError)
-    throw Exception(args.operands[0] + ": " + joiner.ErrorMessage);
+    throw Exception(WithPath(joiner.ErrorMessage, first));
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
-  WatchInterrupts(joiner.Aborted);
-  joiner.Join();
-  if (joiner.Aborted)
-    return kExitInterrupted;
-  if (joiner.HasError)
-    throw Exception(joiner.ErrorMessage);
-  std::printf("%s\n", joiner.OutputFileName.c_str());
-  return kExitOk;
+  const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
+  const int status = Conclude(outcome);
+  if (status == kExitOk)
+    PrintLine(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path);
+  return status;
 }
 
 int RunChecksum(const Arguments& args) {
@@ -214,33 +405,19 @@ int RunChecksum(const Arguments& args) {
   const std::string& path = args.operands[0];
   TChecksum checksum;
   checksum.SetFileName(path);
+  // The checksum of nothing would be 0: a missing file must not look like an empty one.
   if (checksum.FileCount == 0)
-    throw Exception(path + ": no such file");
-  WatchInterrupts(checksum.Aborted);
-  checksum.Calculate();
-  if (checksum.Aborted)
-    return kExitInterrupted;
-  if (checksum.HasError)
-    throw Exception(checksum.ErrorMessage);
-  std::printf("%s  %s\n", ChecksumText(checksum.Value).c_str(), path.c_str());
-  return kExitOk;
+    throw Exception(WithPath("File not found", path));
+  const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
+  if (status == kExitOk)
+    PrintLine(ChecksumText(checksum.Value) + "  " + path);
+  return status;
 }
 
 int Run(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--")
-      break;
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    }
-    if (arg == "-V" || arg == "--version") {
-      std::printf("fendro-cli %s\n", FENDRO_VERSION);
-      return kExitOk;
-    }
-  }
-  const Arguments args = ParseArguments(argc, argv);
+  Arguments args;
+  if (const std::optional<int> done = ParseArguments(argc, argv, args))
+    return *done;
   if (args.command.empty())
     throw UsageError{"no command given"};
   if (args.command == "split")
@@ -252,22 +429,33 @@ int Run(int argc, char** argv) {
   throw UsageError{"unknown command '" + args.command + "'"};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A script reading our output must see every line, also on failure.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  SetMessageBeepHook([](int) {});
+int RunGuarded(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
     return kExitUsage;
-  } catch (const fendro::Exception& e) {
-    Fail(e.Message());
-    return kExitFailure;
   } catch (const std::exception& e) {
+    if (interrupted)
+      return kExitInterrupted;
     Fail(e.what());
     return kExitFailure;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallSignalHandlers();
+  // A script reading our output must see every line, also on failure.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  SetMessageBeepHook([](int) {});
+  int status = RunGuarded(argc, argv);
+  if (!CloseStdout() && status != kExitInterrupted) {
+    Fail(std::string("write error") +
+         (stdoutError != 0 ? std::string(": ") + std::strerror(stdoutError) : ""));
+    if (status == kExitOk)
+      status = kExitFailure;
+  }
+  return status;
 }

@@ -1,8 +1,11 @@
 // fendro-cli as a script sees it: arguments, output lines, exit status, Ctrl-C.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,33 +30,67 @@ struct Result {
   std::string err;
 };
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
 int ExitStatus(int raw) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
 }
 
+// Where the child runs and what its standard streams are, when not the defaults.
+struct Setup {
+  std::string cwd;          // the test's own when empty
+  std::string stdoutFile;   // opened for writing as stdout instead of the pipe
+  std::string stderrFile;   // opened for reading and writing as stderr instead of the pipe
+  bool stderrFull = false;  // the stderr pipe starts full: the first write to it waits
+
+  static Setup InDirectory(std::string dir) {
+    Setup s;
+    s.cwd = std::move(dir);
+    return s;
+  }
+  static Setup StdoutTo(std::string file) {
+    Setup s;
+    s.stdoutFile = std::move(file);
+    return s;
+  }
+  static Setup StderrTo(std::string file) {
+    Setup s;
+    s.stderrFile = std::move(file);
+    return s;
+  }
+  static Setup StderrFull() {
+    Setup s;
+    s.stderrFull = true;
+    return s;
+  }
+};
+
 // A running fendro-cli with its standard output and error on pipes.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args) {
+  explicit Child(const std::vector<std::string>& args, const Setup& setup = {}) {
     int out[2];
     int err[2];
     EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (setup.stdoutFile.empty())
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, setup.stdoutFile.c_str(), O_WRONLY, 0);
+    if (setup.stderrFile.empty())
+      posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, setup.stderrFile.c_str(), O_RDWR | O_NOCTTY, 0);
+    if (setup.stderrFull) {
+      const int size = fcntl(err[1], F_GETPIPE_SZ);
+      const std::string filler(static_cast<std::size_t>(size), '#');
+      EXPECT_EQ(write(err[1], filler.data(), filler.size()), size);
+      errFiller_ = filler.size();
+    }
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
+    if (!setup.cwd.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
     std::vector<std::string> all{FENDRO_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -88,10 +125,37 @@ class Child {
     return line;
   }
   void Signal(int sig) const { kill(pid_, sig); }
+  // Stops reading standard output, as `| head -1` does after its line.
+  void CloseOutput() {
+    close(out_);
+    out_ = -1;
+  }
+  pid_t Pid() const { return pid_; }
+  // Reads both outputs to their ends at once, so that the child never waits on one of them.
   Result Finish(std::string outSoFar = {}) {
     Result r;
-    r.out = std::move(outSoFar) + ReadAll(out_);
-    r.err = ReadAll(err_);
+    r.out = std::move(outSoFar);
+    std::vector<pollfd> open;
+    for (const int fd : {out_, err_}) {
+      if (fd >= 0)
+        open.push_back({fd, POLLIN, 0});
+    }
+    while (!open.empty()) {
+      EXPECT_GT(poll(open.data(), open.size(), -1), 0);
+      for (std::size_t i = 0; i < open.size(); ++i) {
+        if (open[i].revents == 0)
+          continue;
+        char buffer[4096];
+        const ssize_t n = read(open[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          (open[i].fd == out_ ? r.out : r.err).append(buffer, static_cast<size_t>(n));
+        } else {
+          open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+      }
+    }
+    r.err.erase(0, errFiller_);
     int raw = 0;
     waitpid(pid_, &raw, 0);
     r.status = ExitStatus(raw);
@@ -102,10 +166,36 @@ class Child {
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
+  std::size_t errFiller_ = 0;  // bytes of the full pipe's filler ahead of the child's stderr
 };
 
-Result RunCli(const std::vector<std::string>& args) {
-  return Child(args).Finish();
+// Waits until the process has been asleep for a while in the system call that /proc shows
+// starting with prefix (its number, then its arguments); false when it ends first or does not
+// get there within seconds.
+bool WaitsIn(pid_t pid, const std::string& prefix, int seconds = 20) {
+  int seen = 0;  // checks in a row that found it there: a passing call is not a wait
+  for (int tries = 0; tries < seconds * 200; ++tries) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    std::getline(syscall, line);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string statLine;
+    std::getline(stat, statLine);
+    const std::size_t close = statLine.rfind(')');
+    const char state =
+        close != std::string::npos && close + 2 < statLine.size() ? statLine[close + 2] : '?';
+    if (state == 'Z' || statLine.empty())
+      return false;
+    seen = line.starts_with(prefix) && state == 'S' ? seen + 1 : 0;
+    if (seen == 10)
+      return true;
+    usleep(5000);
+  }
+  return false;
+}
+
+Result RunCli(const std::vector<std::string>& args, const Setup& setup = {}) {
+  return Child(args, setup).Finish();
 }
 
 class CliTest : public ::testing::Test {
@@ -159,6 +249,13 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineHint) {
       {"join", file, "-s", "10"},
       {"checksum"},
       {"checksum", file, "-o", "/tmp"},
+      {"split", file, "-o"},
+      {"split", file, "--output-dir"},
+      {"split", file, "-x"},
+      {"split", file, "-sx1"},
+      {"split", file, "--quiet=1"},
+      {"split", file, "--help=1"},
+      {"split", "--", file, "-o", "/tmp"},
   };
   for (const auto& args : cases) {
     const Result r = RunCli(args);
@@ -237,13 +334,13 @@ TEST_F(CliTest, FailuresExitOneWithMessage) {
   MakeFile("second.002", 10);
   fs::create_directories(dir_ / "adir");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"split", Path("missing.bin")}, "no such file"},
-      {{"split", Path("adir")}, "no such file"},
-      {{"split", Path("second.002"), "-o", Path("missing-dir")}, "no such directory"},
+      {{"split", Path("missing.bin")}, "File not found"},
+      {{"split", Path("adir")}, "File not found"},
+      {{"split", Path("second.002"), "-o", Path("missing-dir")}, "Directory not found"},
       {{"join", Path("second.002")}, "Invalid split file name"},
       {{"join", Path("missing.001")}, "splitfilename does not exist"},
-      {{"checksum", Path("missing.bin")}, "no such file"},
-      {{"checksum", Path("missing.001")}, "no such file"},
+      {{"checksum", Path("missing.bin")}, "File not found"},
+      {{"checksum", Path("missing.001")}, "File not found"},
   };
   for (const auto& [args, expected] : cases) {
     const Result r = RunCli(args);
@@ -255,39 +352,227 @@ TEST_F(CliTest, FailuresExitOneWithMessage) {
 
 TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
   // Small parts make many lines: once the unread pipe is full the split waits inside a
-  // block, so the interrupt surely lands while it runs.
+  // write, so the signal surely lands while it runs, and cuts that wait short.
   const std::string source = MakeFile("big.bin", 4 * 1024 * 1024);
-  Child child({"split", source, "-s", "1"});
-  const std::string first = child.ReadLine();
-  ASSERT_EQ(first, source + ".001\n");
-  child.Signal(SIGINT);
-  const Result r = child.Finish(first);
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_TRUE(fs::exists(source + ".001"));
-  EXPECT_FALSE(fs::exists(source + ".4096"));
-  EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    Child child({"split", source, "-s", "1"});
+    const std::string first = child.ReadLine();
+    ASSERT_EQ(first, source + ".001\n");
+    child.Signal(sig);
+    const Result r = child.Finish(first);
+    EXPECT_EQ(r.status, 130) << strsignal(sig) << ": " << r.err;
+    EXPECT_EQ(r.err, "") << strsignal(sig);
+    EXPECT_TRUE(fs::exists(source + ".001")) << strsignal(sig);
+    EXPECT_FALSE(fs::exists(source + ".4096")) << strsignal(sig);
+    EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
+  }
 }
 
-TEST_F(CliTest, InterruptedJoinDeletesItsOutput) {
-  // The output is a named pipe the test reads from: the join stays inside its run until the
-  // test drains the pipe, so the interrupt lands while it runs.
+TEST_F(CliTest, OptionValuesAreTakenAsGetoptLongTakesThem) {
+  // Run in the test directory, so that names starting with "-" reach the program as given.
+  MakeFile("f", 1500);
+  MakeFile("-f", 1500);
+  struct Case {
+    std::vector<std::string> args;
+    std::string listing;  // stdout: the parts written, as the program names them
+  };
+  const Case cases[] = {
+      {{"split", "f", "-o", "-V"}, "-V/f.001\n"},
+      {{"split", "f", "--output-dir", "-V"}, "-V/f.001\n"},
+      {{"split", "f", "--output-dir=-V"}, "-V/f.001\n"},
+      {{"split", "f", "--out=-V"}, "-V/f.001\n"},
+      {{"split", "f", "-o-V", "-s1"}, "-V/f.001\n-V/f.002\n"},
+      {{"split", "-qs", "1", "-o", "-V", "f"}, "-V/f.001\n-V/f.002\n"},
+      {{"-s", "1", "split", "f", "-o", "-V"}, "-V/f.001\n-V/f.002\n"},
+      {{"split", "--size=1", "-o", "-V", "--", "-f"}, "-V/-f.001\n-V/-f.002\n"},
+      {{"split", "-o", "-V", "--", "-f"}, "-V/-f.001\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args)
+      shown += " " + a;
+    fs::remove_all(dir_ / "-V");
+    fs::create_directories(dir_ / "-V");
+    const Result r = RunCli(c.args, Setup::InDirectory(dir_.string()));
+    EXPECT_EQ(r.status, 0) << shown << ": " << r.err;
+    EXPECT_EQ(r.out, c.listing) << shown;
+    const std::string base = c.listing.substr(3, c.listing.find(".001") - 3);
+    std::string joined;
+    for (std::size_t n = 1; fs::exists(dir_ / "-V" / (base + ".00" + std::to_string(n))); ++n)
+      joined += Read((dir_ / "-V" / (base + ".00" + std::to_string(n))).string());
+    EXPECT_TRUE(joined == Read(Path(base))) << shown << ": the parts are not " << base;
+  }
+}
+
+TEST_F(CliTest, AFailedWriteToStdoutIsAFailure) {
+  const std::string file = MakeFile("a", 3000);
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;  // a file the run still leaves complete, when it writes one
+  };
+  const Case cases[] = {
+      {{"checksum", file}, ""},
+      {{"--version"}, ""},
+      {{"--help"}, ""},
+      {{"split", file, "-s", "1"}, file + ".003"},
+      {{"join", file + ".001", "-o", Path("out")}, Path("out") + "/a"},
+  };
+  fs::create_directories(dir_ / "out");
+  for (const Case& c : cases) {
+    const Result r = RunCli(c.args, Setup::StdoutTo("/dev/full"));
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, "fendro-cli: write error: No space left on device\n") << c.args[0];
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::exists(c.written)) << c.written;
+    }
+  }
+  EXPECT_TRUE(Read(Path("out") + "/a") == Read(file));
+}
+
+TEST_F(CliTest, AClosedPipeDoesNotCutTheSplitShort) {
+  // As `fendro-cli split big -s 1 | head -1`: the reader goes after the first line.
+  const std::string source = MakeFile("big.bin", 3 * 1024 * 1024 + 7);
+  Child child({"split", source, "-s", "1"});
+  ASSERT_EQ(child.ReadLine(), source + ".001\n");
+  child.CloseOutput();
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fendro-cli: write error: Broken pipe\n");
+  // The whole set is there: the listing was lost, not the parts.
+  EXPECT_EQ(fs::file_size(source + ".3073"), 7u);
+  EXPECT_FALSE(fs::exists(source + ".3074"));
+  const Result join = RunCli({"join", source + ".001", "-o", Path("")});
+  ASSERT_EQ(join.status, 0) << join.err;
+  EXPECT_TRUE(Read(source + ".joined") == Read(source));
+}
+
+std::string Call(long number, const char* firstArgument = "") {
+  return std::to_string(number) + " " + firstArgument;
+}
+
+TEST_F(CliTest, InterruptedJoinLeavesNoOutput) {
+  // The progress line goes to a pipe that is already full: the join waits in its first
+  // redraw, in the middle of the run, until the test reads.
   const std::string source = MakeFile("set.bin", 8 * 1024 * 1024);
   ASSERT_EQ(RunCli({"split", source, "-s", "4096"}).status, 0);
   fs::create_directories(dir_ / "out");
-  const std::string output = Path("out") + "/set.bin";
-  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
-  Child child({"join", source + ".001", "-o", Path("out")});
-  const int reader = open(output.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  char some[1024];
-  ASSERT_GT(read(reader, some, sizeof some), 0);
+  Child child({"join", source + ".001", "-o", Path("out"), "--progress"}, Setup::StderrFull());
+  ASSERT_TRUE(WaitsIn(child.Pid(), Call(SYS_write, "0x2 ")));
   child.Signal(SIGINT);
-  ReadAll(reader);
-  close(reader);
   const Result r = child.Finish();
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(CliTest, AnInterruptDuringABlockedOpenExits130) {
+  // A named pipe where the joined file goes, with no reader: opening it for writing waits.
+  Write("set.bin.001", "abc");
+  Write("set.bin.002", "def");
+  fs::create_directories(dir_ / "out");
+  const std::string output = Path("out") + "/set.bin";
+  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+  Child child({"join", Path("set.bin.001"), "-o", Path("out")});
+  if (!WaitsIn(child.Pid(), Call(SYS_openat))) {
+    const Result r = child.Finish();
+    GTEST_SKIP() << "the join did not wait in an open (status " << r.status << "): " << r.err;
+  }
+  child.Signal(SIGINT);
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(fs::is_fifo(output));
+}
+
+// The last state of the progress line: what follows the last carriage return, without the
+// blanks that cover a longer earlier state.
+std::string FinalProgress(const std::string& err) {
+  const std::size_t start = err.rfind('\r');
+  if (start == std::string::npos)
+    return {};
+  std::string last = err.substr(start + 1);
+  const std::size_t end = last.find_last_not_of(" \n");
+  return last.substr(0, end == std::string::npos ? 0 : end + 1);
+}
+
+TEST_F(CliTest, ProgressLineOnStderrOnly) {
+  const std::string source = MakeFile("p.bin", 3 * 1024 * 1024);
+  fs::create_directories(dir_ / "out");
+  const std::string listing = source + ".001\n" + source + ".002\n" + source + ".003\n";
+  const std::string dot = " \xC2\xB7 ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string start;  // of the final state; empty: no progress line at all
+    std::string end;    // of the final state; empty: no part in it
+  };
+  const Case cases[] = {
+      {{"split", source, "-s", "1024", "--progress"},
+       listing,
+       "3.0 MiB of 3.0 MiB",
+       dot + "part 3 of 3"},
+      {{"join", source + ".001", "-o", Path("out"), "--progress"},
+       Path("out") + "/p.bin\n",
+       "3.0 MiB of 3.0 MiB",
+       dot + "part 3 of 3"},
+      {{"checksum", source + ".001", "--progress"}, "", "3.0 MiB of 3.0 MiB", dot + "part 3 of 3"},
+      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", ""},  // no part
+      {{"checksum", source, "--progress", "--quiet"}, "", "", ""},
+      {{"split", source, "-s", "1024"}, listing, "", ""},  // stderr is no terminal
+  };
+  for (const Case& c : cases) {
+    const Result r = RunCli(c.args);
+    std::string shown;
+    for (const auto& a : c.args)
+      shown += " " + a;
+    EXPECT_EQ(r.status, 0) << shown << ": " << r.err;
+    if (c.args[0] == "checksum")
+      EXPECT_EQ(r.out.size(), 8 + 2 + c.args[1].size() + 1) << shown;
+    else
+      EXPECT_EQ(r.out, c.out) << shown;
+    if (c.start.empty()) {
+      EXPECT_EQ(r.err, "") << shown;
+      continue;
+    }
+    if (r.err.empty()) {
+      ADD_FAILURE() << shown << ": no progress line";
+      continue;
+    }
+    EXPECT_EQ(r.err.front(), '\r') << shown;
+    EXPECT_EQ(r.err.back(), '\n') << shown;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown;
+    const std::string final = FinalProgress(r.err);
+    EXPECT_TRUE(final.starts_with(c.start)) << shown << ": " << final;
+    if (c.end.empty())
+      EXPECT_EQ(final.find("part"), std::string::npos) << shown << ": " << final;
+    else
+      EXPECT_TRUE(final.ends_with(c.end)) << shown << ": " << final;
+  }
+  EXPECT_TRUE(Read(Path("out") + "/p.bin") == Read(source));
+}
+
+TEST_F(CliTest, ProgressLineWhenStderrIsATerminal) {
+  const std::string source = MakeFile("t.bin", 2 * 1024 * 1024);
+  for (const bool quiet : {false, true}) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::vector<std::string> args{"checksum", source};
+    if (quiet)
+      args.emplace_back("-q");
+    const Result r = RunCli(args, Setup::StderrTo(ptsname(master)));
+    EXPECT_EQ(r.status, 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string shown;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0)
+      shown.append(buffer, static_cast<size_t>(n));
+    close(master);
+    EXPECT_EQ(shown.find("2.0 MiB of 2.0 MiB") != std::string::npos, !quiet) << shown;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// How a progress display words a run's progress: sizes, speed, time left and part, and
+// when it is due to be redrawn. Shared by the window and fendro-cli; no Qt here.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "MCommon.h"
+
+namespace fendro {
+
+// "512 B", "1.2 GiB", "410 MiB": units of 1024, one decimal below 10.
+std::string SizeText(std::int64_t bytes);
+
+// "4 s", "2 min 5 s", "1 h 20 min".
+std::string DurationText(std::int64_t seconds);
+
+// "1.2 GiB of 3.0 GiB · 410 MiB/s · 4 s left · part 7 of 32". What is not known yet (the
+// total, the part count, a speed in the first half second) is left out, and so is the part
+// of a run over one file.
+std::string ProgressText(const TProgressInfo& progress,
+                         std::chrono::steady_clock::duration elapsed);
+
+// Says when a progress display is due: at the first call after Start, then at most once per
+// interval. It is asked after every block, so it reads the clock only every few calls.
+class TProgressClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kInterval{100};
+  static constexpr unsigned kCallsPerClockRead = 64;
+
+  void Start();
+  bool Due();
+  Clock::duration Elapsed() const { return Clock::now() - start_; }
+
+ private:
+  Clock::time_point start_{};
+  Clock::time_point last_{};
+  unsigned calls_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace fendro
