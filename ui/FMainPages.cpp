@@ -119,7 +119,7 @@ void ResetProgress(QProgressBar* bar, QLabel* line) {
 }
 
 void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
-                    double seconds) {
+                    std::chrono::steady_clock::duration elapsed) {
   const int percent = PercentDone(progress);
   if (percent < 0) {
     bar->setRange(0, 0);  // the total is not known yet
@@ -127,7 +127,7 @@ void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progre
     bar->setRange(0, 100);
     bar->setValue(percent);
   }
-  line->setText(ToQt(ProgressLine(progress, seconds)));
+  line->setText(ToQt(ProgressText(progress, elapsed)));
 }
 
 // The end of a run on its page: full with a summary, or where it stopped and why.
@@ -154,32 +154,29 @@ void ShowEndState(QProgressBar* bar, QLabel* line, const TOutcome& outcome,
   }
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 // Progress of the running task, on its page and on the Main page.
 
 void TFormMain::ShowProgress() {
-  const double seconds = SecondsSince(Pages.RunStart);
+  const std::chrono::steady_clock::duration elapsed =
+      std::chrono::steady_clock::now() - Pages.RunStart;
   const TProgressInfo* progress = nullptr;
   const char* doing = "";
   std::string name;
   if (RunningTask == tkSplit) {
     progress = &Splitter->Progress;
-    ShowProgressOn(ProgressBarSplit, LabelProgressSplit, *progress, seconds);
+    ShowProgressOn(ProgressBarSplit, LabelProgressSplit, *progress, elapsed);
     doing = "Splitting ";
     name = Pages.SplitRunName;
   } else if (RunningTask == tkJoin) {
     progress = &Joiner->Progress;
-    ShowProgressOn(ProgressBarJoin, LabelProgressJoin, *progress, seconds);
+    ShowProgressOn(ProgressBarJoin, LabelProgressJoin, *progress, elapsed);
     doing = "Joining ";
     name = Pages.JoinRunName;
   } else if (RunningTask == tkChecksum) {
     progress = &Checksum->Progress;
-    ShowProgressOn(ProgressBarChecksum, LabelProgressChecksum, *progress, seconds);
+    ShowProgressOn(ProgressBarChecksum, LabelProgressChecksum, *progress, elapsed);
     doing = "Calculating the checksum of ";
     name = Pages.ChecksumRunName;
   }
@@ -187,7 +184,7 @@ void TFormMain::ShowProgress() {
     PanelRunning->setVisible(false);
     return;
   }
-  LabelRunning->setText(ToQt(doing + name + "\n" + ProgressLine(*progress, seconds)));
+  LabelRunning->setText(ToQt(doing + name + "\n" + ProgressText(*progress, elapsed)));
   const int percent = PercentDone(*progress);
   ProgressBarRunning->setRange(0, percent < 0 ? 0 : 100);
   ProgressBarRunning->setValue(std::max(percent, 0));

@@ -825,7 +825,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
   TWhen pause(
       [&] { return progress->BytesDone >= (2 << 20); },
       [&] {
-        QTest::qWait(400);  // the engine waits; the 100 ms timer goes on
+        QTest::qWait(600);  // the engine waits; the 100 ms timer goes on
         seen = *progress;
         lineSeen = line->text();
         barSeen = bar->value();
@@ -845,7 +845,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
   QCOMPARE(seen.BytesTotal, total);
   QVERIFY(seen.BytesDone > 0 && seen.BytesDone < total);
   QCOMPARE(barSeen, PercentDone(seen));
-  const QString done = ToQt(SizeText(seen.BytesDone) + " of 32.0 MiB");
+  const QString done = ToQt(SizeText(seen.BytesDone) + " of 32 MiB");
   QVERIFY2(lineSeen.startsWith(done + QStringLiteral(" \u00b7 ")), qPrintable(lineSeen));
   QVERIFY2(lineSeen.contains(QStringLiteral("/s \u00b7 ")) && lineSeen.contains(" left"),
            qPrintable(lineSeen));
@@ -864,7 +864,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
   QVERIFY(window_->isVisible());
   QVERIFY(!window_->PanelRunning->isVisible());
   QVERIFY2(line->text().startsWith("Aborted after "), qPrintable(line->text()));
-  QVERIFY(line->text().endsWith(" of 32.0 MiB"));
+  QVERIFY(line->text().endsWith(" of 32 MiB"));
   QVERIFY(bar->value() < 100);
 }
 
