@@ -142,6 +142,8 @@ QString AboutText() {
              "A set can be joined without Fendro as well. In the set's folder, on Linux or "
              "macOS:\n\n"
              "    cat $(ls -v NAME.[0-9]*) > NAME\n\n"
+             "(for a name without blanks, in a folder that holds only this set; the "
+             "README shows a loop for any name).\n\n"
              "The parts are plain slices of the file, with no header, so any tool that puts "
              "them end to end in number order gives back the original.\n\n"
              "%2 It splits, joins and checksums from a terminal; see fendro-cli --help.\n\n"

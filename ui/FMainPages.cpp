@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include <cstdint>
 #include <optional>
@@ -162,33 +163,35 @@ void TFormMain::ShowProgress() {
   const std::chrono::steady_clock::duration elapsed =
       std::chrono::steady_clock::now() - Pages.RunStart;
   const TProgressInfo* progress = nullptr;
-  const char* doing = "";
-  std::string name;
+  QProgressBar* bar = nullptr;
+  QLabel* line = nullptr;
+  std::string doing;
   if (RunningTask == tkSplit) {
     progress = &Splitter->Progress;
-    ShowProgressOn(ProgressBarSplit, LabelProgressSplit, *progress, elapsed);
-    doing = "Splitting ";
-    name = Pages.SplitRunName;
+    bar = ProgressBarSplit;
+    line = LabelProgressSplit;
+    doing = "Splitting " + Pages.SplitRunName;
   } else if (RunningTask == tkJoin) {
     progress = &Joiner->Progress;
-    ShowProgressOn(ProgressBarJoin, LabelProgressJoin, *progress, elapsed);
-    doing = "Joining ";
-    name = Pages.JoinRunName;
+    bar = ProgressBarJoin;
+    line = LabelProgressJoin;
+    doing = "Joining " + Pages.JoinRunName;
   } else if (RunningTask == tkChecksum) {
     progress = &Checksum->Progress;
-    ShowProgressOn(ProgressBarChecksum, LabelProgressChecksum, *progress, elapsed);
-    doing = "Calculating the checksum of ";
-    name = Pages.ChecksumRunName;
+    bar = ProgressBarChecksum;
+    line = LabelProgressChecksum;
+    doing = "Calculating the checksum of " + Pages.ChecksumRunName;
   }
-  if (progress == nullptr) {
-    PanelRunning->setVisible(false);
+  PanelRunning->setVisible(progress != nullptr);
+  if (progress == nullptr)
     return;
+  // Only what is on screen is worded and drawn; the other side catches up when shown.
+  if (PageControl->currentWidget() == TabMain) {
+    ShowProgressOn(ProgressBarRunning, LabelRunning, *progress, elapsed);
+    LabelRunning->setText(ToQt(doing) + QLatin1Char('\n') + LabelRunning->text());
+  } else {
+    ShowProgressOn(bar, line, *progress, elapsed);
   }
-  LabelRunning->setText(ToQt(doing + name + "\n" + ProgressText(*progress, elapsed)));
-  const int percent = PercentDone(*progress);
-  ProgressBarRunning->setRange(0, percent < 0 ? 0 : 100);
-  ProgressBarRunning->setValue(std::max(percent, 0));
-  PanelRunning->setVisible(true);
 }
 
 void TFormMain::AbortRunningClick(QObject*) {
