@@ -42,10 +42,21 @@ bool IsDiskFullError(int errorCode);
 // Text for an operating-system error code, as shown to the user.
 std::string IoErrorMessage(int errorCode);
 
+// That text followed by ": " and path; "I/O error %d" also gets the system's reason:
+// "File access denied: /media/usb/a.003", "I/O error 21 (Is a directory): out/a.bin".
+std::string IoErrorMessage(int errorCode, const std::string& path);
+
 // Throws EInOutError with the text for errorCode.
 [[noreturn]] void RaiseInOutError(int errorCode);
-// The same for the file at path, which the error then carries.
+// The same for the file at path, named in the text and carried by the error.
 [[noreturn]] void RaiseInOutError(int errorCode, const std::string& path);
+
+// What stands at a path is no regular file (a FIFO, socket, device or directory).
+inline constexpr char kNotRegularFile[] = "Not a regular file";
+// An output would overwrite a file that the run reads.
+inline constexpr char kFileBeingRead[] = "Refusing to overwrite a file being read";
+// Throws EInOutError (code EINVAL) with text + ": " + path.
+[[noreturn]] void RaiseRefusal(const char* text, const std::string& path);
 
 class EIntOverflow : public Exception {
  public:
