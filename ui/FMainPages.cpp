@@ -155,6 +155,16 @@ void ShowEndState(QProgressBar* bar, QLabel* line, const TOutcome& outcome,
   }
 }
 
+// An analysis that found the selection unusable (a set with a gap) says so at once, before
+// Start, and the page's line keeps saying it.
+void ReportAnalysisError(const TErrorState& engine, QLabel* line) {
+  if (!engine.HasError)
+    return;
+  line->setText(ToQt(engine.ErrorMessage));
+  MessageBeep(kBeepSimple);
+  ShowMessageBox(ToQt(engine.ErrorMessage));
+}
+
 }  // namespace
 
 // Progress of the running task, on its page and on the Main page.
@@ -224,6 +234,8 @@ void TFormMain::TakeSplitFile(const std::string& path) {
   EditInputFileSplitSize->setText(KilobytesText(FileSizeByName(Splitter->FileName)));
   ButtonOutputfileSplit->setEnabled(true);
   SetStatus(StatusPanel, "OK");
+  if (RunningTask != tkSplit)
+    ResetProgress(ProgressBarSplit, LabelProgressSplit);
   Pages.SplitDialogDir = ExtractFilePath(path);
   SavePlaces();
 }
@@ -320,6 +332,9 @@ void TFormMain::TakeJoinFile(const std::string& path) {
     ButtonStart->setEnabled(true);
     ButtonAbort->setEnabled(true);
   });
+  if (RunningTask != tkJoin)
+    ResetProgress(ProgressBarJoin, LabelProgressJoin);
+  ReportAnalysisError(*Joiner, LabelProgressJoin);
 }
 
 void TFormMain::ButtonOutputFileJoinClick(QObject*) {
@@ -403,6 +418,8 @@ void TFormMain::TakeChecksumFile(const std::string& path) {
     ButtonStart->setEnabled(true);
     ButtonAbort->setEnabled(true);
   });
+  ResetProgress(ProgressBarChecksum, LabelProgressChecksum);
+  ReportAnalysisError(*Checksum, LabelProgressChecksum);
 }
 
 void TFormMain::ChecksumProgress(const std::string& path) {

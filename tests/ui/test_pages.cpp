@@ -195,6 +195,8 @@ class TestPages : public QObject {
   void checksumCanBeCopied();
   void enterInSizeBoxStarts();
   void nameThatIsNotUtf8();
+  void gapReportedAtAnalysis_data();
+  void gapReportedAtAnalysis();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -1136,6 +1138,40 @@ void TestPages::nameThatIsNotUtf8() {
   QVERIFY(ClickStart());
   QCOMPARE(window_->EditChecksum->text().size(), 8);
   QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+}
+
+void TestPages::gapReportedAtAnalysis_data() {
+  QTest::addColumn<bool>("join");
+  QTest::newRow("join") << true;
+  QTest::newRow("checksum") << false;
+}
+
+// Part 3 of 4 is missing: the page says so when the set is chosen, not after Start.
+void TestPages::gapReportedAtAnalysis() {
+  QFETCH(bool, join);
+  const QString base = Path("gap.bin");
+  for (const char* ext : {".001", ".002", ".004"})
+    QVERIFY(WriteFile(base + ext, Pattern(2048, 97)));
+  (join ? window_->MenuJoin : window_->MenuChecksum)->trigger();
+  QVERIFY(
+      Choose(join ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum, base + ".001"));
+  const TErrorState& engine =
+      join ? static_cast<const TErrorState&>(*window_->Joiner) : *window_->Checksum;
+  QVERIFY(engine.HasError);
+  const QString message = ToQt(engine.ErrorMessage);
+  QVERIFY2(message.contains(base + ".003"), qPrintable(message));
+  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QCOMPARE(observer_.Messages, QList<QString>{message});
+  QCOMPARE((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text(), message);
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(window_->RunningTask, tkNone);
+
+  // A whole set chosen next clears the word.
+  QVERIFY(WriteFile(base + ".003", Pattern(2048, 98)));
+  QVERIFY(
+      Choose(join ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum, base + ".001"));
+  QVERIFY((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text().isEmpty());
+  QCOMPARE(observer_.Messages.size(), 1);
 }
 
 #include "test_pages.moc"
