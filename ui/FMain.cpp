@@ -605,6 +605,13 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 TFormMain::~TFormMain() {
   Timer1->stop();
   Guarded(this, [this] { SavePlaces(); });
+  // The boxes outlive this object's own part of the destruction (a focus change then still
+  // validates their text): they must no longer call back into it.
+  for (TEdit* edit : {EditOutputFileSplitSize, EditOutputFileJoinSize}) {
+    edit->OnKeyPress = nullptr;
+    edit->OnReturn = nullptr;
+  }
+  PanelBottom->OnResize = nullptr;
   Guarded(this, [this] { FormDestroy(this); });
   delete OpenDialogChecksum;
   delete OpenDialogJoin;

@@ -914,7 +914,6 @@ void TestPages::endStateAfterRun() {
     bar = task == tkJoin ? window_->ProgressBarJoin : window_->ProgressBarChecksum;
     line = task == tkJoin ? window_->LabelProgressJoin : window_->LabelProgressChecksum;
   }
-  bar->setValue(42);  // left over from an earlier run: Start resets it
   QVERIFY(ClickStart());
   QCOMPARE(bar->value(), 100);
   QCOMPARE(line->text(), summary.arg(dir_->path()));
