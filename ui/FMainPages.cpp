@@ -278,6 +278,7 @@ void TFormMain::StartSplit() {
   Splitter->SetPartSize(partSize);
   ResetProgress(ProgressBarSplit, LabelProgressSplit);
   Pages.SplitRunName = ExtractFileName(Splitter->FileName);
+  Pages.SplitRunDir = Folder(Splitter->OutputDir);  // one picked meanwhile is not the run's
   Pages.RunStart = std::chrono::steady_clock::now();
   ButtonAbort->setEnabled(true);
   ButtonStart->setEnabled(false);
@@ -291,7 +292,7 @@ void TFormMain::StartSplit() {
     const TProgressInfo& progress = Splitter->Progress;
     ShowEndState(ProgressBarSplit, LabelProgressSplit, Splitter->Outcome, progress,
                  CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
-                     " written to " + Folder(Splitter->OutputDir));
+                     " written to " + Pages.SplitRunDir);
     ShowProgress();
   });
   Splitter->Split();

@@ -29,6 +29,7 @@ struct TPageState {
   std::string SplitRunName;
   std::string JoinRunName;
   std::string ChecksumRunName;
+  std::string SplitRunDir;  // where the last split writes
   // When the running task started, for its speed and time left.
   std::chrono::steady_clock::time_point RunStart;
   // A close request on the Main page during a run: the program ends with the run.
