@@ -1,10 +1,34 @@
-// The window program: no command-line options; the main window's Main page closes it.
+// The window program. `fendro FILE` opens the window with FILE taken as a file dropped on
+// the Main page would be; --help and --version answer without a display.
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "FMain.h"
 #include "Toolkit.h"
+#include "WindowArgs.h"
 
 int main(int argc, char* argv[]) {
+  // Read before Qt starts: --help needs no display, and a name stays the bytes it was.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const fendro::TWindowArgs parsed = fendro::ParseWindowArgs(args);
+  switch (parsed.Action) {
+    case fendro::TWindowArgs::waHelp:
+      std::fputs(fendro::WindowUsage().c_str(), stdout);
+      return 0;
+    case fendro::TWindowArgs::waVersion:
+      std::printf("fendro %s\n", FENDRO_VERSION);
+      return 0;
+    case fendro::TWindowArgs::waError:
+      std::fprintf(stderr, "%s\n", parsed.Message.c_str());
+      return parsed.ExitCode;
+    case fendro::TWindowArgs::waRun:
+      break;
+  }
+
   QApplication application(argc, argv);
   fendro::TApplication& app = fendro::TApplication::Instance();
   app.Title = QStringLiteral("Fendro");
@@ -12,5 +36,11 @@ int main(int argc, char* argv[]) {
 
   fendro::TFormMain formMain;
   formMain.show();
+  if (!parsed.File.empty()) {
+    // Once the loop runs, so that the window is on screen behind the analysis.
+    QTimer::singleShot(0, &formMain, [&formMain, file = parsed.File] {
+      fendro::Guarded(&formMain, [&] { formMain.OpenFile(file); });
+    });
+  }
   return app.Run();
 }

@@ -154,7 +154,8 @@ void TFormDirBox::ButtonCreateDirClick(QObject*) {
 
 int ExecuteDirBox(std::string& directory, bool allowCreateDir) {
   const auto form = std::make_unique<TFormDirBox>();
-  form->SetDirectory(directory);
+  // A directory deleted since it was chosen: open where it was, not on an error.
+  form->SetDirectory(NearestExistingDirectory(directory));
   form->AllowCreateDir = allowCreateDir;
   const int result = form->exec();
   directory = form->Directory;

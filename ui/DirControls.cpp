@@ -21,6 +21,8 @@
 #include <sstream>
 
 #include "Exceptions.h"
+#include "Files.h"
+#include "Path.h"
 #include "Toolkit.h"
 
 namespace fendro {
@@ -113,8 +115,7 @@ TReadResult ReadSubdirectories(const std::string& directory) {
   const std::string prefix = directory == "/" ? directory : directory + "/";
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    // Hidden directories stay hidden, as file dialogs do by default.
-    if (name.empty() || name[0] == '.')
+    if (name.empty() || name == "." || name == "..")
       continue;
     bool isDir = entry->d_type == DT_DIR;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
@@ -125,8 +126,16 @@ TReadResult ReadSubdirectories(const std::string& directory) {
       result.subdirectories.push_back(name);
   }
   ::closedir(dir);
+  // Hidden directories after the others: listed, so that ~/.local can be chosen, but out
+  // of the way of the ones people mostly want.
   std::sort(result.subdirectories.begin(), result.subdirectories.end(),
-            [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+            [](const std::string& a, const std::string& b) {
+              const bool hiddenA = a[0] == '.';
+              const bool hiddenB = b[0] == '.';
+              if (hiddenA != hiddenB)
+                return hiddenB;
+              return CompareNames(a, b) < 0;
+            });
   return result;
 }
 
@@ -231,6 +240,20 @@ QPushButton* MakeDialogButton(QWidget* parent, const char* caption, int left, in
   button->setGeometry(left, top, 75, 25);
   button->setAutoDefault(false);
   return button;
+}
+
+std::string NearestExistingDirectory(const std::string& directory) {
+  if (directory.empty())
+    return directory;
+  const bool trailing = directory.back() == '/';
+  std::string path = CleanDirectory(directory);
+  const std::string volume = VolumeOf(path, MountedVolumes());
+  while (!DirectoryExists(path) && path != volume && path != "/") {
+    path = CleanDirectory(ExtractFilePath(path));
+  }
+  if (path == CleanDirectory(directory) || !DirectoryExists(path))
+    return directory;
+  return trailing && path != "/" ? path + "/" : path;
 }
 
 void CentreWindow(QWidget* window) {

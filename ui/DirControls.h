@@ -36,6 +36,11 @@ std::string VolumeOf(const std::string& path, const std::vector<std::string>& vo
 // relative paths are taken from the working directory.
 std::string CleanDirectory(const std::string& path);
 
+// The directory itself when it exists, else its nearest existing parent (with the trailing
+// separator when `directory` had one). The walk stops at the root of the path's volume, so
+// a volume that cannot be read still reports itself rather than another volume's place.
+std::string NearestExistingDirectory(const std::string& directory);
+
 // Moves a top-level window to the centre of its parent, or of its screen without one.
 void CentreWindow(QWidget* window);
 

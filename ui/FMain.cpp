@@ -3,23 +3,35 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "DirControls.h"
+#include "Files.h"
 #include "Gui.h"
+#include "MUtil.h"
+#include "Path.h"
 
 // Outside the namespace: the macro declares the resource's initialiser where it stands.
 static void InitIconResources() {
@@ -95,6 +107,85 @@ QPushButton* MakeEllipsisButton(QWidget* parent, const char* name, const QRect& 
   return button;
 }
 
+// A page's progress: the bar with its percentage, and the line beneath it that tells the
+// bytes, speed, time left and part while a run goes on, and how it ended afterwards.
+QProgressBar* MakeProgressBar(QWidget* parent, const char* name, const QRect& box) {
+  auto* bar = Named(new QProgressBar(parent), name);
+  bar->setGeometry(box);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(true);
+  bar->setFormat(QStringLiteral("%p %"));
+  return bar;
+}
+
+QLabel* MakeProgressLine(QWidget* parent, const char* name, const QRect& box) {
+  auto* label = Named(new QLabel(parent), name);
+  label->setGeometry(box);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+QString AboutText() {
+  const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/fendro-cli");
+  const QString where = QFileInfo(cli).isExecutable()
+                            ? QStringLiteral("fendro-cli is at %1.").arg(cli)
+                            : QStringLiteral("fendro-cli is installed next to fendro.");
+  return QStringLiteral(
+             "Fendro %1\n\n"
+             "Fendro cuts a large file into numbered parts (NAME.001, NAME.002, ...) of a size "
+             "you choose, so that it fits on small media or can be sent in pieces; joins such "
+             "a set back into one file; and computes a 32-bit checksum of a file or of a "
+             "whole set, so that a set can be compared with the file it was cut from.\n\n"
+             "A set can be joined without Fendro as well. In the set's folder, on Linux or "
+             "macOS:\n\n"
+             "    cat $(ls -v NAME.[0-9]*) > NAME\n\n"
+             "(for a name without blanks, in a folder that holds only this set; the "
+             "README shows a loop for any name).\n\n"
+             "The parts are plain slices of the file, with no header, so any tool that puts "
+             "them end to end in number order gives back the original.\n\n"
+             "%2 It splits, joins and checksums from a terminal; see fendro-cli --help.\n\n"
+             "Licence: MIT.")
+      .arg(QStringLiteral(FENDRO_VERSION), where);
+}
+
+// Controls that follow the page's width: path boxes and progress widen, the "..." buttons
+// at their right move along. Positions stay as laid out at the design width.
+class TWidthFollower : public QObject {
+ public:
+  enum TMode { fmWiden, fmMove };
+  TWidthFollower(QWidget* page, int designWidth) : QObject(page), designWidth_(designWidth) {
+    page->installEventFilter(this);
+  }
+  void Add(QWidget* widget, TMode mode) { widgets_.append({widget, widget->geometry(), mode}); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const int extra = std::max(0, static_cast<QWidget*>(watched)->width() - designWidth_);
+      for (const auto& [widget, design, mode] : widgets_) {
+        if (mode == fmWiden) {
+          widget->resize(design.width() + extra, widget->height());
+        } else {
+          widget->move(design.x() + extra, design.y());
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  struct TFollowing {
+    QWidget* widget;
+    QRect design;
+    TMode mode;
+  };
+  int designWidth_;
+  QList<TFollowing> widgets_;
+};
+
 QIcon LoadIcon(const QString& path, int size) {
   QIcon icon(path);  // scalable through Qt's SVG icon engine
   if (!icon.pixmap(size, size).isNull())
@@ -162,6 +253,13 @@ class TListViewClicks : public QObject {
 };
 
 }  // namespace
+
+// Below the pages' own controls; as wide as the path boxes and their "..." buttons.
+constexpr QRect kProgressBarBox(24, 176, 480, 21);
+constexpr QRect kProgressLineBox(24, 202, 480, 48);
+// The window's design size, also its smallest.
+constexpr int kDesignWidth = 544;
+constexpr int kDesignHeight = 387;
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   InitIconResources();
@@ -276,7 +374,30 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
       item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
       ListViewMain->addItem(item);
     }
-    layout->addWidget(ListViewMain);
+    layout->addWidget(ListViewMain, 1);
+
+    // The running task, while there is one; Abort stays reachable from here.
+    PanelRunning = Named(new TPanel(TabMain), "PanelRunning");
+    auto* grid = new QGridLayout(PanelRunning);
+    grid->setContentsMargins(8, 6, 8, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    LabelRunning = Named(new QLabel(PanelRunning), "LabelRunning");
+    LabelRunning->setWordWrap(true);
+    ProgressBarRunning = MakeProgressBar(PanelRunning, "ProgressBarRunning", QRect());
+    ButtonAbortRunning =
+        Named(new QPushButton(QStringLiteral("Abort"), PanelRunning), "ButtonAbortRunning");
+    ButtonAbortRunning->setFixedSize(75, 25);
+    LabelClosing = Named(new QLabel(PanelRunning), "LabelClosing");
+    LabelClosing->setFont(UiFont(11, true));
+    LabelClosing->hide();
+    grid->addWidget(LabelRunning, 0, 0, 1, 2);
+    grid->addWidget(ProgressBarRunning, 1, 0);
+    grid->addWidget(ButtonAbortRunning, 1, 1);
+    grid->addWidget(LabelClosing, 2, 0, 1, 2);
+    PanelRunning->setFrameShape(QFrame::StyledPanel);
+    PanelRunning->hide();
+    layout->addWidget(PanelRunning);
   }
 
   // About page.
@@ -290,6 +411,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     MemoAbout = Named(new QPlainTextEdit(TabAbout), "MemoAbout");
     MemoAbout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoAbout->setReadOnly(true);
+    MemoAbout->setPlainText(AboutText());
     layout->addWidget(Panel2);
     layout->addWidget(MemoAbout, 1);
   }
@@ -314,6 +436,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     EditOutputFileSplitSize = MakeEdit(p, "EditOutputFileSplitSize", QRect(104, 138, 73, 21), true);
     EditOutputFileSplitSize->setText(QStringLiteral("1400"));
     Label4 = MakeLabel(p, "Label4", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
+    ProgressBarSplit = MakeProgressBar(p, "ProgressBarSplit", kProgressBarBox);
+    LabelProgressSplit = MakeProgressLine(p, "LabelProgressSplit", kProgressLineBox);
     setTabOrder(EditInputFileSplit, EditOutputFileSplit);
     setTabOrder(EditOutputFileSplit, ButtonInputFileSplit);
     setTabOrder(ButtonInputFileSplit, ButtonOutputfileSplit);
@@ -342,6 +466,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     Label9 = MakeLabel(p, "Label9", QStringLiteral("Output file size"), QRect(24, 141, 69, 13));
     EditOutputFileJoinSize = MakeEdit(p, "EditOutputFileJoinSize", QRect(104, 138, 73, 21), false);
     Label10 = MakeLabel(p, "Label10", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
+    ProgressBarJoin = MakeProgressBar(p, "ProgressBarJoin", kProgressBarBox);
+    LabelProgressJoin = MakeProgressLine(p, "LabelProgressJoin", kProgressLineBox);
     setTabOrder(EditInputFileJoin, EditOutputFileJoin);
     setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
     setTabOrder(ButtonInputFileJoin, ButtonOutputFileJoin);
@@ -366,7 +492,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     EditAmountOfChecksumFiles =
         MakeEdit(p, "EditAmountOfChecksumFiles", QRect(328, 72, 73, 21), false);
     Label23 = MakeLabel(p, "Label23", QStringLiteral("Checksum"), QRect(25, 102, 50, 13));
-    EditChecksum = MakeEdit(p, "EditChecksum", QRect(104, 98, 153, 21), false);
+    // Read-only but enabled, so that the value can be selected and copied.
+    EditChecksum = MakeEdit(p, "EditChecksum", QRect(104, 98, 153, 21), true, true);
+    ProgressBarChecksum = MakeProgressBar(p, "ProgressBarChecksum", kProgressBarBox);
+    LabelProgressChecksum = MakeProgressLine(p, "LabelProgressChecksum", kProgressLineBox);
     setTabOrder(EditInputFileChecksum, ButtonOpenFileChecksum);
     setTabOrder(ButtonOpenFileChecksum, EditFileChecksumFileSize);
     setTabOrder(EditFileChecksumFileSize, EditChecksum);
@@ -425,19 +554,64 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   EditOutputFileSplitSize->OnKeyPress = sizeKeyPress;
   EditOutputFileJoinSize->OnKeyPress = sizeKeyPress;
 
-  // The window: 544 x 387, in the middle of the screen.
-  resize(544, 387);
+  // Path boxes and progress widen with the window; their "..." buttons move along.
+  {
+    const int designPageWidth = kDesignWidth - 2 * PageControl->frameWidth();
+    const auto follow = [designPageWidth](QWidget* page, std::initializer_list<QWidget*> widen,
+                                          std::initializer_list<QWidget*> move) {
+      auto* follower = new TWidthFollower(page, designPageWidth);
+      for (QWidget* widget : widen)
+        follower->Add(widget, TWidthFollower::fmWiden);
+      for (QWidget* widget : move)
+        follower->Add(widget, TWidthFollower::fmMove);
+    };
+    follow(TabSplit,
+           {EditInputFileSplit, EditOutputFileSplit, ProgressBarSplit, LabelProgressSplit},
+           {ButtonInputFileSplit, ButtonOutputfileSplit});
+    follow(TabJoin, {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin},
+           {ButtonInputFileJoin, ButtonOutputFileJoin});
+    follow(TabChecksum, {EditInputFileChecksum, ProgressBarChecksum, LabelProgressChecksum},
+           {ButtonOpenFileChecksum});
+  }
+  EditOutputFileSplitSize->EditingShortcuts = true;
+  EditOutputFileSplitSize->OnReturn = [this] {
+    if (ButtonStart->isVisible() && ButtonStart->isEnabled())
+      ButtonStart->click();
+  };
+  OnEvent(ButtonAbortRunning, &QPushButton::clicked, this,
+          [this] { AbortRunningClick(ButtonAbortRunning); });
+
+  // Files dropped anywhere on the window; the controls that would take a drop themselves
+  // (text boxes, the icon list) leave it to the window.
+  setAcceptDrops(true);
+  ListViewMain->setAcceptDrops(false);
+  ListViewMain->viewport()->setAcceptDrops(false);
+  MemoAbout->setAcceptDrops(false);
+  MemoAbout->viewport()->setAcceptDrops(false);
+
+  // The window: 544 x 387 at least, in the middle of the screen.
+  setMinimumSize(kDesignWidth, kDesignHeight);
+  resize(kDesignWidth, kDesignHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 
   Guarded(this, [this] { FormCreate(this); });
+  Guarded(this, [this] { LoadPlaces(); });
   Timer1->start();
 }
 
 TFormMain::~TFormMain() {
   Timer1->stop();
+  Guarded(this, [this] { SavePlaces(); });
+  // The boxes outlive this object's own part of the destruction (a focus change then still
+  // validates their text): they must no longer call back into it.
+  for (TEdit* edit : {EditOutputFileSplitSize, EditOutputFileJoinSize}) {
+    edit->OnKeyPress = nullptr;
+    edit->OnReturn = nullptr;
+  }
+  PanelBottom->OnResize = nullptr;
   Guarded(this, [this] { FormDestroy(this); });
   delete OpenDialogChecksum;
   delete OpenDialogJoin;
@@ -492,7 +666,150 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     event->accept();
   } else {
     event->ignore();
+    // Say so, rather than seem to ignore the request; Abort on the Main page ends it sooner.
+    static const char* const kWhat[] = {"split", "join", "checksum"};
+    Pages.CloseWhenDone = true;
+    LabelClosing->setText(QStringLiteral("Fendro will close when the %1 has finished")
+                              .arg(QLatin1String(kWhat[RunningTask])));
+    LabelClosing->show();
+    PanelRunning->show();
   }
+}
+
+// Drag and drop.
+
+std::optional<std::string> TFormMain::DraggedFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1)
+    return std::nullopt;
+  const QUrl url = mime->urls().first();
+  if (!url.isLocalFile())
+    return std::nullopt;
+  // The bytes of the name from the URL's own percent-encoding: toLocalFile() would lose
+  // those that are not UTF-8.
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  if (!FileExists(path))  // directories, and what is gone meanwhile
+    return std::nullopt;
+  return path;
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  // Nothing is taken during a run: the run keeps what it started with, and the page's
+  // boxes keep telling of it.
+  if (RunningTask == tkNone && DraggedFile(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent* event) {
+  if (RunningTask == tkNone && DraggedFile(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> path = DraggedFile(event->mimeData());
+  if (!path || RunningTask != tkNone)
+    return;
+  event->acceptProposedAction();
+  const QPoint at = event->position().toPoint();
+  Guarded(this, [&] { DropFile(*path, childAt(at), at); });
+}
+
+void TFormMain::DropFile(const std::string& path, QWidget* target, const QPoint& at) {
+  QWidget* page = PageControl->currentWidget();
+  if (page == TabSplit) {
+    TakeSplitFile(path);
+  } else if (page == TabJoin) {
+    TakeJoinFile(path);
+  } else if (page == TabChecksum) {
+    TakeChecksumFile(path);
+  } else {
+    const bool onIcons = target != nullptr && (target == ListViewMain->viewport() ||
+                                               ListViewMain->viewport()->isAncestorOf(target));
+    const QListWidgetItem* item =
+        onIcons ? ListViewMain->itemAt(ListViewMain->viewport()->mapFrom(this, at)) : nullptr;
+    const QString caption = item != nullptr ? LowerAsciiLetters(item->text()) : QString();
+    if (caption == QLatin1String("split")) {
+      MenuSplitClick(ListViewMain);
+      TakeSplitFile(path);
+    } else if (caption == QLatin1String("join")) {
+      MenuJoinClick(ListViewMain);
+      TakeJoinFile(path);
+    } else if (caption == QLatin1String("checksum")) {
+      MenuChecksumClick(ListViewMain);
+      TakeChecksumFile(path);
+    } else {
+      OpenFile(path);
+    }
+  }
+}
+
+void TFormMain::OpenFile(const std::string& path) {
+  if (ExtractFileExt(path) == ".001") {
+    MenuJoinClick(this);
+    TakeJoinFile(path);
+  } else {
+    MenuSplitClick(this);
+    TakeSplitFile(path);
+  }
+}
+
+// Remembered places. Paths are stored as their bytes, so that any name survives.
+
+namespace {
+
+QSettings Settings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("fendro"),
+                   QStringLiteral("fendro"));
+}
+
+std::string StoredPath(const QSettings& settings, const char* key) {
+  const QByteArray bytes = settings.value(QLatin1String(key)).toByteArray();
+  const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return NearestExistingDirectory(path);
+}
+
+void StorePath(QSettings& settings, const char* key, const std::string& path) {
+  if (path.empty()) {
+    settings.remove(QLatin1String(key));
+  } else {
+    settings.setValue(QLatin1String(key),
+                      QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+  }
+}
+
+}  // namespace
+
+void TFormMain::LoadPlaces() {
+  const QSettings settings = Settings();
+  Pages.SplitDialogDir = StoredPath(settings, "places/splitDialog");
+  Pages.JoinDialogDir = StoredPath(settings, "places/joinDialog");
+  Pages.ChecksumDialogDir = StoredPath(settings, "places/checksumDialog");
+  // An output directory the user picked stays picked, also in the next session.
+  if (const std::string dir = StoredPath(settings, "places/splitOutput"); !dir.empty()) {
+    Splitter->SetOutputDir(IncludeBackslash(dir));
+    Pages.SplitOutputPicked = true;
+  }
+  if (const std::string dir = StoredPath(settings, "places/joinOutput"); !dir.empty()) {
+    Joiner->SetOutputDir(dir);
+    Pages.JoinOutputPicked = true;
+  }
+  const QString size = settings.value(QStringLiteral("split/partSize")).toString();
+  const bool digits = !size.isEmpty() && size.size() <= 10 &&
+                      std::all_of(size.begin(), size.end(), [](QChar c) { return c.isDigit(); });
+  if (digits)
+    EditOutputFileSplitSize->setText(size);
+}
+
+void TFormMain::SavePlaces() const {
+  QSettings settings = Settings();
+  StorePath(settings, "places/splitDialog", Pages.SplitDialogDir);
+  StorePath(settings, "places/joinDialog", Pages.JoinDialogDir);
+  StorePath(settings, "places/checksumDialog", Pages.ChecksumDialogDir);
+  StorePath(settings, "places/splitOutput",
+            Pages.SplitOutputPicked ? Splitter->OutputDir : std::string());
+  StorePath(settings, "places/joinOutput",
+            Pages.JoinOutputPicked ? Joiner->OutputDir : std::string());
+  settings.setValue(QStringLiteral("split/partSize"), EditOutputFileSplitSize->text());
 }
 
 void TFormMain::changeEvent(QEvent* event) {
@@ -575,6 +892,9 @@ void TFormMain::ButtonCloseClick(QObject*) {
 }
 
 void TFormMain::Timer1Timer(QObject*) {
+  // The engines count per block; the window reads the counts only here, every 100 ms.
+  if (RunningTask != tkNone)
+    ShowProgress();
   QWidget* page = PageControl->currentWidget();
   const bool functionPage = page == TabSplit || page == TabJoin || page == TabChecksum;
   StatusPanel->setVisible(functionPage);

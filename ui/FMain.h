@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "FMainPages.h"
@@ -20,7 +21,12 @@ class QAction;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QMimeData;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -114,6 +120,19 @@ class TFormMain : public QMainWindow {
   QLabel* Label23 = nullptr;
   TEdit* EditChecksum = nullptr;
 
+  // Progress of a run on each function page, and the running task on the Main page.
+  QProgressBar* ProgressBarSplit = nullptr;
+  QLabel* LabelProgressSplit = nullptr;
+  QProgressBar* ProgressBarJoin = nullptr;
+  QLabel* LabelProgressJoin = nullptr;
+  QProgressBar* ProgressBarChecksum = nullptr;
+  QLabel* LabelProgressChecksum = nullptr;
+  TPanel* PanelRunning = nullptr;
+  QLabel* LabelRunning = nullptr;
+  QProgressBar* ProgressBarRunning = nullptr;
+  QPushButton* ButtonAbortRunning = nullptr;
+  QLabel* LabelClosing = nullptr;
+
   // The window's own fields.
   std::unique_ptr<TFileSplitter> Splitter;
   std::unique_ptr<TJoiner> Joiner;
@@ -155,9 +174,32 @@ class TFormMain : public QMainWindow {
   void StartChecksum();
   void AbortChecksum();
 
+  // A file handed to a page as if chosen with its "..." button, with that page's checks.
+  void TakeSplitFile(const std::string& path);
+  void TakeJoinFile(const std::string& path);
+  void TakeChecksumFile(const std::string& path);
+  // A file given on the command line or dropped on the Main page away from its icons: the
+  // Join page for a ".001" file, the Split page for any other.
+  void OpenFile(const std::string& path);
+  // A file dropped on the window; target is the widget under the drop.
+  void DropFile(const std::string& path, QWidget* target, const QPoint& at);
+  // The one local file that a drag carries, as the file system names it.
+  static std::optional<std::string> DraggedFile(const QMimeData* mime);
+
+  // Progress of the running task and the end state of the last run (FMainPages.cpp).
+  void ShowProgress();
+  void AbortRunningClick(QObject* sender);
+
+  // Remembered places, in Qt's settings store.
+  void LoadPlaces();
+  void SavePlaces() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   TPageState Pages;  // what the function pages keep between calls (FMainPages.h)

@@ -1,7 +1,9 @@
 // The Split, Join and Checksum pages: choosing files and directories, feeding the engines,
 // running them from Start and Abort, and showing their progress and results.
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include <cstdint>
 #include <optional>
@@ -10,10 +12,13 @@
 
 #include "Convert.h"
 #include "DirBox.h"
+#include "DirControls.h"
 #include "FMain.h"
+#include "Files.h"
 #include "Gui.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "ProgressText.h"
 
 namespace fendro {
 
@@ -92,21 +97,147 @@ bool RefuseWhileBusy(TTaskKind running) {
   return true;
 }
 
+// A directory deleted since it was chosen would only fail deep in the run, after an older
+// set had been deleted: refuse at once and name it.
+bool RefuseMissingOutputDir(const std::string& directory) {
+  if (DirectoryExists(CleanDirectory(directory)))
+    return false;
+  MessageBeep(kBeepSimple);
+  ShowMessageBox(ToQt("The output directory " + directory + " does not exist"));
+  return true;
+}
+
+// The directory part of a path without its trailing separator, for the summaries.
+std::string Folder(const std::string& directory) {
+  return directory.size() > 1 && directory.back() == '/' ? directory.substr(0, directory.size() - 1)
+                                                         : directory;
+}
+
+void ResetProgress(QProgressBar* bar, QLabel* line) {
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  line->clear();
+}
+
+void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
+                    std::chrono::steady_clock::duration elapsed) {
+  const int percent = PercentDone(progress);
+  if (percent < 0) {
+    bar->setRange(0, 0);  // the total is not known yet
+  } else {
+    bar->setRange(0, 100);
+    bar->setValue(percent);
+  }
+  line->setText(ToQt(ProgressText(progress, elapsed)));
+}
+
+// The end of a run on its page: full with a summary, or where it stopped and why.
+void ShowEndState(QProgressBar* bar, QLabel* line, const TOutcome& outcome,
+                  const TProgressInfo& progress, const std::string& summary) {
+  bar->setRange(0, 100);
+  switch (outcome.Result) {
+    case rrDone:
+      bar->setValue(100);
+      line->setText(ToQt(summary));
+      break;
+    case rrAborted:
+      line->setText(ToQt(
+          "Aborted after " + SizeText(progress.BytesDone) +
+          (progress.BytesTotal >= 0 ? " of " + SizeText(progress.BytesTotal) : std::string())));
+      break;
+    case rrFailed:
+    case rrDiskFull:
+      line->setText(ToQt("Failed: " + outcome.Message));
+      break;
+    case rrNone:
+      line->clear();
+      break;
+  }
+}
+
+// An analysis that found the selection unusable (a set with a gap) says so at once, before
+// Start, and the page's line keeps saying it.
+void ReportAnalysisError(const TErrorState& engine, QLabel* line) {
+  if (!engine.HasError)
+    return;
+  line->setText(ToQt(engine.ErrorMessage));
+  MessageBeep(kBeepSimple);
+  ShowMessageBox(ToQt(engine.ErrorMessage));
+}
+
 }  // namespace
+
+// Progress of the running task, on its page and on the Main page.
+
+void TFormMain::ShowProgress() {
+  const std::chrono::steady_clock::duration elapsed =
+      std::chrono::steady_clock::now() - Pages.RunStart;
+  const TProgressInfo* progress = nullptr;
+  QProgressBar* bar = nullptr;
+  QLabel* line = nullptr;
+  std::string doing;
+  if (RunningTask == tkSplit) {
+    progress = &Splitter->Progress;
+    bar = ProgressBarSplit;
+    line = LabelProgressSplit;
+    doing = "Splitting " + Pages.SplitRunName;
+  } else if (RunningTask == tkJoin) {
+    progress = &Joiner->Progress;
+    bar = ProgressBarJoin;
+    line = LabelProgressJoin;
+    doing = "Joining " + Pages.JoinRunName;
+  } else if (RunningTask == tkChecksum) {
+    progress = &Checksum->Progress;
+    bar = ProgressBarChecksum;
+    line = LabelProgressChecksum;
+    doing = "Calculating the checksum of " + Pages.ChecksumRunName;
+  }
+  PanelRunning->setVisible(progress != nullptr);
+  if (progress == nullptr)
+    return;
+  // Only what is on screen is worded and drawn; the other side catches up when shown.
+  if (PageControl->currentWidget() == TabMain) {
+    ShowProgressOn(ProgressBarRunning, LabelRunning, *progress, elapsed);
+    LabelRunning->setText(ToQt(doing) + QLatin1Char('\n') + LabelRunning->text());
+  } else {
+    ShowProgressOn(bar, line, *progress, elapsed);
+  }
+}
+
+void TFormMain::AbortRunningClick(QObject*) {
+  if (RunningTask == tkSplit) {
+    AbortSplit();
+  } else if (RunningTask == tkJoin) {
+    AbortJoin();
+  } else if (RunningTask == tkChecksum) {
+    AbortChecksum();
+  }
+}
 
 // Split page.
 
 void TFormMain::ButtonInputFileSplitClick(QObject*) {
   const std::optional<std::string> path =
-      ChooseFile(OpenDialogSplit, this, "All files|*.*", "", std::string());
+      ChooseFile(OpenDialogSplit, this, "All files|*.*", "", Pages.SplitDialogDir);
   if (!path)
     return;
-  EditInputFileSplit->setText(ToQt(*path));
-  Splitter->SetFileName(*path);
+  TakeSplitFile(*path);
+}
+
+void TFormMain::TakeSplitFile(const std::string& path) {
+  EditInputFileSplit->setText(ToQt(path));
+  // Until the user picks one, the output directory is the chosen file's.
+  if (!Pages.SplitOutputPicked)
+    Splitter->SetOutputDir(std::string());
+  Splitter->SetFileName(path);
   ShowBoxText(EditOutputFileSplit, Pages.SplitPathShown, Splitter->FirstPartName);
   EditInputFileSplitSize->setText(KilobytesText(FileSizeByName(Splitter->FileName)));
   ButtonOutputfileSplit->setEnabled(true);
   SetStatus(StatusPanel, "OK");
+  if (RunningTask != tkSplit)
+    ResetProgress(ProgressBarSplit, LabelProgressSplit);
+  Pages.SplitDialogDir = ExtractFilePath(path);
+  SavePlaces();
 }
 
 void TFormMain::ButtonOutputfileSplitClick(QObject*) {
@@ -114,7 +245,9 @@ void TFormMain::ButtonOutputfileSplitClick(QObject*) {
   if (ExecuteDirBox(directory, true) != mrOk)
     return;
   Splitter->SetOutputDir(directory);
+  Pages.SplitOutputPicked = true;
   ShowBoxText(EditOutputFileSplit, Pages.SplitPathShown, Splitter->FirstPartName);
+  SavePlaces();
 }
 
 void TFormMain::EditOutputFileSplitSizeKeyPress(QObject*, char& key) {
@@ -138,8 +271,15 @@ void TFormMain::StartSplit() {
     ShowMessageBox(QString::fromLatin1(kPartSizeTooSmall));
     return;
   }
+  if (RefuseMissingOutputDir(Splitter->OutputDir))
+    return;
+  SavePlaces();  // the part size
   RunningTask = tkSplit;
   Splitter->SetPartSize(partSize);
+  ResetProgress(ProgressBarSplit, LabelProgressSplit);
+  Pages.SplitRunName = ExtractFileName(Splitter->FileName);
+  Pages.SplitRunDir = Folder(Splitter->OutputDir);  // one picked meanwhile is not the run's
+  Pages.RunStart = std::chrono::steady_clock::now();
   ButtonAbort->setEnabled(true);
   ButtonStart->setEnabled(false);
   Splitter->OnProgress = [this](const std::string& path) { SplitProgress(path); };
@@ -149,6 +289,11 @@ void TFormMain::StartSplit() {
   const TFinally done([this] {
     RunningTask = tkNone;
     SetStatus(StatusPanel, Splitter->Aborted ? "Aborted" : "Ready");
+    const TProgressInfo& progress = Splitter->Progress;
+    ShowEndState(ProgressBarSplit, LabelProgressSplit, Splitter->Outcome, progress,
+                 CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
+                     " written to " + Pages.SplitRunDir);
+    ShowProgress();
   });
   Splitter->Split();
 }
@@ -161,16 +306,25 @@ void TFormMain::AbortSplit() {
 
 void TFormMain::ButtonInputFileJoinClick(QObject*) {
   const std::optional<std::string> path =
-      ChooseFile(OpenDialogJoin, this, "split files|*.001", "*.001", Joiner->SourceDir);
+      ChooseFile(OpenDialogJoin, this, "split files|*.001", "*.001",
+                 Joiner->SourceDir.empty() ? Pages.JoinDialogDir : Joiner->SourceDir);
   if (!path)
     return;
-  if (ExtractFileExt(*path) != ".001") {
+  TakeJoinFile(*path);
+}
+
+void TFormMain::TakeJoinFile(const std::string& path) {
+  if (ExtractFileExt(path) != ".001") {
     MessageBeep(kBeepSimple);
     return;
   }
+  Pages.JoinDialogDir = ExtractFilePath(path);
+  SavePlaces();
   Analyse(StatusPanel, [&] {
-    ShowBoxText(EditInputFileJoin, Pages.JoinPathShown, *path);
-    Joiner->SetSplitFileName(*path);
+    ShowBoxText(EditInputFileJoin, Pages.JoinPathShown, path);
+    if (!Pages.JoinOutputPicked)
+      Joiner->SetOutputDir(std::string());
+    Joiner->SetSplitFileName(path);
     EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
     EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
@@ -179,6 +333,9 @@ void TFormMain::ButtonInputFileJoinClick(QObject*) {
     ButtonStart->setEnabled(true);
     ButtonAbort->setEnabled(true);
   });
+  if (RunningTask != tkJoin)
+    ResetProgress(ProgressBarJoin, LabelProgressJoin);
+  ReportAnalysisError(*Joiner, LabelProgressJoin);
 }
 
 void TFormMain::ButtonOutputFileJoinClick(QObject*) {
@@ -186,7 +343,9 @@ void TFormMain::ButtonOutputFileJoinClick(QObject*) {
   if (ExecuteDirBox(directory, true) != mrOk)
     return;
   Joiner->SetOutputDir(directory);
+  Pages.JoinOutputPicked = true;
   EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+  SavePlaces();
 }
 
 void TFormMain::JoinProgress(const std::string& path) {
@@ -197,7 +356,12 @@ void TFormMain::JoinProgress(const std::string& path) {
 void TFormMain::StartJoin() {
   if (RefuseWhileBusy(RunningTask))
     return;
+  if (RefuseMissingOutputDir(Joiner->OutputDir))
+    return;
   RunningTask = tkJoin;
+  ResetProgress(ProgressBarJoin, LabelProgressJoin);
+  Pages.JoinRunName = Joiner->BaseName;
+  Pages.RunStart = std::chrono::steady_clock::now();
   Joiner->OnProgress = [this](const std::string& path) { JoinProgress(path); };
   ButtonAbort->setEnabled(true);
   ButtonStart->setEnabled(false);
@@ -208,6 +372,11 @@ void TFormMain::StartJoin() {
     const TFinally done([this] {
       RunningTask = tkNone;
       SetStatus(StatusPanel, Joiner->Aborted ? "Aborted" : "Ready");
+      const TProgressInfo& progress = Joiner->Progress;
+      ShowEndState(ProgressBarJoin, LabelProgressJoin, Joiner->Outcome, progress,
+                   CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
+                       " joined into " + Joiner->Outcome.Path);
+      ShowProgress();
     });
     Joiner->Join();
   }
@@ -225,19 +394,33 @@ void TFormMain::AbortJoin() {
 // Checksum page.
 
 void TFormMain::ButtonOpenFileChecksumClick(QObject*) {
-  const std::optional<std::string> path = ChooseFile(
-      OpenDialogChecksum, this, "All files|*.*|Split files|*.001", "", Checksum->FileDir);
+  const std::optional<std::string> path =
+      ChooseFile(OpenDialogChecksum, this, "All files|*.*|Split files|*.001", "",
+                 Checksum->FileDir.empty() ? Pages.ChecksumDialogDir : Checksum->FileDir);
   if (!path)
     return;
+  TakeChecksumFile(*path);
+}
+
+void TFormMain::TakeChecksumFile(const std::string& path) {
+  // The selection must hold still while a run walks it (the "..." is disabled then too).
+  if (RunningTask == tkChecksum) {
+    MessageBeep(kBeepSimple);
+    return;
+  }
+  Pages.ChecksumDialogDir = ExtractFilePath(path);
+  SavePlaces();
   Analyse(StatusPanel, [&] {
-    ShowBoxText(EditInputFileChecksum, Pages.ChecksumPathShown, *path);
-    Checksum->SetFileName(*path);
+    ShowBoxText(EditInputFileChecksum, Pages.ChecksumPathShown, path);
+    Checksum->SetFileName(path);
     EditFileChecksumFileSize->setText(KilobytesText(Checksum->TotalSize));
     EditAmountOfChecksumFiles->setText(QString::number(Checksum->FileCount));
     EditChecksum->clear();
     ButtonStart->setEnabled(true);
     ButtonAbort->setEnabled(true);
   });
+  ResetProgress(ProgressBarChecksum, LabelProgressChecksum);
+  ReportAnalysisError(*Checksum, LabelProgressChecksum);
 }
 
 void TFormMain::ChecksumProgress(const std::string& path) {
@@ -262,6 +445,9 @@ void TFormMain::StartChecksum() {
   Checksum->ClearError();  // what it holds now is of an earlier run
   Pages.ChecksumError.clear();
   Pages.ChecksumPathShown.clear();
+  ResetProgress(ProgressBarChecksum, LabelProgressChecksum);
+  Pages.ChecksumRunName = ExtractFileName(Checksum->FileName);
+  Pages.RunStart = std::chrono::steady_clock::now();
   SetStatus(StatusPanel, "Calculating");
   TApplication::Instance().ProcessMessages();
   {
@@ -271,6 +457,11 @@ void TFormMain::StartChecksum() {
       if (Checksum->HasError && Pages.ChecksumError.empty()) {
         Pages.ChecksumError = Checksum->ErrorMessage;
       }
+      const TProgressInfo& progress = Checksum->Progress;
+      ShowEndState(ProgressBarChecksum, LabelProgressChecksum, Checksum->Outcome, progress,
+                   SizeText(progress.BytesDone) + " read from " +
+                       CountText(Checksum->FileCount, "file", "files"));
+      ShowProgress();
       if (Checksum->Aborted) {
         SetStatus(StatusPanel, "Aborted");
         return;

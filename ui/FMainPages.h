@@ -1,6 +1,7 @@
 // State the Split, Join and Checksum pages keep between their handlers' calls.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace fendro {
@@ -15,6 +16,24 @@ struct TPageState {
   // The first read failure of a checksum run. The engine's error state tells only of the
   // last file it read; a failure in an earlier part of a set is caught before the next.
   std::string ChecksumError;
+
+  // Whether the user picked an output directory; until then it follows the chosen file.
+  bool SplitOutputPicked = false;
+  bool JoinOutputPicked = false;
+  // The folder each file dialog last took a file from.
+  std::string SplitDialogDir;
+  std::string JoinDialogDir;
+  std::string ChecksumDialogDir;
+
+  // The file name each page's last run works on, for the Main page.
+  std::string SplitRunName;
+  std::string JoinRunName;
+  std::string ChecksumRunName;
+  std::string SplitRunDir;  // where the last split writes
+  // When the running task started, for its speed and time left.
+  std::chrono::steady_clock::time_point RunStart;
+  // A close request on the Main page during a run: the program ends with the run.
+  bool CloseWhenDone = false;
 };
 
 }  // namespace fendro

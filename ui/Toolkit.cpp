@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QValidator>
+
+#include <dirent.h>
 
 #include <cstdint>
 #include <ctime>
@@ -46,12 +49,79 @@ void Beep(int type) {
 
 }  // namespace
 
+// File names are bytes; most are UTF-8, some are not. A byte that is no part of a valid
+// UTF-8 sequence travels as the lone surrogate U+DC00 + byte, which valid UTF-8 can never
+// produce, so every name comes back to the very same bytes.
 QString ToQt(const std::string& text) {
-  return QString::fromStdString(text);
+  QString result;
+  result.reserve(static_cast<qsizetype>(text.size()));
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      result.append(QChar(lead));
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07u, least = 0x10000;
+    }
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(i + k) & 0xC0u) == 0x80u;
+      code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    valid = valid && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    if (!valid) {
+      result.append(QChar(static_cast<char16_t>(0xDC00u + lead)));
+      ++i;
+      continue;
+    }
+    result.append(QString::fromUcs4(&code, 1));
+    i += length;
+  }
+  return result;
 }
 
 std::string FromQt(const QString& text) {
-  return text.toStdString();
+  std::string result;
+  result.reserve(static_cast<std::size_t>(text.size()));
+  const auto put = [&result](char32_t code) {
+    const auto out = [&result](char32_t bits) { result.push_back(static_cast<char>(bits)); };
+    if (code < 0x80) {
+      out(code);
+    } else if (code < 0x800) {
+      out(0xC0 | (code >> 6)), out(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out(0xE0 | (code >> 12)), out(0x80 | ((code >> 6) & 0x3F)), out(0x80 | (code & 0x3F));
+    } else {
+      out(0xF0 | (code >> 18)), out(0x80 | ((code >> 12) & 0x3F));
+      out(0x80 | ((code >> 6) & 0x3F)), out(0x80 | (code & 0x3F));
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text.at(i).unicode();
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+        QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+      put(QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
+      ++i;
+    } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      result.push_back(static_cast<char>(unit - 0xDC00));  // an escaped byte
+    } else if (QChar::isSurrogate(unit)) {
+      put(0xFFFD);
+    } else {
+      put(unit);
+    }
+  }
+  return result;
 }
 
 TApplication& TApplication::Instance() {
@@ -196,6 +266,42 @@ QStringList TOpenDialog::NameFilters() const {
   return filters;
 }
 
+namespace {
+
+// Qt's own file dialog decodes names lossily: a byte that is not UTF-8 comes back as
+// U+FFFD. Each such component is found again among its directory's entries.
+QString RecoverLossyName(const QString& path) {
+  if (!path.contains(QChar(QChar::ReplacementCharacter)))
+    return path;
+  std::string resolved;
+  const QStringList parts = path.split(QLatin1Char('/'));
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      resolved += '/';
+    const QString& part = parts[i];
+    std::string bytes = FromQt(part);
+    if (part.contains(QChar(QChar::ReplacementCharacter))) {
+      int matches = 0;
+      std::string match;
+      if (DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+          if (QString::fromUtf8(entry->d_name) == part) {
+            ++matches;
+            match = entry->d_name;
+          }
+        }
+        ::closedir(dir);
+      }
+      if (matches == 1)
+        bytes = match;
+    }
+    resolved += bytes;
+  }
+  return ToQt(resolved);
+}
+
+}  // namespace
+
 bool TOpenDialog::Execute(QWidget* parent) {
   if (openChooser) {
     const std::optional<QString> chosen = openChooser(*this);
@@ -221,7 +327,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty())
     return false;
-  FileName = files.first();
+  FileName = RecoverLossyName(files.first());
   return true;
 }
 
@@ -233,7 +339,46 @@ TOpenDialog::TChooser TOpenDialog::SetChooser(TChooser chooser) {
 
 // TEdit
 
+namespace {
+
+// Inserted text (paste, drop) is acceptable when the key filter passes each character.
+class TFilterValidator : public QValidator {
+ public:
+  explicit TFilterValidator(TEdit* edit) : QValidator(edit), edit_(edit) {}
+  State validate(QString& input, int&) const override {
+    if (!edit_->OnKeyPress || !edit_->EditingShortcuts)
+      return Acceptable;
+    for (const QChar ch : input) {
+      if (ch.unicode() > 126)
+        return Invalid;
+      char key = static_cast<char>(ch.unicode());
+      const char original = key;
+      edit_->OnKeyPress(edit_, key);
+      if (key != original)
+        return Invalid;
+    }
+    return Acceptable;
+  }
+
+ private:
+  TEdit* edit_;
+};
+
+bool IsEditingShortcut(const QKeyEvent& event) {
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+        QKeySequence::Undo, QKeySequence::Redo}) {
+    if (event.matches(key))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  setValidator(new TFilterValidator(this));
+  setAcceptDrops(false);  // a file dropped on the window is the window's
   // Most boxes are disabled and only show values: keep their text as dark as an enabled
   // box's so that the numbers stay readable.
   QPalette colours = palette();
@@ -282,6 +427,16 @@ std::optional<int> TypedCharacter(const QKeyEvent& event) {
 }  // namespace
 
 void TEdit::keyPressEvent(QKeyEvent* event) {
+  if (OnReturn && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    event->accept();
+    Guarded(this, [this] { OnReturn(); });
+    return;
+  }
+  if (EditingShortcuts && IsEditingShortcut(*event)) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
   const std::optional<int> typed = OnKeyPress ? TypedCharacter(*event) : std::nullopt;
   if (!typed) {
     QLineEdit::keyPressEvent(event);

@@ -33,7 +33,8 @@ inline constexpr int mrCancel = 2;
 // The close actions of a close request.
 enum class TCloseAction { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };
 
-// Conversions between the engines' byte strings and Qt's text (UTF-8 on POSIX).
+// Conversions between the engines' byte strings and Qt's text: UTF-8, with any byte that
+// is not valid UTF-8 carried through unchanged, so that every file name round-trips.
 QString ToQt(const std::string& text);
 std::string FromQt(const QString& text);
 
@@ -141,12 +142,17 @@ class TOpenDialog {
 };
 
 // An edit box with the key-press filter: OnKeyPress sees every character typed (control
-// characters included) before the box does; setting it to 0 discards it.
+// characters included) before the box does; setting it to 0 discards it. With
+// EditingShortcuts the standard editing keys (select all, copy, cut, paste, undo, redo)
+// bypass the filter, and pasted text is taken only when the filter passes each of its
+// characters. OnReturn, when set, takes Enter instead of the filter.
 class TEdit : public QLineEdit {
   Q_OBJECT
  public:
   explicit TEdit(QWidget* parent = nullptr);
   std::function<void(QObject* sender, char& key)> OnKeyPress;
+  std::function<void()> OnReturn;
+  bool EditingShortcuts = false;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -261,6 +263,8 @@ int main(int argc, char* argv[]) {
   TApplication::Instance().InstallPlatformHooks();
   TUiObserver observer;  // nothing may block on a box
   SetUiObserver(&observer);
+  QTemporaryDir settings;  // the user's remembered places stay as they are
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 
   QString cli, file, screenshots;
   int rounds = 3;

@@ -1,12 +1,20 @@
-// Saves pictures of the main window's pages and of the directory dialogs, for looking at.
-// Usage: fendro_screenshots <directory>
+// Saves pictures of the main window's pages, of each function page during and after a run
+// (and of the Main page meanwhile), and of the directory dialogs, for looking at.
+// Usage: fendro_screenshots <directory>; QT_SCALE_FACTOR=2 for a high-density screen.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "DirBox.h"
@@ -36,6 +44,44 @@ QAbstractButton* FindButton(QWidget* window, const QString& text) {
   return nullptr;
 }
 
+// Runs a page's Start on a long file, pauses the run once it is well under way to take
+// the page and the Main page, then lets it end and takes the page again.
+bool ShotsOfRun(fendro::TFormMain& form, const QDir& out, const char* name, QAction* page,
+                QPushButton* choose, const QString& file, const fendro::TProgressInfo& progress,
+                bool closeRequest) {
+  bool ok = true;
+  page->trigger();
+  fendro::TOpenDialog::SetChooser(
+      [file](const fendro::TOpenDialog&) -> std::optional<QString> { return file; });
+  choose->click();
+  fendro::TOpenDialog::SetChooser({});
+  QTest::qWait(150);
+  QTimer poll;
+  bool paused = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (paused || progress.BytesDone < (8 << 20))
+      return;
+    paused = true;
+    QTest::qWait(700);  // the run waits; the timer shows its progress
+    ok = Save(&form, out.filePath(QStringLiteral("%1-running.png").arg(QLatin1String(name)))) && ok;
+    form.MenuMain->trigger();
+    if (closeRequest)
+      form.close();  // the notice that the program ends with the run
+    QTest::qWait(200);
+    ok =
+        Save(&form, out.filePath(QStringLiteral("main-%1-running.png").arg(QLatin1String(name)))) &&
+        ok;
+    page->trigger();
+    QTest::qWait(150);
+  });
+  poll.start(1);
+  form.ButtonStart->click();
+  poll.stop();
+  QTest::qWait(150);
+  ok = paused && ok;
+  return Save(&form, out.filePath(QStringLiteral("%1-done.png").arg(QLatin1String(name)))) && ok;
+}
+
 void Later(std::function<void()> action) {
   QTimer::singleShot(400, qApp, std::move(action));
 }
@@ -54,6 +100,10 @@ int main(int argc, char* argv[]) {
   fendro::TApplication::Instance().InstallPlatformHooks();
   fendro::TUiObserver observer;  // nothing may block
   fendro::SetUiObserver(&observer);
+  QTemporaryDir work;  // the files of the runs, and settings of their own
+  if (!work.isValid())
+    return 1;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.filePath("settings"));
 
   bool ok = true;
   fendro::TFormMain form;
@@ -72,6 +122,30 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     ok = Save(&form, out.filePath(QStringLiteral("%1.png").arg(QLatin1String(name)))) && ok;
   }
+
+  // Runs on each page: a file of 200 MiB (a hole, made at once) in parts of 7 MiB.
+  const QString source = work.filePath(QStringLiteral("holiday-video.mkv"));
+  {
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(200 << 20))
+      return 1;
+  }
+  form.EditOutputFileSplitSize->setText(QStringLiteral("7168"));
+  ok = ShotsOfRun(form, out, "split", form.MenuSplit, form.ButtonInputFileSplit, source,
+                  form.Splitter->Progress, false) &&
+       ok;
+  ok = ShotsOfRun(form, out, "join", form.MenuJoin, form.ButtonInputFileJoin, source + ".001",
+                  form.Joiner->Progress, false) &&
+       ok;
+  ok = ShotsOfRun(form, out, "checksum", form.MenuChecksum, form.ButtonOpenFileChecksum,
+                  source + ".001", form.Checksum->Progress, true) &&
+       ok;
+  fendro::TApplication::Instance().Terminated = false;
+  form.resize(760, 460);
+  form.MenuSplitClick(nullptr);
+  QTest::qWait(150);
+  ok = Save(&form, out.filePath(QStringLiteral("split-wider.png"))) && ok;
+  form.resize(544, 387);
 
   // The directory dialog, then the create-directory dialog opened from it; both cancelled.
   Later([&] {

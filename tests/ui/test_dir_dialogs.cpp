@@ -101,6 +101,7 @@ class TestDirDialogs : public QObject {
   void closingRestoresHookAndGivesResult();
   void unreadableStartRaisesAndKeepsDirectory_data();
   void unreadableStartRaisesAndKeepsDirectory();
+  void vanishedStartOpensOnNearestParent();
   void singleClickSelectsDoubleClickOrEnterOpens_data();
   void singleClickSelectsDoubleClickOrEnterOpens();
   void driveNotReadyIsNamedAndBoxBackOnRoot_data();
@@ -241,7 +242,6 @@ void TestDirDialogs::closingRestoresHookAndGivesResult() {
 void TestDirDialogs::unreadableStartRaisesAndKeepsDirectory_data() {
   QTest::addColumn<QString>("start");
   QTest::addColumn<int>("errorCode");
-  QTest::newRow("directory gone") << "/missing" << ENOENT;
   QTest::newRow("volume not ready") << "/usb/data" << kErrorNotReady;
 }
 
@@ -268,6 +268,20 @@ void TestDirDialogs::unreadableStartRaisesAndKeepsDirectory() {
   QVERIFY(sentinelCalled_);
 }
 
+void TestDirDialogs::vanishedStartOpensOnNearestParent() {
+  QVERIFY(QDir(dir_->path()).mkpath("kept"));
+  std::string directory = Path("kept/gone/deeper/");
+  std::string openedOn;
+  TOnModal<TFormDirBox> onOpen([&](TFormDirBox* dialog) {
+    openedOn = dialog->DirList->Directory();
+    QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+  });
+  QCOMPARE(ExecuteDirBox(directory, true), mrOk);
+  QVERIFY(onOpen.Done());
+  QCOMPARE(openedOn, Path("kept"));
+  QCOMPARE(directory, Path("kept/"));
+}
+
 void TestDirDialogs::singleClickSelectsDoubleClickOrEnterOpens_data() {
   QTest::addColumn<bool>("useEnter");
   QTest::newRow("double-click") << false;
@@ -281,7 +295,7 @@ void TestDirDialogs::singleClickSelectsDoubleClickOrEnterOpens() {
   std::string directory = Path("x");
   TOnModal<TFormDirBox> onOpen([&](TFormDirBox* dialog) {
     TDirectoryListBox* list = dialog->DirList;
-    // The tree path down to x, then its subdirectories sorted.
+    // The tree path down to x, then its subdirectories sorted, hidden ones last.
     std::vector<std::string> expected{"/"};
     std::string path;
     for (const QString& part : dir_->path().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -290,7 +304,7 @@ void TestDirDialogs::singleClickSelectsDoubleClickOrEnterOpens() {
       path += FromQt(part);
       expected.push_back(path);
     }
-    for (const char* name : {"x", "x/a", "x/b", "x/C"})
+    for (const char* name : {"x", "x/a", "x/b", "x/C", "x/.hidden"})
       expected.push_back(Path(name));
     QCOMPARE(EntryPaths(list), expected);
     QCOMPARE(TDirectoryListBox::EntryPath(list->currentItem()), Path("x"));

@@ -1,9 +1,13 @@
 // The main window's shell: control states, navigation, close, layout, exception display.
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +17,7 @@
 #include "FMain.h"
 #include "Gui.h"
 #include "Toolkit.h"
+#include "WindowArgs.h"
 
 using namespace fendro;
 
@@ -21,6 +26,7 @@ class TestMainWindow : public QObject {
 
  private:
   std::unique_ptr<TFormMain> form;
+  QTemporaryDir settingsDir;
   TUiObserver observer;
 
   QWidget* Page(const QString& name) const { return form->findChild<QWidget*>(name); }
@@ -32,6 +38,8 @@ class TestMainWindow : public QObject {
 
  private slots:
   void initTestCase() {
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     TApplication::Instance().InstallPlatformHooks();
     SetUiObserver(&observer);
   }
@@ -313,21 +321,113 @@ class TestMainWindow : public QObject {
   }
 
   void closeButtonKeepsItsPlace_data() {
+    QTest::addColumn<int>("asked");
     QTest::addColumn<int>("width");
-    QTest::newRow("wider") << 800;
-    QTest::newRow("narrower") << 420;
-    QTest::newRow("initial") << 544;
+    QTest::newRow("wider") << 800 << 800;
+    QTest::newRow("narrower than the design size") << 420 << 544;
+    QTest::newRow("initial") << 544 << 544;
   }
   void closeButtonKeepsItsPlace() {
+    QFETCH(int, asked);
     QFETCH(int, width);
     ShowForm();
-    form->resize(width, 400);
+    form->resize(asked, 300);
+    QTRY_COMPARE(form->width(), width);
+    QCOMPARE(form->height(), 387);
     QTRY_COMPARE(form->PanelBottom->width(), width);
     QCOMPARE(form->ButtonClose->x() + form->ButtonClose->width(), width - 7);
     QCOMPARE(form->ButtonClose->geometry(), QRect(width - 82, 8, 75, 25));
     QCOMPARE(form->ButtonStart->geometry(), QRect(8, 8, 75, 25));
     QCOMPARE(form->ButtonAbort->geometry(), QRect(88, 8, 75, 25));
     QCOMPARE(form->StatusPanel->geometry(), QRect(297, 8, 169, 41));
+  }
+
+  // At the smallest size nothing on a page runs past its edges; wider, the path boxes and
+  // the progress widen and their "..." buttons stay at their right end.
+  void pagesLayOut_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("design size") << 544 << 387;
+    QTest::newRow("larger") << 900 << 600;
+  }
+  void pagesLayOut() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    ShowForm();
+    form->resize(width, height);
+    QTRY_COMPARE(form->size(), QSize(width, height));
+    const int extra = width - 544;
+    for (QWidget* page : {form->TabSplit, form->TabJoin, form->TabChecksum}) {
+      form->PageControl->setCurrentWidget(page);
+      QTRY_COMPARE(page->width(), form->PageControl->contentsRect().width());
+      for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(page->rect().contains(child->geometry()), qPrintable(child->objectName()));
+      }
+    }
+    QCOMPARE(form->EditInputFileSplit->width(), 377 + extra);
+    QCOMPARE(form->ButtonInputFileSplit->x(), 480 + extra);
+    QCOMPARE(form->EditOutputFileJoin->width(), 377 + extra);
+    QCOMPARE(form->ButtonOutputFileJoin->x(), 480 + extra);
+    QCOMPARE(form->ButtonOpenFileChecksum->geometry().right(),
+             form->EditInputFileChecksum->geometry().right() + 23);
+    QCOMPARE(form->ProgressBarSplit->geometry().right(),
+             form->ButtonOutputfileSplit->geometry().right());
+    QCOMPARE(form->EditOutputFileSplitSize->width(), 73);  // only the path boxes widen
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("nothing") << QStringList{} << int(TWindowArgs::waRun) << "" << 0;
+    QTest::newRow("a first part") << QStringList{"%1/s.bin.001"} << int(TWindowArgs::waRun) << ""
+                                  << 0;
+    QTest::newRow("Qt's options left to Qt")
+        << QStringList{"-platform", "offscreen", "-reverse", "%1/s.bin.001"}
+        << int(TWindowArgs::waRun) << "" << 0;
+    QTest::newRow("after --, a name like an option")
+        << QStringList{"--", "-x"} << int(TWindowArgs::waError) << "fendro: -x: no such file" << 1;
+    QTest::newRow("help wins") << QStringList{"a", "b", "--help"} << int(TWindowArgs::waHelp) << ""
+                               << 0;
+    QTest::newRow("version") << QStringList{"-V"} << int(TWindowArgs::waVersion) << "" << 0;
+    QTest::newRow("two files") << QStringList{"%1/s.bin.001", "%1/s.bin.002"}
+                               << int(TWindowArgs::waError)
+                               << "fendro: one file at a time: '%1/s.bin.001' and "
+                                  "'%1/s.bin.002' (try 'fendro --help')"
+                               << 2;
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate"} << int(TWindowArgs::waError)
+        << "fendro: unknown option '--frobnicate' (try 'fendro --help')" << 2;
+    QTest::newRow("missing file") << QStringList{"%1/gone"} << int(TWindowArgs::waError)
+                                  << "fendro: %1/gone: no such file" << 1;
+    QTest::newRow("a directory") << QStringList{"%1"} << int(TWindowArgs::waError)
+                                 << "fendro: %1: is a directory, not a file" << 1;
+  }
+  // `fendro FILE`: what the command line asks for, and the file opened as a drop on the
+  // Main page opens it.
+  void commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, action);
+    QFETCH(QString, message);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    QFile part(dir.filePath("s.bin.001"));
+    QVERIFY(part.open(QIODevice::WriteOnly) && part.write("12345") == 5);
+    part.close();
+    std::vector<std::string> given;
+    for (const QString& arg : args)
+      given.push_back(FromQt(QString(arg).replace("%1", dir.path())));
+    const TWindowArgs parsed = ParseWindowArgs(given);
+    QCOMPARE(int(parsed.Action), action);
+    QCOMPARE(ToQt(parsed.Message), QString(message).replace("%1", dir.path()));
+    QCOMPARE(parsed.ExitCode, exitCode);
+    if (parsed.Action == TWindowArgs::waRun && !parsed.File.empty()) {
+      form->OpenFile(parsed.File);
+      QCOMPARE(CurrentPage(), QStringLiteral("TabJoin"));
+      QCOMPARE(form->EditInputFileJoin->text(), dir.filePath("s.bin.001"));
+      QCOMPARE(form->EditInputFilesCount->text(), QStringLiteral("1"));
+    }
   }
 
   void uncaughtExceptionsReachTheDisplay_data() {

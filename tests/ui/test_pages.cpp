@@ -2,14 +2,26 @@
 // the open-file dialog's seam, directories through the real directory dialog, Start and
 // Abort clicked, the size typed; the results read from the boxes, the status panel and disk.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +34,7 @@
 #include "Exceptions.h"
 #include "FMain.h"
 #include "Gui.h"
+#include "ProgressText.h"
 #include "SystemCalls.h"
 #include "Toolkit.h"
 
@@ -119,6 +132,25 @@ class TFailingReads : public SystemCalls {
   int failing_ = -1;
 };
 
+// Drags a file onto the window at a point of one of its widgets and drops it there, as a
+// file manager would; yields whether the window took the drag.
+bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url) {
+  QMimeData mime;
+  mime.setUrls({url});
+  const QPointF point = widget->mapTo(window, at);
+  QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted())
+    return false;
+  QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return true;
+}
+
+bool DropOn(TFormMain* window, QWidget* widget, const QString& path) {
+  return DropOn(window, widget, widget->rect().center(), QUrl::fromLocalFile(path));
+}
+
 }  // namespace
 
 class TestPages : public QObject {
@@ -128,7 +160,7 @@ class TestPages : public QObject {
   void init();
   void cleanup();
 
-  void splitChoiceShowsFileAndKeepsOutputDir();
+  void splitOutputFollowsFileUntilPicked();
   void splitOutputDirFromDirectoryDialog();
   void splitSizeKeyFilter_data();
   void splitSizeKeyFilter();
@@ -151,6 +183,20 @@ class TestPages : public QObject {
   void checksumShowsReadFailure();
 
   void secondStartDuringRunRefused();
+
+  void progressDuringRunAndClosingFromMain_data();
+  void progressDuringRunAndClosingFromMain();
+  void endStateAfterRun_data();
+  void endStateAfterRun();
+  void dropOnPageAndOnMain_data();
+  void dropOnPageAndOnMain();
+  void placesRememberedAcrossSessions();
+  void startWithVanishedOutputDirFails();
+  void checksumCanBeCopied();
+  void enterInSizeBoxStarts();
+  void nameThatIsNotUtf8();
+  void gapReportedAtAnalysis_data();
+  void gapReportedAtAnalysis();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -178,6 +224,8 @@ void TestPages::init() {
   QVERIFY(dir_->isValid());
   observer_ = TUiObserver{};
   SetUiObserver(&observer_);
+  // Each test starts with nothing remembered, and keeps its settings to itself.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Path("settings"));
   window_ = std::make_unique<TFormMain>();
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -245,8 +293,8 @@ QString TestPages::ChooseDirectory(QPushButton* button, const QString& subdirect
 
 // Split page.
 
-void TestPages::splitChoiceShowsFileAndKeepsOutputDir() {
-  QVERIFY(QDir(dir_->path()).mkpath("video") && QDir(dir_->path()).mkpath("other"));
+void TestPages::splitOutputFollowsFileUntilPicked() {
+  QVERIFY(QDir(dir_->path()).mkpath("video") && QDir(dir_->path()).mkpath("other/parts"));
   const QString first = Path("video/holiday.avi");
   const QString second = Path("other/x.bin");
   QVERIFY(WriteFile(first, Pattern(1500000, 1)));
@@ -266,11 +314,17 @@ void TestPages::splitChoiceShowsFileAndKeepsOutputDir() {
   QVERIFY(window_->ButtonOutputfileSplit->isEnabled());
   QVERIFY(WaitForState(true, false));
 
-  // The directory of the first file stays the output directory.
+  // A file elsewhere takes the output directory along; the dialog opens where the last
+  // file came from.
   QVERIFY(Choose(window_->ButtonInputFileSplit, second));
-  QCOMPARE(dialogInitialDir_, QString());
+  QCOMPARE(dialogInitialDir_, Path("video/"));
   QCOMPARE(window_->EditInputFileSplitSize->text(), QStringLiteral("0"));
-  QCOMPARE(window_->EditOutputFileSplit->text(), Path("video/x.bin.001"));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("other/x.bin.001"));
+
+  // Once picked, the output directory stays.
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("other/parts")), Path("other"));
+  QVERIFY(Choose(window_->ButtonInputFileSplit, first));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("other/parts/holiday.avi.001"));
 }
 
 void TestPages::splitOutputDirFromDirectoryDialog() {
@@ -292,28 +346,52 @@ void TestPages::splitOutputDirFromDirectoryDialog() {
 }
 
 void TestPages::splitSizeKeyFilter_data() {
-  QTest::addColumn<bool>("selectAll");
-  QTest::addColumn<QString>("keys");
+  // Steps: "^X" is Ctrl+X, "end" the End key, anything else typed key by key.
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QStringList>("steps");
   QTest::addColumn<QString>("text");
-  QTest::newRow("backspace and digits") << false << "\b\b7"
-                                        << "147";
-  QTest::newRow("letters, blanks, signs") << false << "\b\b\b\b1a2B -3+4.5"
-                                          << "12345";
-  // Ctrl+A would select the text, and the digit would replace it.
-  QTest::newRow("control characters") << true << "5"
-                                      << "14005";
+  QTest::addColumn<QString>("clipboardAfter");
+  QTest::newRow("backspace and digits") << "" << QStringList{"\b\b7"} << "147"
+                                        << "";
+  QTest::newRow("letters, blanks, signs") << "" << QStringList{"\b\b\b\b1a2B -3+4.5"} << "12345"
+                                          << "";
+  QTest::newRow("select all, then type") << "" << QStringList{"^A", "1000"} << "1000"
+                                         << "";
+  QTest::newRow("copy, paste") << "" << QStringList{"^A", "^C", "end", "^V"} << "14001400"
+                               << "1400";
+  QTest::newRow("cut") << "" << QStringList{"^A", "^X"} << ""
+                       << "1400";
+  QTest::newRow("paste of digits") << "77" << QStringList{"end", "^V"} << "140077"
+                                   << "77";
+  QTest::newRow("paste of other text refused") << "7a" << QStringList{"end", "^V"} << "1400"
+                                               << "7a";
+  QTest::newRow("undo") << "" << QStringList{"end", "5", "^Z"} << "1400"
+                        << "";
+  QTest::newRow("other control characters") << "" << QStringList{"^B", "^E", "5"} << "14005"
+                                            << "";
 }
 
 void TestPages::splitSizeKeyFilter() {
-  QFETCH(bool, selectAll);
-  QFETCH(QString, keys);
+  QFETCH(QString, clipboard);
+  QFETCH(QStringList, steps);
   QFETCH(QString, text);
+  QFETCH(QString, clipboardAfter);
+  QApplication::clipboard()->setText(clipboard);
   window_->MenuSplit->trigger();
-  QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("1400"));
-  if (selectAll)
-    QTest::keyClick(window_->EditOutputFileSplitSize, Qt::Key_A, Qt::ControlModifier);
-  TypeSize(keys);
-  QCOMPARE(window_->EditOutputFileSplitSize->text(), text);
+  TEdit* box = window_->EditOutputFileSplitSize;
+  QCOMPARE(box->text(), QStringLiteral("1400"));
+  box->setFocus();
+  for (const QString& step : steps) {
+    if (step == "end") {
+      QTest::keyClick(box, Qt::Key_End);
+    } else if (step.startsWith('^')) {
+      QTest::keyClick(box, static_cast<Qt::Key>(step.at(1).unicode()), Qt::ControlModifier);
+    } else {
+      TypeSize(step);
+    }
+  }
+  QCOMPARE(box->text(), text);
+  QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
 }
 
 void TestPages::splitWritesParts() {
@@ -699,4 +777,400 @@ void TestPages::secondStartDuringRunRefused() {
 }
 
 QTEST_MAIN(TestPages)
+// A run paused inside its message processing, so that the window's timer shows it: its
+// page's bar and line, then the Main page, a close request there, and Abort from there.
+void TestPages::progressDuringRunAndClosingFromMain_data() {
+  QTest::addColumn<int>("task");
+  QTest::addColumn<QString>("doing");
+  QTest::addColumn<QString>("what");
+  QTest::newRow("split") << int(tkSplit) << "Splitting long.bin"
+                         << "split";
+  QTest::newRow("join") << int(tkJoin) << "Joining long.bin"
+                        << "join";
+  QTest::newRow("checksum") << int(tkChecksum) << "Calculating the checksum of long.bin"
+                            << "checksum";
+}
+
+void TestPages::progressDuringRunAndClosingFromMain() {
+  QFETCH(int, task);
+  QFETCH(QString, doing);
+  QFETCH(QString, what);
+  const QString source = Path("long.bin");
+  const qint64 total = 32 << 20;
+  const TProgressInfo* progress = nullptr;
+  QProgressBar* bar = nullptr;
+  QLabel* line = nullptr;
+  if (task == tkSplit) {
+    QVERIFY(WriteSparse(source, total));
+    window_->MenuSplit->trigger();
+    QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+    TypeSize("\b\b\b\b1024");
+    progress = &window_->Splitter->Progress;
+    bar = window_->ProgressBarSplit;
+    line = window_->LabelProgressSplit;
+  } else if (task == tkJoin) {
+    for (int part = 1; part <= 32; ++part)
+      QVERIFY(
+          WriteSparse(source + QStringLiteral(".%1").arg(part, 3, 10, QLatin1Char('0')), 1 << 20));
+    window_->MenuJoin->trigger();
+    QVERIFY(Choose(window_->ButtonInputFileJoin, source + ".001"));
+    progress = &window_->Joiner->Progress;
+    bar = window_->ProgressBarJoin;
+    line = window_->LabelProgressJoin;
+  } else {
+    QVERIFY(WriteSparse(source, total));
+    window_->MenuChecksum->trigger();
+    QVERIFY(Choose(window_->ButtonOpenFileChecksum, source));
+    progress = &window_->Checksum->Progress;
+    bar = window_->ProgressBarChecksum;
+    line = window_->LabelProgressChecksum;
+  }
+  TProgressInfo seen;
+  QString lineSeen;
+  int barSeen = -1;
+  bool dropTaken = true;
+  bool mainShown = false;
+  QString running;
+  QString closing;
+  TWhen pause(
+      [&] { return progress->BytesDone >= (2 << 20); },
+      [&] {
+        QTest::qWait(600);  // the engine waits; the 100 ms timer goes on
+        seen = *progress;
+        lineSeen = line->text();
+        barSeen = bar->value();
+        dropTaken = DropOn(window_.get(), window_->PageControl->currentWidget(), Path("long.bin"));
+        window_->MenuMain->trigger();
+        QTest::qWait(150);
+        mainShown = window_->PanelRunning->isVisible();
+        running = window_->LabelRunning->text();
+        window_->close();
+        closing = window_->LabelClosing->isVisible() ? window_->LabelClosing->text() : QString();
+        QTest::mouseClick(window_->ButtonAbortRunning, Qt::LeftButton);
+      });
+  QVERIFY(ClickStart());
+  QVERIFY(pause.Done());
+  TApplication::Instance().Terminated = false;
+
+  QCOMPARE(seen.BytesTotal, total);
+  QVERIFY(seen.BytesDone > 0 && seen.BytesDone < total);
+  QCOMPARE(barSeen, PercentDone(seen));
+  const QString done = ToQt(SizeText(seen.BytesDone) + " of 32 MiB");
+  QVERIFY2(lineSeen.startsWith(done + QStringLiteral(" \u00b7 ")), qPrintable(lineSeen));
+  QVERIFY2(lineSeen.contains(QStringLiteral("/s \u00b7 ")) && lineSeen.contains(" left"),
+           qPrintable(lineSeen));
+  if (task == tkChecksum) {
+    QVERIFY2(!lineSeen.contains("part"), qPrintable(lineSeen));  // one file: no parts
+  } else {
+    QVERIFY2(lineSeen.endsWith(QStringLiteral(" \u00b7 part %1 of 32").arg(seen.Part)),
+             qPrintable(lineSeen));
+  }
+  QVERIFY(!dropTaken);  // nothing is taken during a run
+  QVERIFY(mainShown);
+  QVERIFY2(running.startsWith(doing + "\n" + done), qPrintable(running));
+  QCOMPARE(closing, QStringLiteral("Fendro will close when the %1 has finished").arg(what));
+  // Abort on the Main page ended the run; the window is still there, and says how it ended.
+  QCOMPARE(window_->RunningTask, tkNone);
+  QVERIFY(window_->isVisible());
+  QVERIFY(!window_->PanelRunning->isVisible());
+  QVERIFY2(line->text().startsWith("Aborted after "), qPrintable(line->text()));
+  QVERIFY(line->text().endsWith(" of 32 MiB"));
+  QVERIFY(bar->value() < 100);
+}
+
+void TestPages::endStateAfterRun_data() {
+  QTest::addColumn<int>("task");
+  QTest::addColumn<QString>("summary");
+  QTest::newRow("split") << int(tkSplit) << "3 parts, 2.1 MiB written to %1";
+  QTest::newRow("join") << int(tkJoin) << "3 parts, 2.1 MiB joined into %1/set.bin";
+  QTest::newRow("checksum") << int(tkChecksum) << "2.1 MiB read from 3 files";
+}
+
+void TestPages::endStateAfterRun() {
+  QFETCH(int, task);
+  QFETCH(QString, summary);
+  const QByteArray bytes = Pattern(2200000, 70);  // 2.1 MiB: 1024 + 1024 + 100 KiB
+  const QString base = Path("set.bin");
+  QProgressBar* bar = nullptr;
+  QLabel* line = nullptr;
+  if (task == tkSplit) {
+    QVERIFY(WriteFile(base, bytes));
+    window_->MenuSplit->trigger();
+    QVERIFY(Choose(window_->ButtonInputFileSplit, base));
+    TypeSize("\b\b\b\b1024");
+    bar = window_->ProgressBarSplit;
+    line = window_->LabelProgressSplit;
+  } else {
+    for (int part = 0; part < 3; ++part)
+      QVERIFY(
+          WriteFile(base + QStringLiteral(".00%1").arg(part + 1), bytes.mid(part << 20, 1 << 20)));
+    if (task == tkJoin) {
+      window_->MenuJoin->trigger();
+      QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+    } else {
+      window_->MenuChecksum->trigger();
+      QVERIFY(Choose(window_->ButtonOpenFileChecksum, base + ".001"));
+    }
+    bar = task == tkJoin ? window_->ProgressBarJoin : window_->ProgressBarChecksum;
+    line = task == tkJoin ? window_->LabelProgressJoin : window_->LabelProgressChecksum;
+  }
+  QVERIFY(ClickStart());
+  QCOMPARE(bar->value(), 100);
+  QCOMPARE(line->text(), summary.arg(dir_->path()));
+  QVERIFY(!window_->PanelRunning->isVisible());
+}
+
+void TestPages::dropOnPageAndOnMain_data() {
+  QTest::addColumn<QString>("page");   // the page shown when the file is dropped
+  QTest::addColumn<QString>("where");  // an icon's caption, or empty: away from the icons
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("landsOn");  // empty: refused
+  QTest::newRow("split page") << "TabSplit"
+                              << ""
+                              << "a.bin"
+                              << "TabSplit";
+  QTest::newRow("join page, first part") << "TabJoin"
+                                         << ""
+                                         << "s.bin.001"
+                                         << "TabJoin";
+  QTest::newRow("join page, other file refused") << "TabJoin"
+                                                 << ""
+                                                 << "a.bin"
+                                                 << "";
+  QTest::newRow("checksum page") << "TabChecksum"
+                                 << ""
+                                 << "s.bin.001"
+                                 << "TabChecksum";
+  QTest::newRow("checksum icon") << "TabMain"
+                                 << "Checksum"
+                                 << "a.bin"
+                                 << "TabChecksum";
+  QTest::newRow("split icon, first part") << "TabMain"
+                                          << "Split"
+                                          << "s.bin.001"
+                                          << "TabSplit";
+  QTest::newRow("join icon, other file refused") << "TabMain"
+                                                 << "Join"
+                                                 << "a.bin"
+                                                 << "";
+  QTest::newRow("main, first part") << "TabMain"
+                                    << ""
+                                    << "s.bin.001"
+                                    << "TabJoin";
+  QTest::newRow("main, other file") << "TabMain"
+                                    << ""
+                                    << "a.bin"
+                                    << "TabSplit";
+}
+
+void TestPages::dropOnPageAndOnMain() {
+  QFETCH(QString, page);
+  QFETCH(QString, where);
+  QFETCH(QString, file);
+  QFETCH(QString, landsOn);
+  QVERIFY(WriteFile(Path("a.bin"), Pattern(3000, 80)));
+  QVERIFY(WriteFile(Path("s.bin.001"), Pattern(2048, 81)));
+  QVERIFY(WriteFile(Path("s.bin.002"), Pattern(100, 82)));
+  auto* shown = window_->findChild<QWidget*>(page);
+  window_->PageControl->setCurrentWidget(shown);
+  QWidget* target = shown;
+  QPoint at = shown->rect().center();
+  if (page == "TabMain") {
+    target = window_->ListViewMain->viewport();
+    at = target->rect().bottomRight() - QPoint(4, 4);  // away from the icons
+    for (int i = 0; i < window_->ListViewMain->count(); ++i) {
+      QListWidgetItem* item = window_->ListViewMain->item(i);
+      if (item->text() == where)
+        at = window_->ListViewMain->visualItemRect(item).center();
+    }
+  }
+  // A folder is no file to take, on any page.
+  QVERIFY(!DropOn(window_.get(), target, at, QUrl::fromLocalFile(dir_->path())));
+  QVERIFY(DropOn(window_.get(), target, at, QUrl::fromLocalFile(Path(file))));
+
+  const QString path = Path(file);
+  if (landsOn.isEmpty()) {
+    QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+    QVERIFY(window_->EditInputFileJoin->text().isEmpty());
+    QVERIFY(!window_->ButtonOutputFileJoin->isEnabled());
+    return;
+  }
+  QCOMPARE(window_->PageControl->currentWidget()->objectName(), landsOn);
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  if (landsOn == "TabSplit") {
+    QCOMPARE(window_->EditInputFileSplit->text(), path);
+    QCOMPARE(window_->EditOutputFileSplit->text(), path + ".001");
+  } else if (landsOn == "TabJoin") {
+    QCOMPARE(window_->EditInputFileJoin->text(), path);
+    QCOMPARE(window_->EditInputFilesCount->text(), QStringLiteral("2"));
+  } else {
+    QCOMPARE(window_->EditInputFileChecksum->text(), path);
+  }
+  QVERIFY(observer_.Beeps.isEmpty());
+}
+
+// What one session chose, the next one finds; a folder deleted in between gives way to its
+// nearest parent that is still there.
+void TestPages::placesRememberedAcrossSessions() {
+  QVERIFY(QDir(dir_->path()).mkpath("in/deep") && QDir(dir_->path()).mkpath("out/deep") &&
+          QDir(dir_->path()).mkpath("sets/old"));
+  QVERIFY(WriteFile(Path("in/deep/f.bin"), Pattern(3000, 90)));
+  QVERIFY(WriteFile(Path("sets/old/s.bin.001"), Pattern(300, 91)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/deep/f.bin")));
+  ChooseDirectory(window_->ButtonOutputfileSplit, Path("in/deep"));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("in/deep/f.bin.001"));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("sets/old/s.bin.001")));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("2000"));
+  window_.reset();  // the session ends
+
+  QVERIFY(QDir(Path("in/deep")).removeRecursively());
+  QVERIFY(QDir(Path("sets/old")).removeRecursively());
+  window_ = std::make_unique<TFormMain>();
+  QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("2000"));
+  QCOMPARE(window_->Splitter->OutputDir, FromQt(Path("in/")));
+  QVERIFY(WriteFile(Path("g.bin"), Pattern(10, 92)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("g.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/"));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("in/g.bin.001"));  // still picked
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("g.bin")));  // refused: no first part
+  QCOMPARE(dialogInitialDir_, Path("sets/"));
+}
+
+void TestPages::startWithVanishedOutputDirFails() {
+  QVERIFY(QDir(dir_->path()).mkpath("out"));
+  const QString source = Path("src.bin");
+  QVERIFY(WriteFile(source, Pattern(5000, 93)));
+  QVERIFY(WriteFile(Path("s.bin.001"), Pattern(300, 94)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  ChooseDirectory(window_->ButtonOutputfileSplit, Path("out"));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("s.bin.001")));
+  ChooseDirectory(window_->ButtonOutputFileJoin, Path("out"));
+  QVERIFY(QDir(Path("out")).removeRecursively());
+
+  for (QAction* page : {window_->MenuSplit, window_->MenuJoin}) {
+    page->trigger();
+    observer_ = TUiObserver{};
+    QVERIFY(ClickStart());
+    QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+    QCOMPARE(observer_.Messages,
+             QList<QString>{"The output directory " + Path("out/") + " does not exist"});
+    QCOMPARE(window_->RunningTask, tkNone);
+    QCOMPARE(Status(), QStringLiteral("Ready"));
+  }
+  QVERIFY(!QFile::exists(Path("out")));
+}
+
+void TestPages::checksumCanBeCopied() {
+  QVERIFY(WriteFile(Path("digits.txt"), "123456789"));
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, Path("digits.txt")));
+  QVERIFY(ClickStart());
+  TEdit* box = window_->EditChecksum;
+  QCOMPARE(box->text(), QStringLiteral("8D9A31C3"));
+  QVERIFY(box->isEnabled() && box->isReadOnly());
+  QApplication::clipboard()->clear();
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("8D9A31C3"));
+  QTest::keyClicks(box, "00");  // read-only: typing changes nothing
+  QCOMPARE(box->text(), QStringLiteral("8D9A31C3"));
+  const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+  bool copy = false;
+  for (const QAction* action : menu->actions())
+    copy = copy || (action->text().remove('&').startsWith("Copy") && action->isEnabled());
+  QVERIFY(copy);
+}
+
+void TestPages::enterInSizeBoxStarts() {
+  const QString source = Path("src.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 95)));
+  window_->MenuSplit->trigger();
+  QTest::qWait(150);  // Start disabled: Enter does nothing
+  QTest::keyClick(window_->EditOutputFileSplitSize, Qt::Key_Return);
+  QVERIFY(observer_.Beeps.isEmpty() && observer_.Messages.isEmpty() && observer_.Errors.isEmpty());
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  QVERIFY(WaitForState(true, false));
+  TypeSize("\b\b\b\b2");
+  QTest::keyClick(window_->EditOutputFileSplitSize, Qt::Key_Return);
+  QCOMPARE(SizeOf(source + ".001"), 2048);
+  QCOMPARE(SizeOf(source + ".002"), 952);
+  QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("2"));
+}
+
+// A name whose bytes are not UTF-8 is chosen, dropped, shown and split under its own bytes.
+void TestPages::nameThatIsNotUtf8() {
+  const std::string name = FromQt(dir_->path()) + "/caf\xe9 \xff.bin";
+  const QByteArray bytes = Pattern(1500, 96);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  QVERIFY(fd >= 0);
+  QCOMPARE(::write(fd, bytes.constData(), 1500), ssize_t{1500});
+  ::close(fd);
+  const QString shown = ToQt(name);
+  QCOMPARE(FromQt(shown), name);
+
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, shown));
+  QCOMPARE(window_->EditInputFileSplit->text(), shown);
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  struct stat info {};
+  QCOMPARE(::stat((name + ".001").c_str(), &info), 0);
+  QCOMPARE(info.st_size, 1024);
+  QCOMPARE(::stat((name + ".002").c_str(), &info), 0);
+  QCOMPARE(info.st_size, 476);
+
+  // Dropped from a file manager: the URL carries the bytes percent-encoded.
+  QUrl url = QUrl::fromEncoded(
+      "file://" +
+      QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
+  window_->MenuChecksum->trigger();
+  QVERIFY(DropOn(window_.get(), window_->TabChecksum, window_->TabChecksum->rect().center(), url));
+  QCOMPARE(FromQt(window_->EditInputFileChecksum->text()), name);
+  QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QCOMPARE(window_->EditChecksum->text().size(), 8);
+  QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+}
+
+void TestPages::gapReportedAtAnalysis_data() {
+  QTest::addColumn<bool>("join");
+  QTest::newRow("join") << true;
+  QTest::newRow("checksum") << false;
+}
+
+// Part 3 of 4 is missing: the page says so when the set is chosen, not after Start.
+void TestPages::gapReportedAtAnalysis() {
+  QFETCH(bool, join);
+  const QString base = Path("gap.bin");
+  for (const char* ext : {".001", ".002", ".004"})
+    QVERIFY(WriteFile(base + ext, Pattern(2048, 97)));
+  (join ? window_->MenuJoin : window_->MenuChecksum)->trigger();
+  QVERIFY(
+      Choose(join ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum, base + ".001"));
+  const TErrorState& engine =
+      join ? static_cast<const TErrorState&>(*window_->Joiner) : *window_->Checksum;
+  QVERIFY(engine.HasError);
+  const QString message = ToQt(engine.ErrorMessage);
+  QVERIFY2(message.contains(base + ".003"), qPrintable(message));
+  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QCOMPARE(observer_.Messages, QList<QString>{message});
+  QCOMPARE((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text(), message);
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(window_->RunningTask, tkNone);
+
+  // A whole set chosen next clears the word.
+  QVERIFY(WriteFile(base + ".003", Pattern(2048, 98)));
+  QVERIFY(
+      Choose(join ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum, base + ".001"));
+  QVERIFY((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text().isEmpty());
+  QCOMPARE(observer_.Messages.size(), 1);
+}
+
 #include "test_pages.moc"
