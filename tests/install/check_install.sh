@@ -11,7 +11,7 @@ DESTDIR=$root cmake --install "$build" --prefix "$prefix" >/dev/null
 tree=$root$prefix
 id=io.github.fendro.Fendro
 
-expect=(bin/fendro-cli share/man/man1/fendro-cli.1.gz)
+expect=(bin/fendro-cli share/man/man1/fendro-cli.1.gz share/doc/fendro/copyright)
 completion=$(find "$tree" -path '*bash-completion/completions/fendro-cli')
 [ -n "$completion" ] || { echo "no bash completion installed" >&2; exit 1; }
 if [ "$ui" = ON ]; then
@@ -45,10 +45,10 @@ if [ -f "$framework" ]; then
     comp fendro-cli -s 5 checksum -' _ "$framework" "$completion")
   want="checksum join split
 --help --version
---help --output-dir= --size= -h -o -s
+--help --output-dir= --progress --quiet --size= -h -o -q -s
 outdir
 outdir set.001
---help -h"
+--help --progress --quiet -h -q"
   [ "$got" = "$want" ] || { printf 'completion:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; exit 1; }
 fi
 have() { command -v "$1" >/dev/null; }
