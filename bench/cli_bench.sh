@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times fendro-cli against the standard tools doing the same work, side by side in one run:
 #   split    vs  GNU split -b 1433600 -d -a 3 --numeric-suffixes=1
-#   join     vs  cat of the same parts into one file
+#   join     vs  cat of the same parts into one file, and vs cat followed by sync -d of that
+#            file: our join flushes its output before it takes its name, so that a crash
+#            cannot leave a short file under it; the second peer does the same work
 #   checksum vs  cksum
 # Each figure is the median of several runs with the file in the page cache; the ratio is
 # our time divided by theirs. Also prints our peak resident memory.
@@ -73,7 +75,7 @@ bench_size() {
   local digits=3
   [ $((mib * 1024 * 1024 / 1433600)) -ge 999 ] && digits=4
 
-  local -a s_ours=() s_theirs=() j_ours=() j_theirs=() c_ours=() c_theirs=()
+  local -a s_ours=() s_theirs=() j_ours=() j_theirs=() j_synced=() c_ours=() c_theirs=()
   for ((i = 0; i < runs; i++)); do
     rm -f "$work"/ours/* "$work"/theirs/*; settle
     s_ours+=("$(time_ours "$cli" split "$src" -s 1400 -o "$work/ours")")
@@ -87,6 +89,9 @@ bench_size() {
     settle
     j_theirs+=("$(time_theirs sh -c 'cat "$1"/data.bin.[0-9]* > "$2"' sh "$work/theirs" "$work/joined.cat")")
     settle
+    rm -f "$work/joined.cat"; settle
+    j_synced+=("$(time_theirs sh -c 'cat "$1"/data.bin.[0-9]* > "$2" && sync -d "$2"' sh "$work/theirs" "$work/joined.cat")")
+    settle
     cmp -s "$src" "$work/ours/data.bin" || { echo "joined file differs from the source" >&2; exit 1; }
     rm -f "$work/ours/data.bin" "$work/joined.cat"; settle
 
@@ -94,13 +99,15 @@ bench_size() {
     c_theirs+=("$(time_theirs cksum "$src")")
   done
 
-  local so st jo jt co ct
+  local so st jo jt js co ct
   so=$(printf '%s\n' "${s_ours[@]}" | median); st=$(printf '%s\n' "${s_theirs[@]}" | median)
   jo=$(printf '%s\n' "${j_ours[@]}" | median); jt=$(printf '%s\n' "${j_theirs[@]}" | median)
+  js=$(printf '%s\n' "${j_synced[@]}" | median)
   co=$(printf '%s\n' "${c_ours[@]}" | median); ct=$(printf '%s\n' "${c_theirs[@]}" | median)
   printf '%-9s %10s %10s %7s\n' task "ours (s)" "theirs (s)" ratio
   printf '%-9s %10.3f %10.3f %7s   (vs split -a %s)\n' split "$so" "$st" "$(ratio "$so" "$st")" "$digits"
   printf '%-9s %10.3f %10.3f %7s   (vs cat)\n' join "$jo" "$jt" "$(ratio "$jo" "$jt")"
+  printf '%-9s %10.3f %10.3f %7s   (vs cat, then sync -d of the file)\n' join "$jo" "$js" "$(ratio "$jo" "$js")"
   printf '%-9s %10.3f %10.3f %7s   (vs cksum)\n' checksum "$co" "$ct" "$(ratio "$co" "$ct")"
   awk -v k="$(cat "$work/peak")" 'BEGIN { printf "peak resident memory of fendro-cli: %.1f MiB\n", k / 1024 }'
   rm -rf "$work/src" "$work/ours" "$work/theirs"
