@@ -1,13 +1,14 @@
 // fendro-cli: the command-line companion. Drives the same engines as the window, for
 // scripts, servers and batch use.
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "Console.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
@@ -15,6 +16,7 @@
 #include "MJoin.h"
 #include "MSplit.h"
 #include "MUtil.h"
+#include "Path.h"
 
 namespace {
 
@@ -55,21 +57,11 @@ struct UsageError {
   std::string message;
 };
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  interrupted = 1;
-}
-
 // Ctrl-C and termination become the running engine's abort request, taken after a block.
 void WatchInterrupts(bool& aborted) {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  InstallInterruptHandler();
   SetProcessMessagesHook([&aborted] {
-    if (interrupted)
+    if (InterruptRequested())
       aborted = true;
   });
 }
@@ -258,8 +250,17 @@ int main(int argc, char** argv) {
   // A script reading our output must see every line, also on failure.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SetMessageBeepHook([](int) {});
+  UseUtf8Console();
+  // File names as UTF-8, whatever the system's code page, and in the native path syntax.
+  std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) {
+    argument = NativePath(std::move(argument));
+    pointers.push_back(argument.data());
+  }
+  pointers.push_back(nullptr);
   try {
-    return Run(argc, argv);
+    return Run(static_cast<int>(arguments.size()), pointers.data());
   } catch (const UsageError& e) {
     std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
     return kExitUsage;

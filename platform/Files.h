@@ -66,7 +66,11 @@ class TUntypedFile {
   void Refill();
   void ReleaseQuietly();
 
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the Win32 HANDLE; null when closed
+#else
   int fd_ = -1;
+#endif
   bool writing_ = false;
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
