@@ -64,4 +64,26 @@ grep -q '^fendro-cli: absent.bin: no such file' err.out || fail "missing file: $
 status=0
 run split "joined/$name" -s 0 2>err.out >/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "part size 0: exit $status"
+# Ctrl-C (SIGINT, which Wine hands to the console control handler) while split is held up
+# writing to a full pipe: it stops after the block in hand, keeps the parts, exits 130.
+mkdir "$work/int" && cd "$work/int"
+head -c 20000000 /dev/zero >zeros.bin
+mkfifo listing
+"$emulator" "$foreign" split zeros.bin -s 1 >listing 2>err.out &
+pid=$!
+exec 3<listing
+for _ in $(seq 100); do
+  [ "$(find . -name 'zeros.bin.*' | wc -l)" -gt 100 ] && break
+  sleep 0.1
+done
+kill -INT "$pid"
+printed=$(tr -d '\r' <&3 | wc -l)
+exec 3<&-
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 130 ] || fail "interrupted split: exit $status, $(cat err.out)"
+written=$(find . -name 'zeros.bin.*' | wc -l)
+[ "$printed" -eq "$written" ] || fail "interrupted split printed $printed parts, wrote $written"
+[ "$written" -lt 19532 ] || fail "interrupted split ran to its end"
+
 echo "fendro-cli under $emulator: same parts, file and checksums ($win_file) as the native build"
