@@ -1,6 +1,7 @@
 #include "MChecksum.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -52,6 +53,7 @@ void TChecksum::CalcFile(const std::string& path) {
     do {
       r = file.BlockRead(batch.data() + filled, kBlockSize);
       filled += static_cast<std::size_t>(r);
+      Progress.BytesDone += r;
       if (filled + kBlockSize > batch.size())
         feed();
       ProcessMessages();
@@ -61,6 +63,8 @@ void TChecksum::CalcFile(const std::string& path) {
   } catch (const Exception& e) {
     feed();
     SetError(e.Message());
+    if (failure_.Result == rrNone)
+      failure_ = FailedOutcome(e, path);
   }
 }
 
@@ -73,6 +77,7 @@ void TChecksum::SetFileName(const std::string& path) {
     IsSplitSet = true;
     BaseName = path.substr(0, path.size() - 4);
     TotalSize = CountParts();
+    SetError(gap_);  // a set with a gap fails here, before a run is started
   } else {
     BaseName = path;
     IsSplitSet = false;
@@ -88,6 +93,7 @@ std::int64_t TChecksum::CountParts() {
   const TPartWalk walk = WalkParts(BaseName);
   TotalSize = walk.TotalSize;
   FileCount = walk.Count;
+  gap_ = GapMessage(BaseName, walk);
   return TotalSize;
 }
 
@@ -98,19 +104,69 @@ void TChecksum::Reset() {
 
 void TChecksum::Calculate() {
   Reset();
-  if (FileCount == 1) {
-    CalcFile(FileName);
-  } else if (FileCount >= 2) {
-    std::int32_t n = 1;
-    std::string name = PartFileName(BaseName, n);
-    while (FileExists(name) && !Aborted) {
-      if (OnProgress)
-        OnProgress(name);
-      CalcFile(name);
-      ++n;
-      name = PartFileName(BaseName, n);
+  Outcome = TOutcome{};
+  Progress = TProgressInfo{};
+  Progress.BytesTotal = TotalSize;
+  Progress.PartCount = FileCount;
+  failure_ = TOutcome{};
+  std::string name = FileName;
+  // A set is read as it is now; the analysis' count only tells which parts must be there.
+  std::int32_t count = FileCount;
+  if (IsSplitSet) {
+    // With a gap no value would be that of the whole.
+    TPartWalk walk;
+    try {
+      walk = WalkParts(BaseName);
+    } catch (const Exception& e) {
+      SetError(e.Message());
+      Outcome = FailedOutcome(e, FileName);
+      return;
     }
+    if (walk.HasGap()) {
+      SetError(GapMessage(BaseName, walk));
+      Outcome = EndedOutcome(rrFailed, ErrorMessage, PartFileName(BaseName, walk.Count + 1));
+      return;
+    }
+    count = std::max(walk.Count, std::min(FileCount, 1));
   }
+  try {
+    if (count == 0) {
+      // Nothing was found to read: why is the outcome, not a value of 0.
+      try {
+        CalcFile(FileName);
+      } catch (const Exception& e) {
+        SetError(e.Message());
+        failure_ = FailedOutcome(e, FileName);
+      }
+    } else if (count == 1) {
+      Progress.Part = 1;
+      CalcFile(FileName);
+    } else {
+      std::int32_t n = 1;
+      name = PartFileName(BaseName, n);
+      // A part that failed ends the run: its error stays for the owner to see.
+      while (FileExists(name) && !Aborted && failure_.Result == rrNone) {
+        Progress.Part = n;
+        if (OnProgress)
+          OnProgress(name);
+        CalcFile(name);
+        ++n;
+        name = PartFileName(BaseName, n);
+      }
+      // A part seen by the analysis and gone now: the set broke during the run.
+      if (!Aborted && failure_.Result == rrNone && n <= std::max(count, FileCount)) {
+        SetError(IoErrorMessage(ENOENT, name));
+        failure_ = EndedOutcome(rrFailed, ErrorMessage, name);
+      }
+    }
+  } catch (const Exception& e) {
+    Outcome = FailedOutcome(e, name);
+    throw;
+  }
+  if (failure_.Result != rrNone)
+    Outcome = failure_;
+  else
+    Outcome = EndedOutcome(Aborted ? rrAborted : rrDone);
 }
 
 std::string ChecksumText(std::int32_t value) {

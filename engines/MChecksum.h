@@ -48,7 +48,10 @@ class TChecksum : public TErrorState {
 
  private:
   static constexpr std::size_t kBatchBlocks = 64;
-  std::vector<unsigned char> batch_;  // reused from run to run: nothing allocated per block
+  std::vector<unsigned char> batch_;
+  TOutcome failure_;  // the run's first failed read
+  std::string gap_;   // the last analysis' gap message; empty without a gap  // reused from run to
+                      // run: nothing allocated per block
 };
 
 // The register as eight upper-case hexadecimal digits.

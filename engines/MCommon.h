@@ -26,6 +26,11 @@ struct TOutcome {
   bool Succeeded() const { return Result == rrDone; }
 };
 
+class Exception;
+// The outcome of a run that ended in e: its text, and the file it names (path otherwise).
+TOutcome FailedOutcome(const Exception& e, const std::string& path);
+TOutcome EndedOutcome(TRunResult result, std::string message = {}, std::string path = {});
+
 // How far a run has got; updated by the engine per block, read by its owner at any time
 // during the run (from OnProgress or from the message pump).
 struct TProgressInfo {
@@ -38,12 +43,22 @@ struct TProgressInfo {
 // a + b, raising EIntOverflow when the sum leaves the signed 64-bit range.
 std::int64_t AddSize(std::int64_t a, std::int64_t b);
 
-// The consecutive parts base.001, base.002, ... up to the first that does not exist.
+// The consecutive parts base.001, base.002, ... up to the first that does not exist, and
+// the parts that follow that gap.
 struct TPartWalk {
   std::int32_t Count = 0;
   std::int64_t TotalSize = 0;  // their sizes added up; EIntOverflow past the 64-bit range
+  // The lowest and the highest part numbered above the first missing one; 0 when none.
+  std::int32_t FirstAfterGap = 0;
+  std::int32_t LastAfterGap = 0;
+
+  bool HasGap() const { return FirstAfterGap != 0; }
 };
+// Parts behind a gap are found in one scan of the directory for the names that
+// PartFileName gives (base + "." + the canonical number): exact, whatever their numbers.
 TPartWalk WalkParts(const std::string& base);
+// "Part B.003 is missing (B.004 to B.006 follow)"; empty for a walk without a gap.
+std::string GapMessage(const std::string& base, const TPartWalk& walk);
 
 // HasError and ErrorMessage with their two setters.
 struct TErrorState {

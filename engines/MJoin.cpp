@@ -1,6 +1,8 @@
 #include "MJoin.h"
 
+#include <cerrno>
 #include <limits>
+#include <string_view>
 
 #include "Exceptions.h"
 #include "Files.h"
@@ -26,7 +28,7 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   if (OutputDir.empty())
     OutputDir = SourceDir;
   if (lastFour != ".001") {
-    SetError("Invalid split file name");
+    SetError("Invalid split file name: " + path);
     return;
   }
   const std::string name = ExtractFileName(path);
@@ -34,12 +36,29 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   MakeOutputFileName();
   CountParts();
   FirstPartSize = FileSizeByName(path);
+  SetError(gap_);  // a set with a gap fails here, before a join is started
+}
+
+std::string NextJoinedName(const std::string& name) {
+  static constexpr std::string_view kJoined = ".joined";
+  const std::string::size_type at = name.rfind(kJoined);
+  if (at != std::string::npos) {
+    const std::string_view tail = std::string_view(name).substr(at + kJoined.size());
+    if (tail.empty())
+      return name + ".2";
+    if (tail.size() > 1 && tail.size() <= 10 && tail[0] == '.' &&
+        tail.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+      return name.substr(0, at + kJoined.size()) + "." +
+             std::to_string(std::stoll(std::string(tail.substr(1))) + 1);
+    }
+  }
+  return name + ".joined";
 }
 
 void TJoiner::MakeOutputFileName() {
   OutputFileName = OutputDir + BaseName;
-  if (FileExists(OutputFileName))
-    OutputFileName += ".joined";
+  while (FileExists(OutputFileName))
+    OutputFileName = NextJoinedName(OutputFileName);
 }
 
 std::int64_t TJoiner::CountParts() {
@@ -47,6 +66,7 @@ std::int64_t TJoiner::CountParts() {
   const TPartWalk walk = WalkParts(SourceDir + BaseName);
   TotalSize = walk.TotalSize;
   PartCount = walk.Count;
+  gap_ = GapMessage(SourceDir + BaseName, walk);
   return TotalSize;
 }
 
@@ -59,17 +79,25 @@ void TJoiner::SetOutputDir(const std::string& directory) {
 
 void TJoiner::Join() {
   ClearError();
+  Outcome = TOutcome{};
   try {
     if (IsBlank(SplitFileName)) {
-      SetError("Splitfilename not assigned");
+      Fail("Splitfilename not assigned", SplitFileName);
     } else if (!FileExists(SplitFileName)) {
-      SetError("splitfilename does not exist");
+      Fail("splitfilename does not exist: " + SplitFileName, SplitFileName);
     } else {
       JoinFiles(SourceDir + BaseName, OutputFileName);
     }
   } catch (const Exception& e) {
     SetError(e.Message());
+    if (Outcome.Result == rrNone)
+      Outcome = FailedOutcome(e, SplitFileName);
   }
+}
+
+void TJoiner::Fail(const std::string& message, const std::string& path) {
+  SetError(message);
+  Outcome = EndedOutcome(rrFailed, message, path);
 }
 
 namespace {
@@ -78,47 +106,121 @@ constexpr std::int64_t kCopyAhead = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
+  Outcome = TOutcome{};
+  Progress = TProgressInfo{};
+  std::string current = PartFileName(sourceBase, 1);
+  try {
+    // The set as it is now: a gap fails the join before anything is written.
+    const TPartWalk walk = WalkParts(sourceBase);
+    if (walk.HasGap()) {
+      current = PartFileName(sourceBase, walk.Count + 1);
+      throw Exception(GapMessage(sourceBase, walk));
+    }
+    Progress.BytesTotal = walk.TotalSize;
+    Progress.PartCount = walk.Count;
+    RunJoin(sourceBase, destination, current);
+  } catch (const Exception& e) {
+    Outcome = FailedOutcome(e, current);
+    throw;
+  }
+}
+
+namespace {
+// The unfinished output: deleted unless it was renamed to its final name.
+struct TTemporaryOutput {
+  std::string Path;
+  ~TTemporaryOutput() {
+    if (!Path.empty())
+      DeleteFile(Path);
+  }
+};
+}  // namespace
+
+void TJoiner::RunJoin(const std::string& sourceBase, const std::string& destination,
+                      std::string& current) {
   Aborted = false;
   ClearError();
   std::int32_t n = 1;
   std::string name = PartFileName(sourceBase, n);
+  Progress.Part = n;
   TUntypedFile input;
   input.OpenRead(name);
+  current = destination;
+  CheckOutputPath(destination);
+  // Declared before the file so that the file is closed before it is deleted.
+  TTemporaryOutput temporary;
   TUntypedFile output;
-  output.Rewrite(destination);
-
   int r = 0;
   int w = 0;
-  for (;;) {
-    if (OnProgress)
-      OnProgress(name);
-    r = output.BlockCopy(input, kBlockSize, kCopyAhead, w);
-    ProcessMessages();
-    if (w != r || Aborted)
-      break;
-    if (r == kBlockSize)
-      continue;
-    input.Close();
-    ++n;
-    name = PartFileName(sourceBase, n);
-    if (!FileExists(name)) {
-      output.Close();
-      return;
+  try {
+    output.CreateTemporary(destination);
+    temporary.Path = output.Path();
+    current = name;
+    for (;;) {
+      if (OnProgress)
+        OnProgress(name);
+      r = output.BlockCopy(input, kBlockSize, kCopyAhead, w);
+      Progress.BytesDone += w;
+      ProcessMessages();
+      if (w != r || Aborted)
+        break;
+      if (r == kBlockSize)
+        continue;
+      input.Close();
+      ++n;
+      name = PartFileName(sourceBase, n);
+      if (!FileExists(name)) {
+        // A part seen at the start and gone now: the set broke during the join.
+        if (n <= Progress.PartCount)
+          RaiseInOutError(ENOENT, name);
+        current = destination;
+        output.CloseSynced();
+        const std::string final = Publish(temporary.Path, destination);
+        temporary.Path.clear();
+        Outcome = EndedOutcome(rrDone, {}, final);
+        return;
+      }
+      current = name;
+      Progress.Part = n;
+      input.OpenRead(name);
     }
-    input.OpenRead(name);
+  } catch (const EInOutError& e) {
+    // The user knows the file by the name it was to have, not by its temporary one.
+    if (e.Path == output.Path())
+      RaiseInOutError(e.ErrorCode, destination);
+    throw;
   }
   input.Close();
+  current = destination;
+  // The output is discarded; whatever it held unwritten does not matter.
+  try {
+    output.Close();
+  } catch (const Exception&) {
+  }
   if (Aborted) {
-    // The partial output is discarded; whatever it held unwritten does not matter.
-    try {
-      output.Close();
-    } catch (const Exception&) {
-    }
-    DeleteFile(destination);
+    Outcome = EndedOutcome(rrAborted, {}, destination);
     return;
   }
-  output.Close();
-  SetError("Destination drive full, write protected or not ready");
+  SetError("Destination drive full, write protected or not ready: " + destination);
+  Outcome = EndedOutcome(rrDiskFull, ErrorMessage, destination);
+}
+
+std::string TJoiner::Publish(const std::string& temporary, const std::string& destination) {
+  // Never over an existing file, save this joiner's own earlier output of that name; a
+  // name taken since the analysis moves on to the next free one.
+  for (std::string target = destination;; target = NextJoinedName(target)) {
+    const TEntryKind kind = EntryKindOf(target);
+    const bool replace = kind == TEntryKind::Link ||
+                         (kind == TEntryKind::File && ownOutput_ && FileIdOf(target) == ownOutput_);
+    if (replace ? RenameReplacing(temporary, target) : RenameNoReplace(temporary, target)) {
+      ownOutput_ = FileIdOf(target);
+      if (destination == OutputFileName)
+        OutputFileName = target;
+      return target;
+    }
+    if (errno != EEXIST)
+      RaiseInOutError(errno, target);
+  }
 }
 
 }  // namespace fendro

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "Files.h"
 #include "MCommon.h"
 
 namespace fendro {
+
+// The next name to try when name is taken: NAME.joined, NAME.joined.2, NAME.joined.3, ...
+std::string NextJoinedName(const std::string& name);
 
 class TJoiner : public TErrorState {
  public:
@@ -22,13 +27,16 @@ class TJoiner : public TErrorState {
   void SetSplitFileName(const std::string& path);
   // Appends the separator when missing and recomputes OutputFileName.
   void SetOutputDir(const std::string& directory);
-  // OutputDir + BaseName, or the same + ".joined" when that name is taken.
+  // OutputDir + BaseName; when that is taken, the first free of NAME.joined, NAME.joined.2,
+  // NAME.joined.3, ...
   void MakeOutputFileName();
   // Sets TotalSize and PartCount from the consecutive parts on disk; yields TotalSize.
   std::int64_t CountParts();
   // Checks the chosen set and runs JoinFiles; run-time errors end in the error state.
   void Join();
-  // The copy loop: sourceBase.001, sourceBase.002, ... into destination.
+  // The copy loop: sourceBase.001, sourceBase.002, ... into a temporary file beside
+  // destination, renamed to it (never over another file) once complete and on the device.
+  // A set with a gap fails before anything is written.
   void JoinFiles(std::string sourceBase, std::string destination);
 
   std::string SplitFileName;
@@ -43,6 +51,17 @@ class TJoiner : public TErrorState {
   TProgressEvent OnProgress;
   TOutcome Outcome;        // how the last run ended
   TProgressInfo Progress;  // how far the current run has got
+
+ private:
+  // Records message as the error and the run's failure concerning path.
+  void Fail(const std::string& message, const std::string& path);
+  // JoinFiles' work; current names the file that an exception concerns.
+  void RunJoin(const std::string& sourceBase, const std::string& destination, std::string& current);
+  // Renames the complete temporary output to destination or the next free name; yields it.
+  std::string Publish(const std::string& temporary, const std::string& destination);
+
+  std::string gap_;                   // the last analysis' gap message; empty without a gap
+  std::optional<TFileId> ownOutput_;  // the file the last join wrote, which a rerun replaces
 };
 
 }  // namespace fendro

@@ -39,32 +39,80 @@ void TFileSplitter::Split() {
 }
 
 void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
-  std::int32_t n = 1;
-  std::string name = PartFileName(destinationBase, n);
   if (OnProgress)
-    OnProgress(name);
-  while (FileExists(name)) {
-    DeleteFile(name);  // a part that cannot be deleted is passed over
-    ++n;
-    name = PartFileName(destinationBase, n);
+    OnProgress(PartFileName(destinationBase, 1));
+  DeleteStaleParts(destinationBase, 1);
+}
+
+void TFileSplitter::DeleteStaleParts(const std::string& destinationBase, std::int32_t first) {
+  for (std::int32_t n = first; FileExists(PartFileName(destinationBase, n)); ++n) {
+    DeleteFile(PartFileName(destinationBase, n));  // one that cannot be deleted is passed over
   }
+}
+
+void TFileSplitter::ReportDiskFull(const std::string& path) {
+  MessageBeep(kBeepSimple);
+  Outcome = EndedOutcome(rrDiskFull, "Error: out of disk space: " + path, path);
+  ShowMessage(Outcome.Message);
 }
 
 void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
                               std::int32_t blocksPerPart) {
+  Outcome = TOutcome{};
+  Progress = TProgressInfo{};
+  std::string current = source;  // the file an error concerns
+  std::int32_t written = 0;      // parts this run has created
+  try {
+    RunSplit(source, destinationBase, blocksPerPart, current, written);
+  } catch (const Exception& e) {
+    // Parts of an older set after the ones written would be joined onto them.
+    if (written > 0)
+      DeleteStaleParts(destinationBase, written + 1);
+    const auto* io = dynamic_cast<const EInOutError*>(&e);
+    if (io != nullptr && IsDiskFullError(io->ErrorCode)) {
+      // One report of a full disk, whichever write met it.
+      if (Outcome.Result != rrDiskFull)
+        ReportDiskFull(io->Path.empty() ? current : io->Path);
+      return;
+    }
+    Outcome = FailedOutcome(e, current);
+    throw;
+  }
+  DeleteStaleParts(destinationBase, written + 1);
+  if (Outcome.Result == rrNone)
+    Outcome = EndedOutcome(Aborted ? rrAborted : rrDone);
+}
+
+void TFileSplitter::RunSplit(const std::string& source, const std::string& destinationBase,
+                             std::int32_t blocksPerPart, std::string& current,
+                             std::int32_t& written) {
   // The parameters are the run's own copies: the owner may change the fields meanwhile.
   if (blocksPerPart < 1)
     throw Exception(kPartSizeTooSmall);
   Aborted = false;
+  // The source proves readable, and nothing in the way of the new parts is the source or
+  // other than a file or link, before an older set is touched.
+  TUntypedFile input;
+  input.OpenRead(source);
+  const std::int64_t size = input.Size();
+  const std::int64_t partBytes = std::int64_t{blocksPerPart} * kBlockSize;
+  const auto partCount =
+      size > 0 ? static_cast<std::int32_t>((size + partBytes - 1) / partBytes) : 0;
+  Progress.BytesTotal = size > 0 ? size : -1;
+  Progress.PartCount = partCount;
+  for (std::int32_t k = 1; k <= std::max(partCount, 1); ++k) {
+    current = PartFileName(destinationBase, k);
+    CheckOutputPath(current, &input);
+  }
+  current = PartFileName(destinationBase, 1);
   DeleteOldParts(destinationBase);
 
   std::int32_t part = 1;
   std::string partName = PartFileName(destinationBase, part);
-  TUntypedFile input;
-  input.OpenRead(source);
-  const std::int64_t size = input.Size();
+  Progress.Part = part;
   TUntypedFile output;
-  output.Rewrite(partName);
+  output.Rewrite(partName, input);
+  written = part;
 
   std::int64_t blocks = 0;
   int r = 0;
@@ -72,14 +120,22 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
   for (;;) {
     if (OnProgress)
       OnProgress(partName);
-    // Copying ahead stops at the end of the current part.
-    const std::int64_t partLeft = (blocksPerPart - blocks % blocksPerPart) * kBlockSize;
-    r = output.BlockCopy(input, kBlockSize, partLeft, w);
+    if (size > 0) {
+      // Copying ahead stops at the end of the current part.
+      const std::int64_t partLeft = (blocksPerPart - blocks % blocksPerPart) * kBlockSize;
+      r = output.BlockCopy(input, kBlockSize, partLeft, w);
+    } else {
+      // A size of 0 proves nothing (/proc, some FUSE files): read until a read gives 0,
+      // through the buffer, since a kernel copy may report such a file as empty.
+      r = input.BlockRead(buffer_.data(), kBlockSize);
+      w = output.BlockWrite(buffer_.data(), r);
+    }
+    Progress.BytesDone += w;
     ProcessMessages();
     ++blocks;
     if (Aborted)
       break;
-    if (blocks * kBlockSize >= size)
+    if (size > 0 && blocks * kBlockSize >= size)
       break;
     if (r != kBlockSize)
       break;
@@ -89,14 +145,17 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
       ++part;
       output.Close();
       partName = PartFileName(destinationBase, part);
-      output.Rewrite(partName);
+      current = partName;
+      Progress.Part = part;
+      output.Rewrite(partName, input);
+      written = part;
     }
   }
-  if (w != r) {
-    MessageBeep(kBeepSimple);
-    ShowMessage("Error: out of disk space");
-  }
+  current = partName;
+  if (w != r)
+    ReportDiskFull(partName);
   output.Close();
+  current = source;
   input.Close();
 }
 

@@ -2,6 +2,7 @@
 // named base.001, base.002, ... after an older set of the same name has been deleted.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -31,8 +32,11 @@ class TFileSplitter {
   void Split();
   // Deletes base.001, base.002, ... up to the first number that does not exist.
   void DeleteOldParts(const std::string& destinationBase);
-  // The split loop. File errors raise EInOutError; a full disk is reported with a beep and
-  // "Error: out of disk space". A part size below 1 raises before anything is touched.
+  // The split loop: opens and checks the source and the parts' names, deletes the older set,
+  // writes the parts, then deletes older parts that follow the new ones without a gap.
+  // File errors raise EInOutError; a full disk, met by any write, is reported with a beep
+  // and "Error: out of disk space: PATH". A part size below 1 raises before anything is
+  // touched.
   void SplitFile(std::string source, std::string destinationBase, std::int32_t blocksPerPart);
 
   std::string FileName;
@@ -47,6 +51,16 @@ class TFileSplitter {
 
  private:
   void MakeFirstPartName();
+  // SplitFile's work; current names the file that an exception concerns.
+  // and written the highest part created.
+  void RunSplit(const std::string& source, const std::string& destinationBase,
+                std::int32_t blocksPerPart, std::string& current, std::int32_t& written);
+  // Deletes base.first, base.(first+1), ... up to the first number that does not exist.
+  void DeleteStaleParts(const std::string& destinationBase, std::int32_t first);
+  // The beep and the one message of a full disk, met writing path.
+  void ReportDiskFull(const std::string& path);
+
+  std::array<unsigned char, kBlockSize> buffer_{};
 };
 
 }  // namespace fendro

@@ -23,9 +23,10 @@ class Exception : public std::exception {
 // A failed open, read, write or close; ErrorCode is the operating system's (errno).
 class EInOutError : public Exception {
  public:
-  EInOutError(int errorCode, std::string message)
-      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  EInOutError(int errorCode, std::string message, std::string path = {})
+      : Exception(std::move(message)), ErrorCode(errorCode), Path(std::move(path)) {}
   int ErrorCode;
+  std::string Path;  // the file concerned; empty when not known
 };
 
 // The error code of a volume that cannot be read (no medium, not mounted, unreadable root).
@@ -35,11 +36,30 @@ inline constexpr int kErrorNotReady = 21;
 inline constexpr int kErrorNotReady = 123;  // ENOMEDIUM
 #endif
 
+// The code of a write that found no room (disk or quota full).
+bool IsDiskFullError(int errorCode);
+
 // Text for an operating-system error code, as shown to the user.
 std::string IoErrorMessage(int errorCode);
 
+// The system's own words for an error code ("Is a directory").
+std::string SystemErrorText(int errorCode);
+
+// That text followed by ": " and path; "I/O error %d" also gets the system's reason:
+// "File access denied: /media/usb/a.003", "I/O error 21 (Is a directory): out/a.bin".
+std::string IoErrorMessage(int errorCode, const std::string& path);
+
 // Throws EInOutError with the text for errorCode.
 [[noreturn]] void RaiseInOutError(int errorCode);
+// The same for the file at path, named in the text and carried by the error.
+[[noreturn]] void RaiseInOutError(int errorCode, const std::string& path);
+
+// What stands at a path is no regular file (a FIFO, socket, device or directory).
+inline constexpr char kNotRegularFile[] = "Not a regular file";
+// An output would overwrite a file that the run reads.
+inline constexpr char kFileBeingRead[] = "Refusing to overwrite a file being read";
+// Throws EInOutError (code EINVAL) with text + ": " + path.
+[[noreturn]] void RaiseRefusal(const char* text, const std::string& path);
 
 class EIntOverflow : public Exception {
  public:

@@ -6,8 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fendro {
+
+class TUntypedFile;
 
 // True only for a regular file (links followed). Directories, FIFOs, sockets and devices
 // count as absent: reading one as a part would hang or never end.
@@ -25,6 +28,34 @@ std::optional<std::int64_t> EntrySize(const std::string& path);
 // Creates one directory level; false (errno set) when it could not.
 bool CreateDir(const std::string& path);
 
+// What a directory entry is, a symbolic link not followed.
+enum class TEntryKind { None, File, Link, Other };  // Other: directory, FIFO, socket, device
+TEntryKind EntryKindOf(const std::string& path);
+
+// Which file an entry is (device and inode): hard links to one file have the same.
+struct TFileId {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  bool operator==(const TFileId&) const = default;
+};
+// The identity of the regular file at path, a link not followed; nothing for anything else.
+std::optional<TFileId> FileIdOf(const std::string& path);
+
+// Names of a directory's entries ("" is the current directory), without "." and "..";
+// empty when it cannot be read.
+std::vector<std::string> DirectoryNames(const std::string& directory);
+
+// Refuses with EInOutError, before anything is deleted or written, what an output may not
+// replace: a directory, FIFO, socket or device in the way, or the very file that `reading`
+// has open (hard links included). Nothing there, a regular file or a link (replaced when
+// the output is created, its target untouched) passes.
+void CheckOutputPath(const std::string& path, const TUntypedFile* reading = nullptr);
+
+// Renames without replacing: false, errno EEXIST, when the name is taken.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Renames over whatever entry the name holds; a link is replaced, never followed.
+bool RenameReplacing(const std::string& from, const std::string& to);
+
 // Full path of the running program's executable.
 std::string ProgramFileName();
 
@@ -40,8 +71,18 @@ class TUntypedFile {
   TUntypedFile(const TUntypedFile&) = delete;
   TUntypedFile& operator=(const TUntypedFile&) = delete;
 
-  void OpenRead(const std::string& path);         // read-only
-  void Rewrite(const std::string& path);          // create, or truncate when it exists
+  // Read-only, never blocking (a FIFO cannot hold the open); only a regular file opens.
+  void OpenRead(const std::string& path);
+  // Create, or truncate a regular file that exists. Never writes through a link (a link in
+  // the way is replaced) nor into anything but a regular file, and never blocks.
+  void Rewrite(const std::string& path);
+  // The same, refusing the file that `reading` has open.
+  void Rewrite(const std::string& path, const TUntypedFile& reading);
+  // Creates a new hidden file beside target, named to say what it is
+  // (".NAME.fendro-partial-XXXXXX"), to be renamed to target when complete.
+  void CreateTemporary(const std::string& target);
+  const std::string& Path() const { return path_; }
+  TFileId Id() const;                             // of the open file
   std::int64_t Size();                            // size in bytes of the open file
   int BlockRead(void* buffer, int count);         // bytes read, 0 at the end
   int BlockWrite(const void* buffer, int count);  // bytes written
@@ -52,6 +93,9 @@ class TUntypedFile {
   // cut off again when the file is closed.
   int BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written);
   void Close();  // flushes pending writes; raises on failure
+  // Close, with the data on the device first: a crash after a rename that follows cannot
+  // leave the name on an empty or short file.
+  void CloseSynced();
 
   // Size of the physical reads and writes: small enough to stay in the processor's cache.
   static constexpr std::size_t kChunkSize = 64 * 1024;
@@ -59,18 +103,27 @@ class TUntypedFile {
   static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
 
  private:
+  friend void CheckOutputPath(const std::string& path, const TUntypedFile* reading);
   void Flush();  // writes out pending bytes; stops quietly at a full disk
   int CopyAhead(TUntypedFile& source, int count, std::int64_t ahead);
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
   void CutCopiedAhead();
   void Refill();
   void ReleaseQuietly();
+  void Create(const std::string& path, const TUntypedFile* reading);
+#ifdef _WIN32
+  void StartWritingHandle(void* handle, const std::string& path);
+#else
+  void StartWriting(int fd, const std::string& path);
+#endif
+  void CloseFile(bool sync);
 
 #ifdef _WIN32
   void* handle_ = nullptr;  // the Win32 HANDLE; null when closed
 #else
   int fd_ = -1;
 #endif
+  std::string path_;  // named in every error
   bool writing_ = false;
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;

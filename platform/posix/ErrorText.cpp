@@ -1,9 +1,18 @@
 // errno to the texts the user sees.
 #include <cerrno>
+#include <cstring>
 
 #include "Exceptions.h"
 
 namespace fendro {
+
+bool IsDiskFullError(int errorCode) {
+  return errorCode == ENOSPC || errorCode == EDQUOT;
+}
+
+std::string SystemErrorText(int errorCode) {
+  return std::strerror(errorCode);
+}
 
 std::string IoErrorMessage(int errorCode) {
   switch (errorCode) {

@@ -1,10 +1,12 @@
 #include "Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -19,8 +21,22 @@ bool StatPath(const std::string& path, struct stat& info) {
   return CurrentSystemCalls().PathStat(path.c_str(), &info) == 0;
 }
 
-bool IsDiskFull(int error) {
-  return error == ENOSPC || error == EDQUOT;
+TFileId IdOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The refusal for what is no regular file; a directory says so in the system's words.
+[[noreturn]] void RaiseNotRegular(const struct stat& info, const std::string& path) {
+  if (S_ISDIR(info.st_mode))
+    RaiseInOutError(EISDIR, path);
+  RaiseRefusal(kNotRegularFile, path);
+}
+
+// Opened without blocking; later reads and writes are to wait as usual.
+void ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0)
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 }  // namespace
@@ -48,6 +64,62 @@ std::optional<std::int64_t> EntrySize(const std::string& path) {
 
 bool CreateDir(const std::string& path) {
   return CurrentSystemCalls().MakeDir(path.c_str(), 0777) == 0;
+}
+
+TEntryKind EntryKindOf(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || CurrentSystemCalls().LinkStat(path.c_str(), &info) != 0)
+    return TEntryKind::None;
+  if (S_ISLNK(info.st_mode))
+    return TEntryKind::Link;
+  return S_ISREG(info.st_mode) ? TEntryKind::File : TEntryKind::Other;
+}
+
+std::optional<TFileId> FileIdOf(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || CurrentSystemCalls().LinkStat(path.c_str(), &info) != 0 ||
+      !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return IdOf(info);
+}
+
+std::vector<std::string> DirectoryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr)
+    return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..")
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
+  struct stat info {};
+  if (CurrentSystemCalls().LinkStat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode))
+    return;
+  if (!S_ISREG(info.st_mode))
+    RaiseNotRegular(info, path);
+  if (reading != nullptr && reading->fd_ >= 0 && reading->Id() == IdOf(info))
+    RaiseRefusal(kFileBeingRead, path);
+}
+
+TFileId TUntypedFile::Id() const {
+  struct stat info {};
+  if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
+    RaiseInOutError(errno, path_);
+  return IdOf(info);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), true) == 0;
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), false) == 0;
 }
 
 std::string ProgramFileName() {
@@ -78,10 +150,22 @@ void TUntypedFile::ReleaseQuietly() {
 
 void TUntypedFile::OpenRead(const std::string& path) {
   ReleaseQuietly();
-  const int fd = CurrentSystemCalls().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  SystemCalls& calls = CurrentSystemCalls();
+  const int fd = calls.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path);
+  struct stat info {};
+  if (calls.FileStat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    const bool stated = info.st_mode != 0;
+    calls.Close(fd);
+    if (!stated)
+      RaiseInOutError(error, path);
+    RaiseNotRegular(info, path);
+  }
+  ClearNonBlocking(fd);
   fd_ = fd;
+  path_ = path;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
   writing_ = false;
   diskFull_ = false;
@@ -91,12 +175,82 @@ void TUntypedFile::OpenRead(const std::string& path) {
 }
 
 void TUntypedFile::Rewrite(const std::string& path) {
+  Create(path, nullptr);
+}
+
+void TUntypedFile::Rewrite(const std::string& path, const TUntypedFile& reading) {
+  Create(path, &reading);
+}
+
+void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) {
   ReleaseQuietly();
-  const int fd =
-      CurrentSystemCalls().Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    RaiseInOutError(errno);
+  SystemCalls& calls = CurrentSystemCalls();
+  // Not truncated yet: what is there may turn out to be a file that must not be touched.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = calls.Open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // A symbolic link in the way is replaced; its target is never touched.
+    if (calls.Unlink(path.c_str()) != 0)
+      RaiseInOutError(errno, path);
+    fd = calls.Open(path.c_str(), flags | O_EXCL, 0666);
+  }
+  if (fd < 0) {
+    if (errno == ENXIO)  // a FIFO that nobody reads
+      RaiseRefusal(kNotRegularFile, path);
+    RaiseInOutError(errno, path);
+  }
+  struct stat info {};
+  try {
+    if (calls.FileStat(fd, &info) != 0)
+      RaiseInOutError(errno, path);
+    if (!S_ISREG(info.st_mode))
+      RaiseNotRegular(info, path);
+    if (reading != nullptr && reading->fd_ >= 0 && reading->Id() == IdOf(info))
+      RaiseRefusal(kFileBeingRead, path);
+    if (info.st_size != 0 && calls.Truncate(fd, 0) != 0)
+      RaiseInOutError(errno, path);
+  } catch (const EInOutError&) {
+    calls.Close(fd);
+    throw;
+  }
+  ClearNonBlocking(fd);
+  StartWriting(fd, path);
+}
+
+void TUntypedFile::CreateTemporary(const std::string& target) {
+  ReleaseQuietly();
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string::size_type cut = target.rfind('/');
+  const std::string dir = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  // Unpredictable enough to make a clash rare; O_EXCL makes one harmless.
+  auto seed =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<std::uint64_t>(::getpid()) << 32);
+  for (int attempt = 0;; ++attempt) {
+    std::string path = dir + "." + name + ".fendro-partial-";
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      path += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    const int fd = CurrentSystemCalls().Open(
+        path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      StartWriting(fd, path);
+      return;
+    }
+    const int error = errno;
+    if (error != EEXIST || attempt == 100) {
+      path_ = path;  // so that the caller can tell the temporary file's errors
+      RaiseInOutError(error, path);
+    }
+  }
+}
+
+void TUntypedFile::StartWriting(int fd, const std::string& path) {
   fd_ = fd;
+  path_ = path;
   writing_ = true;
   diskFull_ = false;
   copiedAhead_ = 0;
@@ -108,10 +262,10 @@ void TUntypedFile::Rewrite(const std::string& path) {
 
 std::int64_t TUntypedFile::Size() {
   if (fd_ < 0)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   struct stat info {};
   if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path_);
   // Bytes not yet written out belong to the file as its user sees it.
   return static_cast<std::int64_t>(info.st_size) + (writing_ ? static_cast<std::int64_t>(end_) : 0);
 }
@@ -125,13 +279,13 @@ void TUntypedFile::Refill() {
       return;
     }
     if (errno != EINTR)
-      RaiseInOutError(errno);
+      RaiseInOutError(errno, path_);
   }
 }
 
 int TUntypedFile::BlockRead(void* buffer, int count) {
   if (fd_ < 0 || writing_)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
   while (done < count) {
@@ -154,11 +308,11 @@ void TUntypedFile::Flush() {
     const ssize_t n = CurrentSystemCalls().Write(fd_, buffer_.get() + written, end_ - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
-    } else if (n == 0 || IsDiskFull(errno)) {
+    } else if (n == 0 || IsDiskFullError(errno)) {
       diskFull_ = true;
     } else if (errno != EINTR) {
       end_ = 0;
-      RaiseInOutError(errno);
+      RaiseInOutError(errno, path_);
     }
   }
   end_ = 0;
@@ -166,7 +320,7 @@ void TUntypedFile::Flush() {
 
 int TUntypedFile::BlockWrite(const void* buffer, int count) {
   if (fd_ < 0 || !writing_)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   if (count <= 0 || diskFull_)
     return 0;
   const auto size = static_cast<std::size_t>(count);
@@ -183,11 +337,11 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
           fd_, static_cast<const unsigned char*>(buffer) + written, size - written);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
-      } else if (n == 0 || IsDiskFull(errno)) {
+      } else if (n == 0 || IsDiskFullError(errno)) {
         diskFull_ = true;
         break;
       } else if (errno != EINTR) {
-        RaiseInOutError(errno);
+        RaiseInOutError(errno, path_);
       }
     }
     return static_cast<int>(written);
@@ -208,7 +362,7 @@ bool KernelCannotCopy(int error) {
 
 int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written) {
   if (fd_ < 0 || !writing_ || source.fd_ < 0 || source.writing_)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   written = 0;
   if (count <= 0)
     return 0;
@@ -248,12 +402,12 @@ int TUntypedFile::CopyAhead(TUntypedFile& source, int count, std::int64_t ahead)
       break;  // end of the source
     } else if (errno == EINTR) {
       continue;
-    } else if (KernelCannotCopy(errno) || IsDiskFull(errno)) {
+    } else if (KernelCannotCopy(errno) || IsDiskFullError(errno)) {
       // A full disk shows again, and is reported, when the block is written through.
       kernelCopy_ = false;
       break;
     } else {
-      RaiseInOutError(errno);
+      RaiseInOutError(errno, path_);
     }
   }
   const auto take = static_cast<int>(std::min<std::int64_t>(count, copiedAhead_));
@@ -290,16 +444,24 @@ void TUntypedFile::CutCopiedAhead() {
     return;
   struct stat info {};
   if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path_);
   const off_t length = info.st_size - static_cast<off_t>(copiedAhead_);
   copiedAhead_ = 0;
   if (CurrentSystemCalls().Truncate(fd_, length) != 0)
-    RaiseInOutError(errno);
+    RaiseInOutError(errno, path_);
 }
 
 void TUntypedFile::Close() {
+  CloseFile(false);
+}
+
+void TUntypedFile::CloseSynced() {
+  CloseFile(true);
+}
+
+void TUntypedFile::CloseFile(bool sync) {
   if (fd_ < 0)
-    RaiseInOutError(EBADF);
+    RaiseInOutError(EBADF, path_);
   int error = 0;
   if (writing_) {
     const bool fullBefore = diskFull_;
@@ -313,6 +475,8 @@ void TUntypedFile::Close() {
     // Bytes already reported as written were lost: never let that pass as success.
     if (error == 0 && pending && diskFull_ && !fullBefore)
       error = ENOSPC;
+    if (error == 0 && sync && CurrentSystemCalls().Sync(fd_) != 0)
+      error = errno;
   }
   const int fd = fd_;
   fd_ = -1;
@@ -320,7 +484,7 @@ void TUntypedFile::Close() {
   if (CurrentSystemCalls().Close(fd) != 0 && errno != EINTR && error == 0)
     error = errno;
   if (error != 0)
-    RaiseInOutError(error);
+    RaiseInOutError(error, path_);
 }
 
 }  // namespace fendro

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace fendro {
 
 int SystemCalls::Open(const char* path, int flags, mode_t mode) {
@@ -34,6 +37,33 @@ ssize_t SystemCalls::CopyRange(int in, int out, std::size_t count) {
 }
 int SystemCalls::Truncate(int fd, off_t length) {
   return ::ftruncate(fd, length);
+}
+
+int SystemCalls::LinkStat(const char* path, struct stat* info) {
+  return ::lstat(path, info);
+}
+int SystemCalls::Sync(int fd) {
+  return ::fdatasync(fd);
+}
+int SystemCalls::Rename(const char* from, const char* to, bool noReplace) {
+  if (!noReplace)
+    return ::rename(from, to);
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    return -1;
+  // The file system cannot rename without replacing: a hard link cannot replace either.
+  if (::link(from, to) == 0)
+    return ::unlink(from);
+  if (errno == EEXIST)
+    return -1;
+  // Nor link: test, then rename, the best that is left.
+  struct stat info {};
+  if (::lstat(to, &info) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from, to);
 }
 
 namespace {

@@ -24,6 +24,10 @@ class SystemCalls {
   // copy_file_range from the current offset of in to that of out.
   virtual ssize_t CopyRange(int in, int out, std::size_t count);
   virtual int Truncate(int fd, off_t length);
+  virtual int LinkStat(const char* path, struct stat* info);  // lstat
+  virtual int Sync(int fd);                                   // fdatasync
+  // rename; with noReplace it fails with EEXIST instead of replacing an existing entry.
+  virtual int Rename(const char* from, const char* to, bool noReplace);
 };
 
 // The calls in force; the POSIX ones unless a test installed others.

@@ -3,10 +3,12 @@
 #include "WinApi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "Path.h"
 #include "WinText.h"
 
 namespace fendro {
@@ -23,8 +25,40 @@ bool IsDiskFull(DWORD error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
-[[noreturn]] void RaiseLastError() {
-  RaiseInOutError(static_cast<int>(::GetLastError()));
+[[noreturn]] void RaiseLastError(const std::string& path) {
+  RaiseInOutError(static_cast<int>(::GetLastError()), path);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The entry itself, for its attributes only: a reparse point (symbolic link, junction) is
+// opened as such, not followed.
+HANDLE OpenEntry(const std::string& path) {
+  return ::CreateFileW(WidePath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+TFileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+bool IsLink(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A disk file that is neither a directory nor a reparse point.
+bool IsRegular(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+  return ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// Reports a Win32 failure the way the POSIX callers read errno: EEXIST when the name is
+// taken, the Windows code otherwise (it is what RaiseInOutError maps).
+void SetErrnoFromLastError() {
+  const DWORD error = ::GetLastError();
+  errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST
+                                                                      : static_cast<int>(error);
 }
 
 // Opened for nothing but its attributes. Devices (CON, NUL, COM1, pipes) open as well,
@@ -71,6 +105,87 @@ bool CreateDir(const std::string& path) {
   return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
 }
 
+TEntryKind EntryKindOf(const std::string& path) {
+  if (path.empty())
+    return TEntryKind::None;
+  const HANDLE h = OpenEntry(path);
+  if (h == INVALID_HANDLE_VALUE)
+    return TEntryKind::None;
+  BY_HANDLE_FILE_INFORMATION info{};
+  TEntryKind kind = TEntryKind::Other;
+  if (IsRegular(h, info))
+    kind = TEntryKind::File;
+  else if (::GetFileType(h) == FILE_TYPE_DISK && IsLink(info.dwFileAttributes))
+    kind = TEntryKind::Link;
+  ::CloseHandle(h);
+  return kind;
+}
+
+std::optional<TFileId> FileIdOf(const std::string& path) {
+  if (path.empty())
+    return std::nullopt;
+  const HANDLE h = OpenEntry(path);
+  if (h == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = IsRegular(h, info);
+  ::CloseHandle(h);
+  if (!regular)
+    return std::nullopt;
+  return IdOf(info);
+}
+
+std::vector<std::string> DirectoryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  const std::string pattern =
+      (directory.empty() || IsPathDelimiter(directory.back()) ? directory
+                                                              : directory + kPathDelim) +
+      "*";
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW(WidePath(pattern).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE)
+    return names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..")
+      names.push_back(win32::WideToUtf8(name));
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return names;
+}
+
+void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
+  const HANDLE h = OpenEntry(path);
+  if (h == INVALID_HANDLE_VALUE)
+    return;  // nothing there, or nothing we may look at: the create will tell
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = IsRegular(h, info);
+  const bool link = !regular && ::GetFileType(h) == FILE_TYPE_DISK &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    IsLink(info.dwFileAttributes);
+  ::CloseHandle(h);
+  if (link)
+    return;
+  if (!regular)
+    RaiseRefusal(kNotRegularFile, path);
+  if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
+    RaiseRefusal(kFileBeingRead, path);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0))
+    return true;
+  SetErrnoFromLastError();
+  return false;
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  SetErrnoFromLastError();
+  return false;
+}
+
 std::string ProgramFileName() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -107,12 +222,17 @@ void TUntypedFile::ReleaseQuietly() {
 
 void TUntypedFile::OpenRead(const std::string& path) {
   ReleaseQuietly();
-  const HANDLE h = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const HANDLE h = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    RaiseLastError();
+    RaiseLastError(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!IsRegular(h, info)) {
+    ::CloseHandle(h);
+    RaiseRefusal(kNotRegularFile, path);
+  }
   handle_ = h;
+  path_ = path;
   writing_ = false;
   diskFull_ = false;
   if (!buffer_)
@@ -121,13 +241,83 @@ void TUntypedFile::OpenRead(const std::string& path) {
 }
 
 void TUntypedFile::Rewrite(const std::string& path) {
+  Create(path, nullptr);
+}
+
+void TUntypedFile::Rewrite(const std::string& path, const TUntypedFile& reading) {
+  Create(path, &reading);
+}
+
+namespace {
+HANDLE OpenForWriting(const std::string& path, DWORD disposition) {
+  // The reparse point itself, should one be there: written through, it would change its target.
+  return ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
+}
+}  // namespace
+
+void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) {
   ReleaseQuietly();
-  const HANDLE h =
-      ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Not truncated yet: what is there may turn out to be a file that must not be touched.
+  HANDLE h = OpenForWriting(path, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE)
-    RaiseLastError();
-  handle_ = h;
+    RaiseLastError(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!IsRegular(h, info) && ::GetFileType(h) == FILE_TYPE_DISK && IsLink(info.dwFileAttributes)) {
+    // A link in the way is replaced; its target is never touched.
+    ::CloseHandle(h);
+    if (!::DeleteFileW(WidePath(path).c_str()))
+      RaiseLastError(path);
+    h = OpenForWriting(path, CREATE_NEW);
+    if (h == INVALID_HANDLE_VALUE)
+      RaiseLastError(path);
+  }
+  try {
+    if (!IsRegular(h, info))
+      RaiseRefusal(kNotRegularFile, path);
+    if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
+      RaiseRefusal(kFileBeingRead, path);
+    if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(h))
+      RaiseLastError(path);
+  } catch (const EInOutError&) {
+    ::CloseHandle(h);
+    throw;
+  }
+  StartWritingHandle(h, path);
+}
+
+void TUntypedFile::CreateTemporary(const std::string& target) {
+  ReleaseQuietly();
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string dir = ExtractFilePath(target);
+  const std::string name = ExtractFileName(target);
+  // Unpredictable enough to make a clash rare; CREATE_NEW makes one harmless.
+  std::uint64_t seed = ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
+                       reinterpret_cast<std::uintptr_t>(this);
+  for (int attempt = 0;; ++attempt) {
+    std::string path = dir + "." + name + ".fendro-partial-";
+    for (int i = 0; i < 6; ++i) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      path += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    const HANDLE h = OpenForWriting(path, CREATE_NEW);
+    if (h != INVALID_HANDLE_VALUE) {
+      StartWritingHandle(h, path);
+      return;
+    }
+    const DWORD error = ::GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+      path_ = path;  // so that the caller can tell the temporary file's errors
+      RaiseInOutError(static_cast<int>(error), path);
+    }
+  }
+}
+
+void TUntypedFile::StartWritingHandle(void* handle, const std::string& path) {
+  handle_ = handle;
+  path_ = path;
   writing_ = true;
   diskFull_ = false;
   if (!buffer_)
@@ -135,12 +325,19 @@ void TUntypedFile::Rewrite(const std::string& path) {
   begin_ = end_ = 0;
 }
 
+TFileId TUntypedFile::Id() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle_ == nullptr || !::GetFileInformationByHandle(AsHandle(handle_), &info))
+    RaiseLastError(path_);
+  return IdOf(info);
+}
+
 std::int64_t TUntypedFile::Size() {
   if (handle_ == nullptr)
-    RaiseInOutError(ERROR_INVALID_HANDLE);
+    RaiseInOutError(ERROR_INVALID_HANDLE, path_);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(AsHandle(handle_), &size))
-    RaiseLastError();
+    RaiseLastError(path_);
   // Bytes not yet written out belong to the file as its user sees it.
   return static_cast<std::int64_t>(size.QuadPart) +
          (writing_ ? static_cast<std::int64_t>(end_) : 0);
@@ -149,14 +346,14 @@ std::int64_t TUntypedFile::Size() {
 void TUntypedFile::Refill() {
   DWORD n = 0;
   if (!::ReadFile(AsHandle(handle_), buffer_.get(), static_cast<DWORD>(kChunkSize), &n, nullptr))
-    RaiseLastError();
+    RaiseLastError(path_);
   begin_ = 0;
   end_ = n;
 }
 
 int TUntypedFile::BlockRead(void* buffer, int count) {
   if (handle_ == nullptr || writing_)
-    RaiseInOutError(ERROR_INVALID_HANDLE);
+    RaiseInOutError(ERROR_INVALID_HANDLE, path_);
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;
   while (done < count) {
@@ -175,7 +372,8 @@ int TUntypedFile::BlockRead(void* buffer, int count) {
 
 namespace {
 // Writes what it can; stops quietly at a full disk (diskFull set), raises on anything else.
-std::size_t WriteOut(HANDLE h, const unsigned char* data, std::size_t size, bool& diskFull) {
+std::size_t WriteOut(HANDLE h, const unsigned char* data, std::size_t size, bool& diskFull,
+                     const std::string& path) {
   std::size_t written = 0;
   while (written < size && !diskFull) {
     DWORD n = 0;
@@ -185,7 +383,7 @@ std::size_t WriteOut(HANDLE h, const unsigned char* data, std::size_t size, bool
     } else if (n == 0 && (::GetLastError() == ERROR_SUCCESS || IsDiskFull(::GetLastError()))) {
       diskFull = true;
     } else {
-      RaiseLastError();
+      RaiseLastError(path);
     }
   }
   return written;
@@ -195,12 +393,12 @@ std::size_t WriteOut(HANDLE h, const unsigned char* data, std::size_t size, bool
 void TUntypedFile::Flush() {
   const std::size_t pending = end_;
   end_ = 0;
-  WriteOut(AsHandle(handle_), buffer_.get(), pending, diskFull_);
+  WriteOut(AsHandle(handle_), buffer_.get(), pending, diskFull_, path_);
 }
 
 int TUntypedFile::BlockWrite(const void* buffer, int count) {
   if (handle_ == nullptr || !writing_)
-    RaiseInOutError(ERROR_INVALID_HANDLE);
+    RaiseInOutError(ERROR_INVALID_HANDLE, path_);
   if (count <= 0 || diskFull_)
     return 0;
   const auto size = static_cast<std::size_t>(count);
@@ -211,8 +409,8 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
       return 0;
   }
   if (size > kChunkSize) {
-    return static_cast<int>(
-        WriteOut(AsHandle(handle_), static_cast<const unsigned char*>(buffer), size, diskFull_));
+    return static_cast<int>(WriteOut(AsHandle(handle_), static_cast<const unsigned char*>(buffer),
+                                     size, diskFull_, path_));
   }
   std::memcpy(buffer_.get() + end_, buffer, size);
   end_ += size;
@@ -221,7 +419,7 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
 
 int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t, int& written) {
   if (handle_ == nullptr || !writing_ || source.handle_ == nullptr || source.writing_)
-    RaiseInOutError(ERROR_INVALID_HANDLE);
+    RaiseInOutError(ERROR_INVALID_HANDLE, path_);
   written = 0;
   if (count <= 0)
     return 0;
@@ -251,8 +449,16 @@ int TUntypedFile::CopyThroughBuffer(TUntypedFile& source, int count, int& writte
 }
 
 void TUntypedFile::Close() {
+  CloseFile(false);
+}
+
+void TUntypedFile::CloseSynced() {
+  CloseFile(true);
+}
+
+void TUntypedFile::CloseFile(bool sync) {
   if (handle_ == nullptr)
-    RaiseInOutError(ERROR_INVALID_HANDLE);
+    RaiseInOutError(ERROR_INVALID_HANDLE, path_);
   int error = 0;
   if (writing_) {
     const bool fullBefore = diskFull_;
@@ -265,13 +471,15 @@ void TUntypedFile::Close() {
     // Bytes already reported as written were lost: never let that pass as success.
     if (error == 0 && pending && diskFull_ && !fullBefore)
       error = ERROR_DISK_FULL;
+    if (error == 0 && sync && !::FlushFileBuffers(AsHandle(handle_)))
+      error = static_cast<int>(::GetLastError());
   }
   const HANDLE h = AsHandle(handle_);
   handle_ = nullptr;
   if (!::CloseHandle(h) && error == 0)
     error = static_cast<int>(::GetLastError());
   if (error != 0)
-    RaiseInOutError(error);
+    RaiseInOutError(error, path_);
 }
 
 }  // namespace fendro

@@ -269,25 +269,45 @@ TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
 }
 
 TEST_F(CliTest, InterruptedJoinDeletesItsOutput) {
-  // The output is a named pipe the test reads from: the join stays inside its run until the
-  // test drains the pipe, so the interrupt lands while it runs.
-  const std::string source = MakeFile("set.bin", 8 * 1024 * 1024);
+  // The join is stopped while its temporary output is short of the whole: it is then surely
+  // inside its run when the interrupt arrives on SIGCONT.
+  constexpr std::uintmax_t kSize = 64 * 1024 * 1024;
+  const std::string source = MakeFile("set.bin", kSize);
   ASSERT_EQ(RunCli({"split", source, "-s", "4096"}).status, 0);
   fs::create_directories(dir_ / "out");
-  const std::string output = Path("out") + "/set.bin";
-  ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
-  Child child({"join", source + ".001", "-o", Path("out")});
-  const int reader = open(output.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  char some[1024];
-  ASSERT_GT(read(reader, some, sizeof some), 0);
-  child.Signal(SIGINT);
-  ReadAll(reader);
-  close(reader);
-  const Result r = child.Finish();
-  EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(fs::exists(output));
+  const auto shortTemporary = [&] {
+    for (const auto& entry : fs::directory_iterator(dir_ / "out")) {
+      std::error_code error;
+      const auto size = fs::file_size(entry.path(), error);
+      if (entry.path().filename().string().rfind(".set.bin.fendro-partial-", 0) == 0 && !error &&
+          size < kSize)
+        return true;
+    }
+    return false;
+  };
+  bool interrupted = false;
+  for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+    fs::remove_all(dir_ / "out");
+    fs::create_directories(dir_ / "out");
+    Child child({"join", source + ".001", "-o", Path("out")});
+    for (int i = 0; i < 100000 && !interrupted; ++i) {
+      if (!shortTemporary())
+        continue;
+      child.Signal(SIGSTOP);
+      interrupted = shortTemporary();
+      if (interrupted)
+        child.Signal(SIGINT);
+      child.Signal(SIGCONT);
+      break;
+    }
+    const Result r = child.Finish();
+    if (!interrupted)
+      continue;
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+  }
+  EXPECT_TRUE(interrupted) << "the join never seen under way";
 }
 
 }  // namespace

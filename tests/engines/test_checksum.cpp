@@ -107,17 +107,6 @@ TEST_F(Checksum, LoneFirstPartIsReadWithoutProgress) {
   EXPECT_EQ(sum.Value, OracleValue(data));
 }
 
-TEST_F(Checksum, GapEndsSet) {
-  const Bytes one = RandomBytes(1500, 4), two = RandomBytes(20, 5);
-  WriteSet(dir / "x", {one, two, {}, RandomBytes(40, 6)});
-  std::filesystem::remove(dir / "x.003");
-  sum.SetFileName(dir / "x.001");
-  EXPECT_EQ(sum.FileCount, 2);
-  EXPECT_EQ(sum.TotalSize, 1520);
-  sum.Calculate();
-  EXPECT_EQ(sum.Value, OracleValue(Concat({one, two})));
-}
-
 TEST_F(Checksum, PartAddedAfterAnalysisIsRead) {
   const Bytes one = RandomBytes(1024, 7), two = RandomBytes(1, 8), three = RandomBytes(77, 9);
   WriteSet(dir / "x", {one, two});
@@ -149,19 +138,21 @@ INSTANTIATE_TEST_SUITE_P(Paths, ChecksumSingleNames,
                                            "dir.001/file"),
                          [](const auto& i) { return CaseName(i.index, i.param); });
 
-TEST_F(Checksum, AbsentFileFeedsNothing) {
-  sum.SetFileName(dir / "absent");
-  EXPECT_EQ(sum.FileCount, 0);
-  EXPECT_EQ(sum.TotalSize, 0);
-  sum.Value = 42;
-  sum.SetError("earlier");
-  sum.Calculate();
-  EXPECT_EQ(sum.Value, 0);
-  EXPECT_TRUE(sum.HasError);  // a run that reads nothing leaves the error state alone
-
-  sum.SetFileName(dir / "absent.001");
-  EXPECT_TRUE(sum.IsSplitSet);
-  EXPECT_EQ(sum.FileCount, 0);
+TEST_F(Checksum, AbsentFileFailsWithoutValue) {
+  // Nothing read is no checksum of 0: the run fails and says why.
+  for (const std::string name : {"absent", "absent.001"}) {
+    SCOPED_TRACE(name);
+    sum.SetFileName(dir / name);
+    EXPECT_EQ(sum.FileCount, 0);
+    EXPECT_EQ(sum.TotalSize, 0);
+    sum.Value = 42;
+    sum.Calculate();
+    EXPECT_EQ(sum.Value, 0);
+    EXPECT_TRUE(sum.HasError);
+    EXPECT_EQ(sum.ErrorMessage, "File not found: " + dir / name);
+    EXPECT_EQ(sum.Outcome.Result, rrFailed);
+    EXPECT_EQ(sum.Outcome.Path, dir / name);
+  }
 }
 
 TEST_F(Checksum, SecondRunGivesSameValue) {

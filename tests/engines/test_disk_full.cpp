@@ -39,36 +39,39 @@ class DiskFull : public EngineTest {
   bool mounted = false;
 };
 
-TEST_F(DiskFull, SplitNeverEndsInSilentSuccess) {
-  TFileSplitter splitter;
-  splitter.SetFileName(src);
-  splitter.SetOutputDir(small + "/");
-  splitter.SetPartSize(1400);
-  bool raised = false;
-  try {
-    splitter.Split();
-  } catch (const EInOutError& e) {
-    raised = true;
-    EXPECT_EQ(e.Message(), "Disk full");
-    EXPECT_TRUE(e.ErrorCode == ENOSPC || e.ErrorCode == EDQUOT) << e.ErrorCode;
-  }
-  const bool reported = messages == std::vector<std::string>{"Error: out of disk space"};
-  EXPECT_TRUE(raised || reported) << "a full disk ended in success";
-  if (reported) {
+TEST_F(DiskFull, SplitReportsOnceWhicheverWriteMeetsIt) {
+  // Part sizes that meet the full disk inside a part, at a part's first write and at the
+  // close that flushes a part.
+  for (const std::int32_t partSize : {1400, 100, 128, 512}) {
+    SCOPED_TRACE(partSize);
+    for (const auto& entry : std::filesystem::directory_iterator(small))
+      std::filesystem::remove(entry.path());
+    messages.clear();
+    beeps.clear();
+    TFileSplitter splitter;
+    splitter.SetFileName(src);
+    splitter.SetOutputDir(small + "/");
+    splitter.SetPartSize(partSize);
+    EXPECT_NO_THROW(splitter.Split());
+    ASSERT_EQ(messages.size(), 1u) << "a full disk ended in success";
+    const std::string& path = splitter.Outcome.Path;
+    EXPECT_EQ(messages[0], "Error: out of disk space: " + path);
+    EXPECT_EQ(path.rfind(small + "/source.bin.", 0), 0u) << path;
     EXPECT_EQ(beeps, std::vector<int>{-1});
-  }
-  EXPECT_FALSE(raised && reported);
+    EXPECT_EQ(splitter.Outcome.Result, rrDiskFull);
+    EXPECT_EQ(splitter.Outcome.Message, messages[0]);
 
-  std::int64_t onDisk = 0;
-  for (int k = 1; Exists(PartName(small + "/source.bin", k)); ++k) {
-    onDisk +=
-        static_cast<std::int64_t>(std::filesystem::file_size(PartName(small + "/source.bin", k)));
+    std::int64_t onDisk = 0;
+    for (int k = 1; Exists(PartName(small + "/source.bin", k)); ++k) {
+      onDisk +=
+          static_cast<std::int64_t>(std::filesystem::file_size(PartName(small + "/source.bin", k)));
+    }
+    EXPECT_LT(onDisk, static_cast<std::int64_t>(kSourceSize));
+    EXPECT_TRUE(ReadFile(src) == source);
   }
-  EXPECT_LT(onDisk, static_cast<std::int64_t>(kSourceSize));
-  EXPECT_TRUE(ReadFile(src) == source);
 }
 
-TEST_F(DiskFull, JoinRecordsError) {
+TEST_F(DiskFull, JoinFailsAndLeavesNothing) {
   TFileSplitter splitter;
   splitter.SetFileName(src);
   splitter.SetPartSize(1000);
@@ -80,10 +83,15 @@ TEST_F(DiskFull, JoinRecordsError) {
   joiner.SetOutputDir(small);
   EXPECT_NO_THROW(joiner.Join());
   EXPECT_TRUE(joiner.HasError);
-  EXPECT_TRUE(joiner.ErrorMessage == "Destination drive full, write protected or not ready" ||
-              joiner.ErrorMessage == "Disk full")
+  const std::string dest = small + "/source.bin";
+  EXPECT_TRUE(joiner.ErrorMessage ==
+                  "Destination drive full, write protected or not ready: " + dest ||
+              joiner.ErrorMessage == "Disk full: " + dest)
       << joiner.ErrorMessage;
-  EXPECT_LT(std::filesystem::file_size(small + "/source.bin"), kSourceSize);
+  EXPECT_EQ(joiner.Outcome.Result, rrDiskFull);
+  EXPECT_EQ(joiner.Outcome.Path, dest);
+  // Neither a partial file under the final name nor the temporary file stays.
+  EXPECT_TRUE(std::filesystem::is_empty(small));
 }
 
 }  // namespace

@@ -24,6 +24,23 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
   *os << CallName(c.kind) << " errno " << c.error << (c.kernelCopy ? "" : " buffered");
 }
 
+constexpr char kEio[] = "I/O error 5 (Input/output error)";
+
+// The faults that a split and a join both meet, and more.
+std::vector<FaultCase> CopyFaults(const std::vector<FaultCase>& more) {
+  std::vector<FaultCase> cases = {{Call::Open, EIO, kEio},
+                                  {Call::Open, EACCES, "File access denied"},
+                                  {Call::CopyRange, EIO, kEio},
+                                  {Call::CopyRange, ENOSPC, ""},
+                                  {Call::Read, EIO, kEio, false},
+                                  {Call::Write, EIO, kEio, false},
+                                  {Call::Write, ENOSPC, "Disk full", false},
+                                  {Call::Close, EIO, kEio},
+                                  {Call::PathStat, EIO, ""}};
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
 std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) {
   return std::string(CallName(info.param.kind)) + "_errno" + std::to_string(info.param.error) +
          (info.param.kernelCopy ? "" : "_buffered");
@@ -118,8 +135,20 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     splitter.SetPartSize(kPartBlocks);
   };
   auto run = [&] { splitter.Split(); };
-  auto check = [&](const Outcome& out, const std::string&) {
+  auto check = [&](const Outcome& out, const std::string& path) {
     EXPECT_TRUE(ReadFile(src) == source) << "the source changed";
+    // The record tells what the caller saw: the raised error or the message box.
+    const TOutcome& record = splitter.Outcome;
+    if (out.raised) {
+      EXPECT_EQ(record.Result, c.error == ENOSPC ? rrDiskFull : rrFailed);
+      EXPECT_EQ(record.Message, out.message);
+      EXPECT_EQ(record.Path, path);
+    } else if (!messages.empty()) {
+      EXPECT_EQ(record.Result, rrDiskFull);
+      EXPECT_EQ(record.Message, messages.back());
+    } else {
+      EXPECT_EQ(record.Result, rrDone) << record.Message;
+    }
     if (c.kind == Call::PathStat || c.kind == Call::Unlink) {
       // An old part that looks absent or stays is overwritten by the new set.
       EXPECT_FALSE(out.raised) << out.message;
@@ -139,40 +168,31 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
       return;
     }
     if (c.error == ENOSPC && c.kind == Call::Write) {
-      // Either the disk-space message or "Disk full" from a close; never a success.
-      const bool reported = messages == std::vector<std::string>{"Error: out of disk space"};
-      EXPECT_NE(reported, out.raised) << out.message;
-      if (reported) {
-        EXPECT_EQ(beeps, std::vector<int>{-1});
-      }
-      if (out.raised) {
-        EXPECT_EQ(out.message, "Disk full");
-        EXPECT_EQ(out.errorCode, ENOSPC);
-      }
+      // One message, naming the part that met the full disk, whichever write met it.
+      EXPECT_FALSE(out.raised) << out.message;
+      EXPECT_EQ(messages, std::vector<std::string>{"Error: out of disk space: " + path});
+      EXPECT_EQ(beeps, std::vector<int>{-1});
       EXPECT_LT(SetSize(base), static_cast<std::int64_t>(kSourceSize));
       return;
     }
     EXPECT_TRUE(out.raised);
-    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.message, c.message + std::string(": ") + path);
     EXPECT_EQ(out.errorCode, c.error);
     EXPECT_TRUE(messages.empty());
+    if (c.kind == Call::Open && path == src) {
+      // The source failed before the older set was touched.
+      EXPECT_TRUE(ReadFile(PartName(base, 1)) == TextBytes("old 1"));
+      EXPECT_TRUE(ReadFile(PartName(base, 2)) == TextBytes("old 2"));
+    }
   };
   ForEachCall(setup, run, check);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SplitFaults,
-                         ::testing::Values(FaultCase{Call::Open, EIO, "I/O error 5"},
-                                           FaultCase{Call::Open, EACCES, "File access denied"},
-                                           FaultCase{Call::Open, EMFILE, "Too many open files"},
-                                           FaultCase{Call::CopyRange, EIO, "I/O error 5"},
-                                           FaultCase{Call::CopyRange, ENOSPC, ""},
-                                           FaultCase{Call::Read, EIO, "I/O error 5", false},
-                                           FaultCase{Call::Write, EIO, "I/O error 5", false},
-                                           FaultCase{Call::Write, ENOSPC, "Disk full", false},
-                                           FaultCase{Call::Close, EIO, "I/O error 5"},
-                                           FaultCase{Call::FileStat, EIO, "I/O error 5"},
-                                           FaultCase{Call::PathStat, EIO, ""},
-                                           FaultCase{Call::Unlink, EACCES, ""}),
+                         ::testing::ValuesIn(CopyFaults({{Call::Open, EMFILE,
+                                                          "Too many open files"},
+                                                         {Call::FileStat, EIO, kEio},
+                                                         {Call::Unlink, EACCES, ""}})),
                          FaultName);
 
 class JoinFaults : public FaultTest {
@@ -205,55 +225,43 @@ TEST_P(JoinFaults, ErrorsEndInErrorState) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       EXPECT_TRUE(ReadFile(PartName(base, static_cast<int>(i + 1))) == parts[i]);
     }
+    // The user knows the output by its final name, not by the temporary one.
+    const std::string concerned = path.find(".fendro-partial-") != std::string::npos ? dest : path;
+    const TOutcome& record = joiner.Outcome;
+    if (!joiner.HasError) {
+      EXPECT_EQ(record.Result, rrDone);
+      EXPECT_TRUE(ReadFile(dest) == Concat(parts)) << "a success that is not the whole set";
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"),
+                              std::filesystem::directory_iterator()),
+                1);
+      return;
+    }
+    // A failed join leaves nothing: no partial output, no temporary file.
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    EXPECT_TRUE(record.Result == rrFailed || record.Result == rrDiskFull) << record.Result;
+    EXPECT_EQ(record.Message, joiner.ErrorMessage);
     if (c.kind == Call::PathStat) {
-      // A part that looks absent ends the set there, or the chosen file is gone.
-      if (joiner.HasError) {
-        EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist");
-        EXPECT_FALSE(Exists(dest));
-        return;
-      }
-      const Bytes joined = ReadFile(dest);
-      bool wholeParts = false;
-      for (std::size_t k = 1; k <= parts.size(); ++k) {
-        if (joined == Concat({parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(k)})) {
-          wholeParts = true;
-        }
-      }
-      EXPECT_TRUE(wholeParts) << "the output is no run of whole parts";
+      // A part that looks absent is a gap, a part gone since the start, or the chosen file.
+      EXPECT_TRUE(joiner.ErrorMessage.rfind("Part ", 0) == 0 ||
+                  joiner.ErrorMessage.rfind("File not found: ", 0) == 0 ||
+                  joiner.ErrorMessage == "splitfilename does not exist: " + base + ".001")
+          << joiner.ErrorMessage;
       return;
     }
-    if (c.kind == Call::CopyRange && c.error == ENOSPC) {
-      // The kernel's copy gave up; the same bytes written through the buffer got through.
-      EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
-      EXPECT_TRUE(ReadFile(dest) == Concat(parts));
-      return;
-    }
-    EXPECT_TRUE(joiner.HasError);
     if (c.kind == Call::Write && c.error == ENOSPC) {
-      EXPECT_TRUE(joiner.ErrorMessage == "Destination drive full, write protected or not ready" ||
-                  joiner.ErrorMessage == "Disk full")
+      EXPECT_TRUE(joiner.ErrorMessage ==
+                      "Destination drive full, write protected or not ready: " + dest ||
+                  joiner.ErrorMessage == "Disk full: " + dest)
           << joiner.ErrorMessage;
     } else {
-      EXPECT_EQ(joiner.ErrorMessage, c.message);
+      EXPECT_EQ(joiner.ErrorMessage, c.message + std::string(": ") + concerned);
     }
-    if (c.kind == Call::Open && path == PartName(base, 1)) {
-      EXPECT_FALSE(Exists(dest)) << "created although the first part did not open";
-    }
+    EXPECT_EQ(record.Path, concerned);
   };
   ForEachCall(setup, run, check);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, JoinFaults,
-                         ::testing::Values(FaultCase{Call::Open, EIO, "I/O error 5"},
-                                           FaultCase{Call::Open, EACCES, "File access denied"},
-                                           FaultCase{Call::CopyRange, EIO, "I/O error 5"},
-                                           FaultCase{Call::CopyRange, ENOSPC, ""},
-                                           FaultCase{Call::Read, EIO, "I/O error 5", false},
-                                           FaultCase{Call::Write, EIO, "I/O error 5", false},
-                                           FaultCase{Call::Write, ENOSPC, "Disk full", false},
-                                           FaultCase{Call::Close, EIO, "I/O error 5"},
-                                           FaultCase{Call::PathStat, EIO, ""}),
-                         FaultName);
+INSTANTIATE_TEST_SUITE_P(Calls, JoinFaults, ::testing::ValuesIn(CopyFaults({})), FaultName);
 
 class ChecksumFaults : public FaultTest {
  protected:
@@ -264,25 +272,35 @@ class ChecksumFaults : public FaultTest {
                                     RandomBytes(5, 8)};
 
   void Check(const TChecksum& sum, const Outcome& out, const std::string& path,
-             const std::string& lastFile) {
+             std::int32_t expected) {
     const FaultCase c = GetParam();
+    if (c.kind == Call::PathStat) {
+      // A part that looks absent fails the run; otherwise the value is that of the whole.
+      EXPECT_FALSE(out.raised) << out.message;
+      if (sum.Outcome.Result == rrDone) {
+        EXPECT_EQ(sum.Value, expected);
+      } else {
+        EXPECT_EQ(sum.Outcome.Result, rrFailed);
+        EXPECT_TRUE(sum.HasError);
+        EXPECT_EQ(sum.Outcome.Message, sum.ErrorMessage);
+      }
+      return;
+    }
+    // Any byte left unread fails the run, whichever part it was in, and the error stays.
+    const std::string message = c.message + std::string(": ") + path;
+    EXPECT_EQ(sum.Outcome.Result, rrFailed);
+    EXPECT_EQ(sum.Outcome.Message, message);
+    EXPECT_EQ(sum.Outcome.Path, path);
     if (c.kind == Call::Open) {
       EXPECT_TRUE(out.raised);
-      EXPECT_EQ(out.message, c.message);
+      EXPECT_EQ(out.message, message);
       EXPECT_EQ(out.errorCode, c.error);
       EXPECT_FALSE(sum.HasError) << sum.ErrorMessage;
       return;
     }
     EXPECT_FALSE(out.raised) << out.message;
-    if (c.kind == Call::PathStat) {
-      EXPECT_FALSE(sum.HasError) << sum.ErrorMessage;
-      return;
-    }
-    // A failure is recorded; the next part of a set starts afresh and clears it.
-    EXPECT_EQ(sum.HasError, path == lastFile) << sum.ErrorMessage;
-    if (sum.HasError) {
-      EXPECT_EQ(sum.ErrorMessage, c.message);
-    }
+    EXPECT_TRUE(sum.HasError);
+    EXPECT_EQ(sum.ErrorMessage, message);
   }
 };
 
@@ -295,7 +313,7 @@ TEST_P(ChecksumFaults, SingleFile) {
   };
   auto check = [&](const Outcome& out, const std::string& path) {
     EXPECT_TRUE(ReadFile(single) == whole);
-    Check(sum, out, path, single);
+    Check(sum, out, path, OracleValue(whole));
   };
   ForEachCall(setup, run, check);
 }
@@ -311,16 +329,16 @@ TEST_P(ChecksumFaults, SetOfThreeParts) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       EXPECT_TRUE(ReadFile(PartName(base, static_cast<int>(i + 1))) == parts[i]);
     }
-    Check(sum, out, path, PartName(base, 3));
+    Check(sum, out, path, OracleValue(Concat(parts)));
   };
   ForEachCall(setup, run, check);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, ChecksumFaults,
-                         ::testing::Values(FaultCase{Call::Open, EIO, "I/O error 5"},
+                         ::testing::Values(FaultCase{Call::Open, EIO, kEio},
                                            FaultCase{Call::Open, ENOENT, "File not found"},
-                                           FaultCase{Call::Read, EIO, "I/O error 5"},
-                                           FaultCase{Call::Close, EIO, "I/O error 5"},
+                                           FaultCase{Call::Read, EIO, kEio},
+                                           FaultCase{Call::Close, EIO, kEio},
                                            FaultCase{Call::PathStat, EIO, ""}),
                          FaultName);
 

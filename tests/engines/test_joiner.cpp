@@ -43,20 +43,45 @@ TEST_F(Joiner, AnalysisDerivesNamesFromFirstPart) {
   EXPECT_EQ(joiner.FirstPartSize, 2000);
 }
 
-TEST_F(Joiner, TakenNameGetsJoinedSuffixAndIsOverwrittenWhenBothExist) {
+TEST_F(Joiner, TakenNamesAreNeverOverwritten) {
   const Bytes part = RandomBytes(1500, 3);
   WriteSet(base, {part});
   WriteFile(base, TextBytes("the original"));
   joiner.SetSplitFileName(base + ".001");
   EXPECT_EQ(joiner.OutputFileName, base + ".joined");
 
-  WriteFile(base + ".joined", RandomBytes(5000, 4));
+  // Each taken name moves on to the next: NAME.joined, NAME.joined.2, NAME.joined.3, ...
+  WriteFile(base + ".joined", TextBytes("an earlier join"));
   joiner.SetSplitFileName(base + ".001");
-  EXPECT_EQ(joiner.OutputFileName, base + ".joined");
+  EXPECT_EQ(joiner.OutputFileName, base + ".joined.2");
+  WriteFile(base + ".joined.2", TextBytes("another"));
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputFileName, base + ".joined.3");
   joiner.Join();
   EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
-  EXPECT_TRUE(ReadFile(base + ".joined") == part);
+  EXPECT_TRUE(ReadFile(base + ".joined.3") == part);
   EXPECT_TRUE(ReadFile(base) == TextBytes("the original"));
+  EXPECT_TRUE(ReadFile(base + ".joined") == TextBytes("an earlier join"));
+  EXPECT_TRUE(ReadFile(base + ".joined.2") == TextBytes("another"));
+
+  // A name taken after the analysis is not overwritten either: the next free one is used.
+  joiner.SetSplitFileName(base + ".001");
+  ASSERT_EQ(joiner.OutputFileName, base + ".joined.4");
+  WriteFile(base + ".joined.4", TextBytes("taken meanwhile"));
+  joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_TRUE(ReadFile(base + ".joined.4") == TextBytes("taken meanwhile"));
+  EXPECT_TRUE(ReadFile(base + ".joined.5") == part);
+  EXPECT_EQ(joiner.OutputFileName, base + ".joined.5");
+  EXPECT_EQ(joiner.Outcome.Path, base + ".joined.5");
+}
+
+TEST(NextJoinedName, CountsOnFromJoined) {
+  EXPECT_EQ(NextJoinedName("a/x.bin"), "a/x.bin.joined");
+  EXPECT_EQ(NextJoinedName("a/x.bin.joined"), "a/x.bin.joined.2");
+  EXPECT_EQ(NextJoinedName("a/x.bin.joined.2"), "a/x.bin.joined.3");
+  EXPECT_EQ(NextJoinedName("a/x.bin.joined.99"), "a/x.bin.joined.100");
+  EXPECT_EQ(NextJoinedName("a/x.joined.bin"), "a/x.joined.bin.joined");
 }
 
 TEST_F(Joiner, OutputDirGetsSeparatorAndSurvivesAnalysis) {
@@ -81,7 +106,7 @@ TEST_F(Joiner, InvalidNameKeepsPreviousAnalysis) {
     SCOPED_TRACE(name);
     joiner.SetSplitFileName(name);
     EXPECT_TRUE(joiner.HasError);
-    EXPECT_EQ(joiner.ErrorMessage, "Invalid split file name");
+    EXPECT_EQ(joiner.ErrorMessage, "Invalid split file name: " + name);
     EXPECT_EQ(joiner.SplitFileName, name);
     EXPECT_EQ(joiner.BaseName, "movie.avi");
     EXPECT_EQ(joiner.OutputFileName, base);
@@ -95,20 +120,6 @@ TEST_F(Joiner, InvalidNameKeepsPreviousAnalysis) {
   EXPECT_EQ(joiner.ErrorMessage, "");
 }
 
-TEST_F(Joiner, GapEndsSetAndJoin) {
-  const Bytes one = RandomBytes(1024, 7), two = RandomBytes(100, 8);
-  WriteSet(base, {one, two, RandomBytes(50, 9), RandomBytes(60, 10)});
-  std::filesystem::remove(PartName(base, 3));
-  std::filesystem::create_directory(dir / "out");
-  joiner.SetSplitFileName(base + ".001");
-  EXPECT_EQ(joiner.PartCount, 2);
-  EXPECT_EQ(joiner.TotalSize, 1124);
-  joiner.SetOutputDir(dir / "out");
-  joiner.Join();
-  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
-  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two}));
-}
-
 TEST_F(Joiner, PartsAddedOrRemovedAfterAnalysisAreFoundAgain) {
   const Bytes one = RandomBytes(700, 11), two = RandomBytes(800, 12), three = RandomBytes(9, 13);
   std::filesystem::create_directory(dir / "out");
@@ -120,7 +131,8 @@ TEST_F(Joiner, PartsAddedOrRemovedAfterAnalysisAreFoundAgain) {
   EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two, three}));
   EXPECT_EQ(joiner.PartCount, 2);
 
-  // A second join writes the same name again and replaces the first result.
+  // A second join writes the same name again and replaces its own first result.
+  std::filesystem::remove(PartName(base, 3));
   std::filesystem::remove(PartName(base, 2));
   joiner.Join();
   EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
@@ -233,13 +245,13 @@ TEST_F(Joiner, ChecksBeforeJoining) {
   std::filesystem::remove(base + ".001");
   joiner.Join();
   EXPECT_TRUE(joiner.HasError);
-  EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist");
+  EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist: " + base + ".001");
   EXPECT_FALSE(Exists(base));
 
   // A directory of that name is no file.
   std::filesystem::create_directory(base + ".001");
   joiner.Join();
-  EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist");
+  EXPECT_EQ(joiner.ErrorMessage, "splitfilename does not exist: " + base + ".001");
 }
 
 TEST_F(Joiner, UncreatableDestinationEndsInErrorState) {
@@ -249,7 +261,7 @@ TEST_F(Joiner, UncreatableDestinationEndsInErrorState) {
   const auto fds = OpenFds();
   joiner.Join();
   EXPECT_TRUE(joiner.HasError);
-  EXPECT_EQ(joiner.ErrorMessage, "File not found");
+  EXPECT_EQ(joiner.ErrorMessage, "File not found: " + dir / "no/such/dir/movie.avi");
   EXPECT_EQ(OpenFds(), fds);
 }
 

@@ -61,8 +61,11 @@ TEST_F(LargeSizes, SumBeyondInt64RaisesOutOfChecksumAnalysis) {
   EXPECT_TRUE(sum.IsSplitSet);
   EXPECT_EQ(sum.TotalSize, 0);
   EXPECT_EQ(sum.FileCount, 0);
+  // The run sees the same overflow: it fails, raising nothing.
   sum.Calculate();
   EXPECT_EQ(sum.Value, 0);
+  EXPECT_EQ(sum.ErrorMessage, "Integer overflow");
+  EXPECT_EQ(sum.Outcome.Result, rrFailed);
 
   // The largest sum itself is no overflow.
   std::filesystem::remove(PartName(base, 2));

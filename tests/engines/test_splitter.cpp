@@ -151,7 +151,7 @@ TEST_F(Splitter, PartSizeBelowOneRaisesBeforeAnythingIsDeleted) {
   EXPECT_TRUE(ReadFile(PartName(src, 2)) == TextBytes("old two"));
 }
 
-TEST_F(Splitter, MissingSourceRaisesAfterOldSetIsDeleted) {
+TEST_F(Splitter, MissingSourceRaisesAndLeavesOldSet) {
   splitter.SetFileName(src);
   splitter.SetPartSize(1);
   WriteSet(src, {TextBytes("old")});
@@ -159,9 +159,11 @@ TEST_F(Splitter, MissingSourceRaisesAfterOldSetIsDeleted) {
     splitter.Split();
     ADD_FAILURE() << "no error";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), "File not found");
+    EXPECT_EQ(e.Message(), "File not found: " + src);
   }
-  EXPECT_FALSE(Exists(PartName(src, 1)));
+  EXPECT_EQ(splitter.Outcome.Result, rrFailed);
+  EXPECT_EQ(splitter.Outcome.Path, src);
+  EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old"));
 }
 
 struct AbortCase {

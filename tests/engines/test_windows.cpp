@@ -3,6 +3,7 @@
 #include <windows.h>
 #undef DeleteFile  // the Win32 macro would rename ours
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -303,13 +304,21 @@ TEST_F(WindowsFiles, FailedOpensCarryTheSystemsCode) {
     }
     return std::make_pair(0, std::string("no error"));
   };
+  const auto expect = [](int code, const std::string& text, const std::string& path) {
+    return std::make_pair(code, text + ": " + path);
+  };
   TUntypedFile file;
   EXPECT_EQ(failure([&] { file.OpenRead(dir / "absent"); }),
-            std::make_pair(int{ERROR_FILE_NOT_FOUND}, std::string("File not found")));
+            expect(ERROR_FILE_NOT_FOUND, "File not found", dir / "absent"));
   EXPECT_EQ(failure([&] { file.OpenRead(dir / "nodir/absent"); }),
-            std::make_pair(int{ERROR_PATH_NOT_FOUND}, std::string("File not found")));
+            expect(ERROR_PATH_NOT_FOUND, "File not found", dir / "nodir/absent"));
   fs::create_directory(dir / "subdir");
-  EXPECT_EQ(failure([&] { file.Rewrite(dir / "subdir"); }).second, "File access denied");
+  EXPECT_EQ(failure([&] { file.Rewrite(dir / "subdir"); }),
+            expect(ERROR_ACCESS_DENIED, "File access denied", dir / "subdir"));
+  // Any other code says what the system calls it.
+  EXPECT_EQ(IoErrorMessage(ERROR_NOT_READY, "A:\\x"),
+            "I/O error 21 (" + SystemErrorText(21) + "): A:\\x");
+  EXPECT_NE(SystemErrorText(ERROR_NOT_READY), "code 21");
 
   // A file another program holds without sharing.
   WriteFile(dir / "held", TextBytes("x"));
@@ -317,8 +326,69 @@ TEST_F(WindowsFiles, FailedOpensCarryTheSystemsCode) {
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(failure([&] { file.OpenRead(dir / "held"); }),
-            std::make_pair(int{ERROR_SHARING_VIOLATION}, std::string("File access denied")));
+            expect(ERROR_SHARING_VIOLATION, "File access denied", dir / "held"));
   ::CloseHandle(held);
+}
+
+// The join's output is written under a temporary name and renamed without replacing: a name
+// taken meanwhile is never overwritten, and no temporary file stays behind.
+TEST_F(WindowsFiles, JoinNeverReplacesANameTakenSinceTheAnalysis) {
+  const std::string base = dir / "movie.avi";
+  const Bytes data = RandomBytes(3000, 9);
+  WriteSet(base,
+           {Bytes(data.begin(), data.begin() + 2048), Bytes(data.begin() + 2048, data.end())});
+  TJoiner joiner;
+  joiner.SetSplitFileName(base + ".001");
+  ASSERT_EQ(joiner.OutputFileName, base);
+  WriteFile(base, TextBytes("taken meanwhile"));
+  joiner.Join();
+  ASSERT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_TRUE(ReadFile(base) == TextBytes("taken meanwhile"));
+  EXPECT_EQ(joiner.OutputFileName, base + ".joined");
+  EXPECT_TRUE(ReadFile(base + ".joined") == data);
+  for (const std::string& name : DirectoryNames(dir.Path()))
+    EXPECT_EQ(name.find("fendro-partial"), std::string::npos) << name;
+}
+
+// A hard link to the source is the source: splitting into it would destroy what is read.
+TEST_F(WindowsFiles, OutputThatIsTheSourceUnderAnotherNameIsRefused) {
+  const std::string src = dir / "src.bin";
+  WriteFile(src, RandomBytes(3000, 10));
+  const std::string alias = dir / "alias.bin";
+  ASSERT_TRUE(::CreateHardLinkW(fs::path(alias).wstring().c_str(), fs::path(src).wstring().c_str(),
+                                nullptr));
+  ASSERT_TRUE(FileIdOf(src).has_value());
+  EXPECT_EQ(FileIdOf(src), FileIdOf(alias));
+  EXPECT_NE(FileIdOf(src), FileIdOf(dir / "other"));
+
+  TUntypedFile reading;
+  reading.OpenRead(src);
+  TUntypedFile writing;
+  try {
+    writing.Rewrite(alias, reading);
+    ADD_FAILURE() << "the source was opened for writing";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), std::string(kFileBeingRead) + ": " + alias);
+  }
+  EXPECT_EQ(FileSizeByName(src), 3000);
+  fs::create_directory(dir / "in-the-way");
+  EXPECT_THROW(CheckOutputPath(dir / "in-the-way"), EInOutError);
+  EXPECT_NO_THROW(CheckOutputPath(dir / "absent"));
+  EXPECT_EQ(EntryKindOf(src), TEntryKind::File);
+  EXPECT_EQ(EntryKindOf(dir / "in-the-way"), TEntryKind::Other);
+  EXPECT_EQ(EntryKindOf(dir / "absent"), TEntryKind::None);
+}
+
+TEST_F(WindowsFiles, RenameNoReplaceLeavesATakenNameAlone) {
+  WriteFile(dir / "a", TextBytes("a"));
+  WriteFile(dir / "b", TextBytes("b"));
+  EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "b"));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_TRUE(ReadFile(dir / "b") == TextBytes("b"));
+  EXPECT_TRUE(RenameReplacing(dir / "a", dir / "b"));
+  EXPECT_TRUE(ReadFile(dir / "b") == TextBytes("a"));
+  EXPECT_FALSE(FileExists(dir / "a"));
+  EXPECT_TRUE(RenameNoReplace(dir / "b", dir / "c"));
 }
 
 TEST(WindowsProgram, OwnPathIsTheExecutable) {

@@ -504,16 +504,23 @@ void TestPages::joinAbortDeletesOutput() {
   }
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  // The join writes a hidden temporary file, renamed only when it is complete.
+  const auto temporaries = [&] {
+    return QDir(dir_->path())
+        .entryList({".long.bin.fendro-partial-*"}, QDir::Files | QDir::Hidden)
+        .size();
+  };
   bool outputThere = false;
   TWhen abort([&] { return PastFirstPart(window_->EditInputFileJoin); },
               [&] {
-                outputThere = QFile::exists(base);
+                outputThere = temporaries() == 1 && !QFile::exists(base);
                 ClickAbort();
               });
   QVERIFY(ClickStart());
   QVERIFY(abort.Done());
   QVERIFY(outputThere);
   QVERIFY(!QFile::exists(base));
+  QCOMPARE(temporaries(), 0);
   QCOMPARE(Status(), QStringLiteral("Aborted"));
   QVERIFY(observer_.Messages.isEmpty());
   QVERIFY(WaitForState(true, false));
@@ -527,7 +534,7 @@ void TestPages::joinShowsErrorState() {
   QVERIFY(QFile::remove(base + ".001"));
   QVERIFY(ClickStart());
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
-  QCOMPARE(observer_.Messages, QList<QString>{"splitfilename does not exist"});
+  QCOMPARE(observer_.Messages, QList<QString>{"splitfilename does not exist: " + base + ".001"});
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QVERIFY(!QFile::exists(base));
   QCOMPARE(window_->RunningTask, tkNone);
@@ -646,7 +653,8 @@ void TestPages::checksumShowsReadFailure() {
   InstallSystemCalls(previous);
   QVERIFY(started);
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
-  QCOMPARE(observer_.Messages, QList<QString>{ToQt(IoErrorMessage(EIO))});
+  QCOMPARE(observer_.Messages,
+           QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(Status(), QStringLiteral("Ready"));
 }

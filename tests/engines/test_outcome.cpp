@@ -1,0 +1,99 @@
+// Each engine's record of how its last run ended and how far it got, for finished and
+// aborted runs of all three engines.
+#include <functional>
+
+#include "Gui.h"
+#include "MChecksum.h"
+#include "MJoin.h"
+#include "MSplit.h"
+#include "test_support.h"
+
+namespace fendro::test {
+namespace {
+
+constexpr std::size_t kSize = 5 * 1024 + 300;  // parts of 2 blocks: 2048, 2048, 1324 bytes
+
+struct RunCase {
+  const char* engine;
+  int abortAfterBlocks;  // 0: run to the end
+  TRunResult result;
+  std::int64_t bytesDone;
+  std::int32_t part;  // the part in hand when the run ended
+};
+
+std::string EngineName(const ::testing::TestParamInfo<RunCase>& param) {
+  return CaseName(param.index, param.param.engine);
+}
+
+class Outcomes : public EngineTest, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  const std::string src = dir / "data.bin";
+  const Bytes source = RandomBytes(kSize, 9);
+};
+
+TEST_P(Outcomes, RecordEndAndProgress) {
+  const RunCase c = GetParam();
+  WriteFile(src, source);
+  TFileSplitter prepared;
+  prepared.SetFileName(src);
+  prepared.SetPartSize(2);
+  prepared.Split();
+  ASSERT_EQ(prepared.Outcome.Result, rrDone);
+
+  TFileSplitter splitter;
+  TJoiner joiner;
+  TChecksum checksum;
+  bool* aborted = nullptr;
+  TOutcome* outcome = nullptr;
+  TProgressInfo* progress = nullptr;
+  std::function<void()> run;
+  const std::string engine = c.engine;
+  if (engine == "split") {
+    splitter.SetFileName(src);
+    splitter.SetOutputDir(dir / "");
+    splitter.SetPartSize(2);
+    aborted = &splitter.Aborted;
+    outcome = &splitter.Outcome;
+    progress = &splitter.Progress;
+    run = [&] { splitter.Split(); };
+  } else if (engine == "join") {
+    joiner.SetSplitFileName(src + ".001");
+    aborted = &joiner.Aborted;
+    outcome = &joiner.Outcome;
+    progress = &joiner.Progress;
+    run = [&] { joiner.Join(); };
+  } else {
+    checksum.SetFileName(src + ".001");
+    aborted = &checksum.Aborted;
+    outcome = &checksum.Outcome;
+    progress = &checksum.Progress;
+    run = [&] { checksum.Calculate(); };
+  }
+  // A stale record from an earlier run must not survive the next one.
+  outcome->Result = rrFailed;
+  outcome->Message = "stale";
+  int blocks = 0;
+  SetProcessMessagesHook([&] {
+    if (++blocks == c.abortAfterBlocks)
+      *aborted = true;
+  });
+  run();
+  EXPECT_EQ(outcome->Result, c.result) << outcome->Message;
+  EXPECT_EQ(outcome->Message, "");
+  EXPECT_EQ(progress->BytesDone, c.bytesDone);
+  EXPECT_EQ(progress->BytesTotal, static_cast<std::int64_t>(kSize));
+  EXPECT_EQ(progress->PartCount, 3);
+  EXPECT_EQ(progress->Part, c.part);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Outcomes,
+                         ::testing::Values(RunCase{"split", 0, rrDone, kSize, 3},
+                                           RunCase{"split", 3, rrAborted, 3 * 1024, 2},
+                                           RunCase{"join", 0, rrDone, kSize, 3},
+                                           RunCase{"join", 4, rrAborted, 3 * 1024, 2},
+                                           RunCase{"checksum", 0, rrDone, kSize, 3},
+                                           RunCase{"checksum", 4, rrAborted, 3 * 1024, 2}),
+                         EngineName);
+
+}  // namespace
+}  // namespace fendro::test
