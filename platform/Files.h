@@ -109,6 +109,7 @@ class TUntypedFile {
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
   void CutCopiedAhead();
   void Refill();
+  int ReadBuffered(void* buffer, int count);  // from the read-ahead buffer, refilled as needed
   void ReleaseQuietly();
   void Create(const std::string& path, const TUntypedFile* reading);
 #ifdef _WIN32

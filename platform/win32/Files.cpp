@@ -8,6 +8,7 @@
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "FilesShared.h"
 #include "Path.h"
 #include "WinText.h"
 
@@ -240,14 +241,6 @@ void TUntypedFile::OpenRead(const std::string& path) {
   begin_ = end_ = 0;
 }
 
-void TUntypedFile::Rewrite(const std::string& path) {
-  Create(path, nullptr);
-}
-
-void TUntypedFile::Rewrite(const std::string& path, const TUntypedFile& reading) {
-  Create(path, &reading);
-}
-
 namespace {
 HANDLE OpenForWriting(const std::string& path, DWORD disposition) {
   // The reparse point itself, should one be there: written through, it would change its target.
@@ -289,19 +282,10 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
 
 void TUntypedFile::CreateTemporary(const std::string& target) {
   ReleaseQuietly();
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string dir = ExtractFilePath(target);
-  const std::string name = ExtractFileName(target);
-  // Unpredictable enough to make a clash rare; CREATE_NEW makes one harmless.
-  std::uint64_t seed = ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
-                       reinterpret_cast<std::uintptr_t>(this);
+  TPartialNames names(target, ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
+                                  reinterpret_cast<std::uintptr_t>(this));
   for (int attempt = 0;; ++attempt) {
-    std::string path = dir + "." + name + ".fendro-partial-";
-    for (int i = 0; i < 6; ++i) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      path += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
-    }
+    const std::string path = names.Next();
     const HANDLE h = OpenForWriting(path, CREATE_NEW);
     if (h != INVALID_HANDLE_VALUE) {
       StartWritingHandle(h, path);
@@ -354,20 +338,7 @@ void TUntypedFile::Refill() {
 int TUntypedFile::BlockRead(void* buffer, int count) {
   if (handle_ == nullptr || writing_)
     RaiseInOutError(ERROR_INVALID_HANDLE, path_);
-  auto* out = static_cast<unsigned char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    if (begin_ == end_) {
-      Refill();
-      if (end_ == 0)
-        break;  // end of file
-    }
-    const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count - done));
-    std::memcpy(out + done, buffer_.get() + begin_, take);
-    begin_ += take;
-    done += static_cast<int>(take);
-  }
-  return done;
+  return ReadBuffered(buffer, count);
 }
 
 namespace {
@@ -424,36 +395,6 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t, int& 
   if (count <= 0)
     return 0;
   return CopyThroughBuffer(source, count, written);
-}
-
-// One copy, from the source's read-ahead buffer into this file's write buffer.
-int TUntypedFile::CopyThroughBuffer(TUntypedFile& source, int count, int& written) {
-  const auto size = static_cast<std::size_t>(count);
-  if (size > kChunkSize) {
-    std::unique_ptr<unsigned char[]> block = std::make_unique<unsigned char[]>(size);
-    const int read = source.BlockRead(block.get(), count);
-    written = BlockWrite(block.get(), read);
-    return read;
-  }
-  if (end_ + size > kChunkSize)
-    Flush();
-  const int read = source.BlockRead(buffer_.get() + end_, count);
-  // After a full disk nothing more reaches the file.
-  if (diskFull_) {
-    written = 0;
-  } else {
-    end_ += static_cast<std::size_t>(read);
-    written = read;
-  }
-  return read;
-}
-
-void TUntypedFile::Close() {
-  CloseFile(false);
-}
-
-void TUntypedFile::CloseSynced() {
-  CloseFile(true);
 }
 
 void TUntypedFile::CloseFile(bool sync) {
