@@ -213,11 +213,6 @@ FENDRO_TARGET_512 std::uint16_t Crc16Clmul512(std::uint16_t crc, const unsigned 
 }
 
 bool HaveClmul512() {
-#if defined(_WIN32) && defined(__GNUC__) && !defined(__clang__)
-  // MinGW's GCC keeps the stack 16-byte aligned only (GCC bug 54412): 512-bit locals and
-  // spills would fault on their aligned moves. The 128-bit path is nearly as fast.
-  return false;
-#endif
   static const bool have = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
