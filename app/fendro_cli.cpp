@@ -1,10 +1,8 @@
 // fendro-cli: the command-line companion. Drives the same engines as the window, for
 // scripts, servers and batch use.
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Console.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
@@ -21,6 +20,7 @@
 #include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
+#include "Path.h"
 
 namespace {
 
@@ -64,25 +64,6 @@ const char kUsage[] =
 struct UsageError {
   std::string message;
 };
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  interrupted = 1;
-}
-
-// Ctrl-C, termination and a closed terminal become the running engine's abort request,
-// taken after a block. No SA_RESTART: a wait the signal lands in (a blocked open or write)
-// returns at once. A closed pipe is reported by the write that meets it, not by a signal
-// that would cut the run short.
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-    sigaction(sig, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 // The first failed write to stdout, as errno; 0 while every write went through.
 int stdoutError = 0;
@@ -133,7 +114,7 @@ class ProgressLine {
  public:
   ProgressLine(bool enabled, const TProgressInfo& progress)
       : enabled_(enabled),
-        sharesScreen_(enabled && isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1),
+        sharesScreen_(enabled && IsTerminal(stdout) && IsTerminal(stderr)),
         progress_(progress) {
     clock_.Start();
   }
@@ -194,7 +175,7 @@ bool ShowProgress(const Arguments& args) {
     case ProgressMode::Auto:
       break;
   }
-  return isatty(STDERR_FILENO) == 1;
+  return IsTerminal(stderr);
 }
 
 // "Reason: path", unless the reason names the path already.
@@ -211,7 +192,7 @@ template <typename Engine, typename Run, typename OnBlock>
 TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
   ProgressLine line(ShowProgress(args), engine.Progress);
   SetProcessMessagesHook([&] {
-    if (interrupted)
+    if (InterruptRequested())
       engine.Aborted = true;
     onBlock(line);
     line.Tick();
@@ -241,7 +222,7 @@ TOutcome Drive(const Arguments& args, Engine& engine, Run run) {
 // The exit status of a run that ended so; a failure raises with the engine's message.
 int Conclude(const TOutcome& outcome) {
   // A wait cut short by the signal may have failed with EINTR: what happened is the interrupt.
-  if (interrupted || outcome.Result == rrAborted)
+  if (InterruptRequested() || outcome.Result == rrAborted)
     return kExitInterrupted;
   if (outcome.Result != rrDone)
     throw Exception(WithPath(outcome.Message, outcome.Path));
@@ -438,7 +419,7 @@ int RunGuarded(int argc, char** argv) {
     std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
     return kExitUsage;
   } catch (const std::exception& e) {
-    if (interrupted)
+    if (InterruptRequested())
       return kExitInterrupted;
     Fail(e.what());
     return kExitFailure;
@@ -448,11 +429,20 @@ int RunGuarded(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
+  InstallInterruptHandler();
   // A script reading our output must see every line, also on failure.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SetMessageBeepHook([](int) {});
-  int status = RunGuarded(argc, argv);
+  UseUtf8Console();
+  // File names as UTF-8, whatever the system's code page, and in the native path syntax.
+  std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) {
+    argument = NativePath(std::move(argument));
+    pointers.push_back(argument.data());
+  }
+  pointers.push_back(nullptr);
+  int status = RunGuarded(static_cast<int>(arguments.size()), pointers.data());
   if (!CloseStdout() && status != kExitInterrupted) {
     Fail(std::string("write error") +
          (stdoutError != 0 ? std::string(": ") + std::strerror(stdoutError) : ""));

@@ -42,6 +42,9 @@ bool IsDiskFullError(int errorCode);
 // Text for an operating-system error code, as shown to the user.
 std::string IoErrorMessage(int errorCode);
 
+// The system's own words for an error code ("Is a directory").
+std::string SystemErrorText(int errorCode);
+
 // That text followed by ": " and path; "I/O error %d" also gets the system's reason:
 // "File access denied: /media/usb/a.003", "I/O error 21 (Is a directory): out/a.bin".
 std::string IoErrorMessage(int errorCode, const std::string& path);

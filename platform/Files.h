@@ -111,13 +111,22 @@ class TUntypedFile {
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
   void CutCopiedAhead();
   void Refill();
+  int ReadBuffered(void* buffer, int count);  // from the read-ahead buffer, refilled as needed
   void ReleaseQuietly();
   void Wrote(std::int64_t n);
   void Create(const std::string& path, const TUntypedFile* reading);
+#ifdef _WIN32
+  void StartWritingHandle(void* handle, const std::string& path);
+#else
   void StartWriting(int fd, const std::string& path);
+#endif
   void CloseFile(bool sync);
 
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the Win32 HANDLE; null when closed
+#else
   int fd_ = -1;
+#endif
   std::string path_;  // named in every error
   bool writing_ = false;
   bool diskFull_ = false;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Console.h"
+
 namespace fendro {
 
 namespace {
@@ -26,8 +28,7 @@ void MessageBeep(int type) {
   if (messageBeep) {
     messageBeep(type);
   } else {
-    std::fputc('\a', stderr);
-    std::fflush(stderr);
+    ConsoleBeep(type);
   }
 }
 

@@ -2,6 +2,16 @@
 
 namespace fendro {
 
+std::string NativePath(std::string path) {
+  if constexpr (kPathDelim != '/') {
+    for (char& c : path) {
+      if (c == '/')
+        c = kPathDelim;
+    }
+  }
+  return path;
+}
+
 std::string::size_type LastDelimiter(std::string_view path) {
   for (auto i = path.size(); i > 0; --i) {
     if (IsPathDelimiter(path[i - 1]))

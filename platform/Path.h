@@ -19,6 +19,10 @@ inline constexpr bool IsPathDelimiter(char c) {
 }
 #endif
 
+// A path as the user typed it, in this syntax: on Windows "/" (which the system accepts as
+// well) becomes "\", so that the helpers below find its directory; unchanged on POSIX.
+std::string NativePath(std::string path);
+
 // Index of the last delimiter, or npos.
 std::string::size_type LastDelimiter(std::string_view path);
 

@@ -86,16 +86,16 @@ TEST(NextJoinedName, CountsOnFromJoined) {
 
 TEST_F(Joiner, OutputDirGetsSeparatorAndSurvivesAnalysis) {
   WriteSet(base, {TextBytes("x")});
-  joiner.SetOutputDir("/elsewhere/out");
-  EXPECT_EQ(joiner.OutputDir, "/elsewhere/out/");
+  joiner.SetOutputDir(Native("/elsewhere/out"));
+  EXPECT_EQ(joiner.OutputDir, Native("/elsewhere/out/"));
   joiner.SetSplitFileName(base + ".001");
-  EXPECT_EQ(joiner.OutputDir, "/elsewhere/out/");
-  EXPECT_EQ(joiner.OutputFileName, "/elsewhere/out/movie.avi");
+  EXPECT_EQ(joiner.OutputDir, Native("/elsewhere/out/"));
+  EXPECT_EQ(joiner.OutputFileName, Native("/elsewhere/out/movie.avi"));
   joiner.SetOutputDir("");
   EXPECT_EQ(joiner.OutputDir, "");
   EXPECT_EQ(joiner.OutputFileName, "movie.avi");
-  joiner.SetOutputDir("/");
-  EXPECT_EQ(joiner.OutputFileName, "/movie.avi");
+  joiner.SetOutputDir(Native("/"));
+  EXPECT_EQ(joiner.OutputFileName, Native("/movie.avi"));
 }
 
 TEST_F(Joiner, InvalidNameKeepsPreviousAnalysis) {

@@ -8,7 +8,9 @@
 #include "MChecksum.h"
 #include "MJoin.h"
 #include "MUtil.h"
+#ifndef _WIN32
 #include "fake_system_calls.h"
+#endif
 #include "test_support.h"
 
 namespace fendro::test {
@@ -38,7 +40,8 @@ TEST_F(LargeSizes, SparsePartBeyond4GiBIsCountedExactly) {
   EXPECT_EQ(sum.FileCount, 2);
 }
 
-// Sizes no disk holds, reported through the seam.
+// Sizes no disk holds, reported through the POSIX system-call seam.
+#ifndef _WIN32
 TEST_F(LargeSizes, SumBeyondInt64RaisesOutOfChecksumAnalysis) {
   WriteSet(base, {TextBytes("a"), TextBytes("b")});
   FaultyCalls calls;
@@ -91,6 +94,7 @@ TEST_F(LargeSizes, SumBeyondInt64RaisesOutOfJoinerAnalysis) {
   EXPECT_EQ(joiner.PartCount, 1);      // from the earlier analysis
   EXPECT_EQ(joiner.FirstPartSize, 3);  // likewise
 }
+#endif
 
 }  // namespace
 }  // namespace fendro::test

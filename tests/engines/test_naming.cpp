@@ -1,6 +1,8 @@
 // Part names, path helpers, file queries and text-to-number conversion.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <filesystem>
@@ -49,6 +51,8 @@ TEST(PartFileName, AppendsDotAndNumberToBaseAsGiven) {
   EXPECT_EQ(PartFileName("x", -3), "x.err");
 }
 
+// POSIX path syntax; the Windows forms have their own tables.
+#ifndef _WIN32
 TEST(IncludeBackslash, AddsSeparatorOnlyWhenMissing) {
   EXPECT_EQ(IncludeBackslash(""), "");
   EXPECT_EQ(IncludeBackslash("/tmp"), "/tmp/");
@@ -56,6 +60,10 @@ TEST(IncludeBackslash, AddsSeparatorOnlyWhenMissing) {
   EXPECT_EQ(IncludeBackslash("/"), "/");
   EXPECT_EQ(IncludeBackslash("rel/dir"), "rel/dir/");
   EXPECT_EQ(IncludeBackslash("a//"), "a//");
+}
+
+TEST(NativePath, LeavesPosixPathsAlone) {
+  EXPECT_EQ(NativePath(R"(/a/b\c.001)"), R"(/a/b\c.001)");
 }
 
 struct PathCase {
@@ -94,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/d/a.", "a.", "/d/", "."},
                       PathCase{"a\\b.txt", "a\\b.txt", "", ".txt"}),
     [](const auto& i) { return CaseName(i.index, i.param.path); });
+#endif
 
 class FileQueries : public EngineTest {};
 
@@ -107,6 +116,8 @@ TEST_F(FileQueries, FileSizeByName) {
   EXPECT_EQ(FileSizeByName(""), -1);
 }
 
+// FIFOs, symbolic links and /dev: POSIX only.
+#ifndef _WIN32
 TEST_F(FileQueries, FileExistsCountsOnlyRegularFiles) {
   WriteFile(dir / "regular", TextBytes("x"));
   std::filesystem::create_directory(dir / "subdir");
@@ -127,6 +138,7 @@ TEST_F(FileQueries, FileExistsCountsOnlyRegularFiles) {
   EXPECT_TRUE(DirectoryExists(dir / "subdir"));
   EXPECT_FALSE(DirectoryExists(dir / "regular"));
 }
+#endif
 
 TEST_F(FileQueries, SparseFileBeyond4GiBHasExactSize) {
   const std::int64_t big = (std::int64_t{5} << 30) + 7;

@@ -1,5 +1,7 @@
 // Presets, size texts with units, the size for N parts, and the set described before a split.
+#ifndef _WIN32
 #include <linux/magic.h>
+#endif
 
 #include <set>
 
@@ -253,7 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HumanCase{1024 * GiB, "1.00 TiB"}, HumanCase{INT64_MAX, "8192 PiB"}));
 
 TEST(PlanWarnings, FatLimitAndFreeSpace) {
+#ifdef _WIN32
+  const TVolumeInfo fat{true, 100 * GiB, FileSizeLimitOfName("FAT32")};
+#else
   const TVolumeInfo fat{true, 100 * GiB, FileSizeLimitOfType(MSDOS_SUPER_MAGIC)};
+#endif
   const std::string dir = "/media/usb/";
   EXPECT_EQ(PlanWarnings(PlanSplit(5 * GiB, 4194304), dir, fat),
             std::vector<std::string>{"Parts of 4194304 KB are too large for /media/usb/ (FAT32: "

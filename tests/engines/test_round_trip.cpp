@@ -111,6 +111,9 @@ void PrintTo(const GnuCase& c, std::ostream* os) {
 class GnuSplitSets : public EngineTest, public ::testing::WithParamInterface<GnuCase> {};
 
 TEST_P(GnuSplitSets, JoinAndChecksumEqualSource) {
+#ifdef _WIN32
+  GTEST_SKIP() << "GNU split is not there to make the sets on Windows";
+#endif
   const auto [size, bytes] = GetParam();
   const Bytes source = RandomBytes(size, static_cast<std::uint32_t>(size + bytes));
   const std::string src = dir / "movie.avi";

@@ -22,35 +22,35 @@ TEST(SplitterFields, NewSplitter) {
 
 TEST(SplitterFields, FirstFileSetsOutputDirLaterOnesKeepIt) {
   TFileSplitter s;
-  s.SetFileName("/video/holiday.avi");
-  EXPECT_EQ(s.FileName, "/video/holiday.avi");
-  EXPECT_EQ(s.OutputDir, "/video/");
+  s.SetFileName(Native("/video/holiday.avi"));
+  EXPECT_EQ(s.FileName, Native("/video/holiday.avi"));
+  EXPECT_EQ(s.OutputDir, Native("/video/"));
   EXPECT_EQ(s.BaseName, "holiday.avi");
-  EXPECT_EQ(s.FirstPartName, "/video/holiday.avi.001");
+  EXPECT_EQ(s.FirstPartName, Native("/video/holiday.avi.001"));
 
-  s.SetFileName("/other/x.bin");
-  EXPECT_EQ(s.OutputDir, "/video/");
+  s.SetFileName(Native("/other/x.bin"));
+  EXPECT_EQ(s.OutputDir, Native("/video/"));
   EXPECT_EQ(s.BaseName, "x.bin");
-  EXPECT_EQ(s.FirstPartName, "/video/x.bin.001");
+  EXPECT_EQ(s.FirstPartName, Native("/video/x.bin.001"));
 
-  s.SetOutputDir("/parts/");
-  EXPECT_EQ(s.FirstPartName, "/parts/x.bin.001");
-  s.SetOutputDir("/stored/as/given");
-  EXPECT_EQ(s.OutputDir, "/stored/as/given");
-  EXPECT_EQ(s.FirstPartName, "/stored/as/givenx.bin.001");
+  s.SetOutputDir(Native("/parts/"));
+  EXPECT_EQ(s.FirstPartName, Native("/parts/x.bin.001"));
+  s.SetOutputDir(Native("/stored/as/given"));
+  EXPECT_EQ(s.OutputDir, Native("/stored/as/given"));
+  EXPECT_EQ(s.FirstPartName, Native("/stored/as/givenx.bin.001"));
 
   // An empty directory is set again by the next file.
   s.SetOutputDir("");
   EXPECT_EQ(s.FirstPartName, "x.bin.001");
-  s.SetFileName("/third/y");
-  EXPECT_EQ(s.OutputDir, "/third/");
+  s.SetFileName(Native("/third/y"));
+  EXPECT_EQ(s.OutputDir, Native("/third/"));
 }
 
 TEST(SplitterFields, RootAndBareNames) {
   TFileSplitter root;
-  root.SetFileName("/holiday.avi");
-  EXPECT_EQ(root.OutputDir, "/");
-  EXPECT_EQ(root.FirstPartName, "/holiday.avi.001");
+  root.SetFileName(Native("/holiday.avi"));
+  EXPECT_EQ(root.OutputDir, Native("/"));
+  EXPECT_EQ(root.FirstPartName, Native("/holiday.avi.001"));
 
   TFileSplitter bare;
   bare.SetFileName("holiday.avi");

@@ -1,6 +1,10 @@
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <stdlib.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
@@ -9,19 +13,45 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "Gui.h"
+#include "Path.h"
+#ifndef _WIN32
 #include "SystemCalls.h"
+#endif
 
 namespace fendro::test {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  std::random_device entropy;
+  for (int attempt = 0;; ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("fendro-test-" + std::to_string(entropy()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate.string() + kPathDelim;
+      break;
+    }
+    if (attempt == 100)
+      throw std::runtime_error("cannot create a temporary directory");
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "fendro-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("mkdtemp failed");
-  path_ = pattern + "/";
+  path_ = pattern + kPathDelim;
+#endif
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+  return path_ + Native(name);
+}
+
+std::string Native(std::string path) {
+  return NativePath(std::move(path));
 }
 
 TempDir::~TempDir() {
@@ -112,11 +142,32 @@ std::string CaseName(std::size_t index, const std::string& text) {
 }
 
 std::set<std::string> OpenFds() {
+#ifdef _WIN32
+  // Windows has no list of open handles to read (and Wine's handle count is always 0), so
+  // ask each slot of the handle table whether it holds one. The runtime opens a few for
+  // itself at the first exception thrown: let that happen before the first count.
+  static const bool warmedUp = [] {
+    try {
+      throw std::runtime_error("warm-up");
+    } catch (const std::runtime_error&) {
+    }
+    return true;
+  }();
+  (void)warmedUp;
+  std::set<std::string> handles;
+  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+      handles.insert(std::to_string(value));
+  }
+  return handles;
+#else
   std::set<std::string> fds;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     fds.insert(entry.path().filename().string());
   }
   return fds;
+#endif
 }
 
 EngineTest::EngineTest() {
@@ -125,7 +176,9 @@ EngineTest::EngineTest() {
 }
 
 EngineTest::~EngineTest() {
+#ifndef _WIN32
   InstallSystemCalls(nullptr);
+#endif
   SetProcessMessagesHook({});
   SetMessageBeepHook({});
   SetShowMessageHook({});

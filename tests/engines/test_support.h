@@ -21,13 +21,17 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The directory with its trailing "/".
+  // The directory with its trailing separator.
   const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + name; }
+  // A path inside it; "/" in name becomes the native separator.
+  std::string operator/(const std::string& name) const;
 
  private:
   std::string path_;
 };
+
+// A path written with "/" in the native syntax: "\" on Windows, unchanged elsewhere.
+std::string Native(std::string path);
 
 Bytes RandomBytes(std::size_t n, std::uint32_t seed);
 Bytes TextBytes(const std::string& text);
@@ -49,7 +53,7 @@ std::int32_t OracleValue(const Bytes& data);  // from 0, as the engines hold it
 // A test name from a case's index and text: letters and digits kept, the rest "_".
 std::string CaseName(std::size_t index, const std::string& text);
 
-// Entries of /proc/self/fd.
+// Entries of /proc/self/fd; on Windows, the values of the open handles.
 std::set<std::string> OpenFds();
 
 // Captures the beep and the message box, and restores every hook and the system calls

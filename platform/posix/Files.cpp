@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
-#include "Path.h"
+#include "FilesShared.h"
 #include "SystemCalls.h"
 
 namespace fendro {
@@ -175,14 +175,6 @@ void TUntypedFile::OpenRead(const std::string& path) {
   begin_ = end_ = 0;
 }
 
-void TUntypedFile::Rewrite(const std::string& path) {
-  Create(path, nullptr);
-}
-
-void TUntypedFile::Rewrite(const std::string& path, const TUntypedFile& reading) {
-  Create(path, &reading);
-}
-
 void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) {
   ReleaseQuietly();
   SystemCalls& calls = CurrentSystemCalls();
@@ -220,20 +212,11 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
 
 void TUntypedFile::CreateTemporary(const std::string& target) {
   ReleaseQuietly();
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string dir = ExtractFilePath(target);
-  const std::string name = ExtractFileName(target);
-  // Unpredictable enough to make a clash rare; O_EXCL makes one harmless.
-  auto seed =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<std::uint64_t>(::getpid()) << 32);
+  TPartialNames names(target, static_cast<std::uint64_t>(
+                                  std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                  (static_cast<std::uint64_t>(::getpid()) << 32));
   for (int attempt = 0;; ++attempt) {
-    std::string path = dir + "." + name + ".fendro-partial-";
-    for (int i = 0; i < 6; ++i) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      path += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
-    }
+    const std::string path = names.Next();
     const int fd = CurrentSystemCalls().Open(
         path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -304,20 +287,7 @@ void TUntypedFile::Wrote(std::int64_t n) {
 int TUntypedFile::BlockRead(void* buffer, int count) {
   if (fd_ < 0 || writing_)
     RaiseInOutError(EBADF, path_);
-  auto* out = static_cast<unsigned char*>(buffer);
-  int done = 0;
-  while (done < count) {
-    if (begin_ == end_) {
-      Refill();
-      if (end_ == 0)
-        break;  // end of file
-    }
-    const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count - done));
-    std::memcpy(out + done, buffer_.get() + begin_, take);
-    begin_ += take;
-    done += static_cast<int>(take);
-  }
-  return done;
+  return ReadBuffered(buffer, count);
 }
 
 void TUntypedFile::Flush() {
@@ -436,29 +406,6 @@ int TUntypedFile::CopyAhead(TUntypedFile& source, int count, std::int64_t ahead)
   return take;
 }
 
-// One copy, from the source's read-ahead buffer into this file's write buffer.
-int TUntypedFile::CopyThroughBuffer(TUntypedFile& source, int count, int& written) {
-  const auto size = static_cast<std::size_t>(count);
-  if (size > kChunkSize) {
-    // Larger than a chunk: as two plain calls through a block of the caller's size.
-    std::unique_ptr<unsigned char[]> block = std::make_unique<unsigned char[]>(size);
-    const int read = source.BlockRead(block.get(), count);
-    written = BlockWrite(block.get(), read);
-    return read;
-  }
-  if (end_ + size > kChunkSize)
-    Flush();
-  const int read = source.BlockRead(buffer_.get() + end_, count);
-  // After a full disk nothing more reaches the file.
-  if (diskFull_) {
-    written = 0;
-  } else {
-    end_ += static_cast<std::size_t>(read);
-    written = read;
-  }
-  return read;
-}
-
 // Bytes copied ahead of the blocks asked for do not belong to the file.
 void TUntypedFile::CutCopiedAhead() {
   if (copiedAhead_ == 0)
@@ -470,14 +417,6 @@ void TUntypedFile::CutCopiedAhead() {
   copiedAhead_ = 0;
   if (CurrentSystemCalls().Truncate(fd_, length) != 0)
     RaiseInOutError(errno, path_);
-}
-
-void TUntypedFile::Close() {
-  CloseFile(false);
-}
-
-void TUntypedFile::CloseSynced() {
-  CloseFile(true);
 }
 
 void TUntypedFile::CloseFile(bool sync) {

@@ -1,0 +1,83 @@
+#include "FilesShared.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "Files.h"
+#include "Path.h"
+
+namespace fendro {
+
+TPartialNames::TPartialNames(const std::string& target, std::uint64_t seed)
+    : prefix_(ExtractFilePath(target) + "." + ExtractFileName(target) + ".fendro-partial-"),
+      seed_(seed) {}
+
+std::string TPartialNames::Next() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string path = prefix_;
+  for (int i = 0; i < 6; ++i) {
+    seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    path += kLetters[(seed_ >> 33) % (sizeof kLetters - 1)];
+  }
+  return path;
+}
+
+void TUntypedFile::Rewrite(const std::string& path) {
+  Create(path, nullptr);
+}
+
+void TUntypedFile::Rewrite(const std::string& path, const TUntypedFile& reading) {
+  Create(path, &reading);
+}
+
+void TUntypedFile::Close() {
+  CloseFile(false);
+}
+
+void TUntypedFile::CloseSynced() {
+  CloseFile(true);
+}
+
+int TUntypedFile::ReadBuffered(void* buffer, int count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    if (begin_ == end_) {
+      Refill();
+      if (end_ == 0)
+        break;  // end of file
+    }
+    const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count - done));
+    std::memcpy(out + done, buffer_.get() + begin_, take);
+    begin_ += take;
+    done += static_cast<int>(take);
+  }
+  return done;
+}
+
+// One copy, from the source's read-ahead buffer into this file's write buffer.
+int TUntypedFile::CopyThroughBuffer(TUntypedFile& source, int count, int& written) {
+  const auto size = static_cast<std::size_t>(count);
+  if (size > kChunkSize) {
+    // Larger than a chunk: as two plain calls through a block of the caller's size.
+    std::unique_ptr<unsigned char[]> block = std::make_unique<unsigned char[]>(size);
+    const int read = source.BlockRead(block.get(), count);
+    written = BlockWrite(block.get(), read);
+    return read;
+  }
+  if (end_ + size > kChunkSize)
+    Flush();
+  const int read = source.BlockRead(buffer_.get() + end_, count);
+  // After a full disk nothing more reaches the file.
+  if (diskFull_) {
+    written = 0;
+  } else {
+    end_ += static_cast<std::size_t>(read);
+    written = read;
+  }
+  return read;
+}
+
+}  // namespace fendro

@@ -1,0 +1,37 @@
+// errno to the texts the user sees.
+#include <cerrno>
+#include <cstring>
+
+#include "Exceptions.h"
+
+namespace fendro {
+
+bool IsDiskFullError(int errorCode) {
+  return errorCode == ENOSPC || errorCode == EDQUOT;
+}
+
+std::string SystemErrorText(int errorCode) {
+  return std::strerror(errorCode);
+}
+
+std::string IoErrorMessage(int errorCode) {
+  switch (errorCode) {
+    case ENOENT:
+    case ENOTDIR:
+      return "File not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    default:
+      return "I/O error " + std::to_string(errorCode);
+  }
+}
+
+}  // namespace fendro

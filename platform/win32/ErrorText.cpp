@@ -1,0 +1,47 @@
+// Windows error codes to the texts the user sees.
+#include "WinApi.h"
+
+#include "Exceptions.h"
+
+#include "WinText.h"
+
+namespace fendro {
+
+bool IsDiskFullError(int errorCode) {
+  return errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL;
+}
+
+std::string SystemErrorText(int errorCode) {
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(errorCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+  if (text != nullptr)
+    ::LocalFree(text);
+  // The system's texts end in a full stop and a line break.
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.' ||
+                           wide.back() == L' '))
+    wide.pop_back();
+  return wide.empty() ? "code " + std::to_string(errorCode) : win32::WideToUtf8(wide);
+}
+
+std::string IoErrorMessage(int errorCode) {
+  switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "File not found";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "File access denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "Disk full";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    default:
+      return "I/O error " + std::to_string(errorCode);
+  }
+}
+
+}  // namespace fendro

@@ -1,0 +1,16 @@
+// UTF-8 inside the program, UTF-16 at the Win32 boundary.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fendro::win32 {
+
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+
+// The path as a wide Win32 call takes it. A path too long for the classic limit is made
+// absolute and given the "\\?\" prefix ("\\?\UNC\" for a share), which lifts the limit.
+std::wstring WidePath(const std::string& path);
+
+}  // namespace fendro::win32
