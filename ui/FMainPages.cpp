@@ -468,7 +468,7 @@ void TFormMain::StartChecksum() {
       }
       SetStatus(StatusPanel, "Ready");
       // A value over bytes of which some could not be read is no checksum of the file.
-      if (Pages.ChecksumError.empty())
+      if (Checksum->Outcome.Succeeded() && Pages.ChecksumError.empty())
         EditChecksum->setText(ToQt(ChecksumText(Checksum->Value)));
     });
     Checksum->Calculate();

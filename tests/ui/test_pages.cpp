@@ -105,6 +105,22 @@ class TWhen {
 };
 
 // A read of one file fails with EIO; everything else goes to the real calls.
+// Refuses to open one path, as a part without read permission would be.
+class TRefusedOpen : public SystemCalls {
+ public:
+  explicit TRefusedOpen(std::string path) : path_(std::move(path)) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (path_ == path) {
+      errno = EACCES;
+      return -1;
+    }
+    return SystemCalls::Open(path, flags, mode);
+  }
+
+ private:
+  std::string path_;
+};
+
 class TFailingReads : public SystemCalls {
  public:
   explicit TFailingReads(std::string path) : path_(std::move(path)) {}
@@ -181,6 +197,7 @@ class TestPages : public QObject {
   void checksumOfSetEqualsSource();
   void checksumAbortLeavesBoxEmpty();
   void checksumShowsReadFailure();
+  void checksumShowsNoValueWhenALaterPartCannotBeOpened();
 
   void secondStartDuringRunRefused();
 
@@ -735,6 +752,22 @@ void TestPages::checksumShowsReadFailure() {
            QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(Status(), QStringLiteral("Ready"));
+}
+
+void TestPages::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
+  const QString base = Path("locked.bin");
+  QVERIFY(WriteFile(base + ".001", Pattern(5000, 60)));
+  QVERIFY(WriteFile(base + ".002", Pattern(5000, 61)));
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, base + ".001"));
+  TRefusedOpen calls(FromQt(base + ".002"));
+  SystemCalls* previous = InstallSystemCalls(&calls);
+  ClickStart();
+  InstallSystemCalls(previous);
+  QCOMPARE(observer_.Errors, QList<QString>{"File access denied: " + base + ".002"});
+  // The first part alone was read: its register is no checksum of the set.
+  QCOMPARE(window_->EditChecksum->text(), QString());
+  QCOMPARE(window_->RunningTask, tkNone);
 }
 
 // One task at a time.
