@@ -80,7 +80,7 @@ std::string DescribePlan(const TSplitPlan& plan);
 // rounded to nearest, in the largest binary unit that the size reaches.
 std::string FormatHumanSize(std::int64_t bytes);
 
-// One line of --list-presets: "cd700     719872 KB  CD-R 700 MB (80 min)".
+// One line of --list-presets: "cd700       720000 KB  CD 700 MB (80 min)".
 std::string PresetLine(const TPreset& preset);
 
 // What the page and fendro-cli say before a split into directory, from what the volume
