@@ -426,7 +426,8 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
   PrintLine(DescribePlan(plan));
-  for (const std::string& warning : PlanWarnings(plan, directory, QueryVolume(directory)))
+  const TVolumeInfo volume = VolumeForSplit(QueryVolume(directory), plan, base);
+  for (const std::string& warning : PlanWarnings(plan, directory, volume))
     Fail("warning: " + warning);
   return kExitOk;
 }

@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 
+#include "Files.h"
 #include "MCommon.h"
 #include "MSplit.h"
+#include "MUtil.h"
 
 namespace fendro {
 namespace {
@@ -257,6 +259,19 @@ std::string PresetLine(const TPreset& preset) {
   id.resize(std::max<std::size_t>(id.size(), 10), ' ');
   kib.insert(0, kib.size() < 8 ? 8 - kib.size() : 0, ' ');
   return id + kib + " KB  " + std::string(preset.Label);
+}
+
+TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
+                           const std::string& destinationBase) {
+  if (volume.FreeBytes < 0)
+    return volume;
+  for (std::int64_t k = 1; k <= std::min<std::int64_t>(plan.Count, INT32_MAX); ++k) {
+    const std::string name = PartFileName(destinationBase, static_cast<std::int32_t>(k));
+    if (!FileExists(name))
+      break;
+    volume.FreeBytes += std::max<std::int64_t>(0, FileSizeByName(name));
+  }
+  return volume;
 }
 
 std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& directory,
