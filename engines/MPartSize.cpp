@@ -274,22 +274,22 @@ TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
   return volume;
 }
 
-std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& directory,
+std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& where,
                                       const TVolumeInfo& volume) {
   std::vector<std::string> warnings;
   if (!volume.Known)
     return warnings;
-  const std::string where = directory.empty() ? "the current directory" : directory;
+  const std::string directory = where.empty() ? "the current directory" : where;
   const std::int64_t largest = plan.Count > 1 ? plan.PartSize : plan.LastSize;
   if (volume.Limit.MaxFileBytes >= 0 && largest > volume.Limit.MaxFileBytes) {
     const bool many = plan.Count > 1;
     warnings.push_back((many ? "Parts of " : "A part of ") + PartSizeText(largest) +
-                       (many ? " are" : " is") + " too large for " + where + " (" +
+                       (many ? " are" : " is") + " too large for " + directory + " (" +
                        volume.Limit.Name + "); use at most " +
                        std::to_string(volume.Limit.MaxFileBytes / kKib) + " KB");
   }
   if (volume.FreeBytes >= 0 && volume.FreeBytes < plan.FileSize) {
-    warnings.push_back("Only " + FormatHumanSize(volume.FreeBytes) + " free in " + where +
+    warnings.push_back("Only " + FormatHumanSize(volume.FreeBytes) + " free in " + directory +
                        "; the set needs " + FormatHumanSize(plan.FileSize));
   }
   return warnings;

@@ -89,10 +89,11 @@ std::string PresetLine(const TPreset& preset);
 TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
                            const std::string& destinationBase);
 
-// What the page and fendro-cli say before a split into directory, from what the volume
-// reports: a part too large for its file system, and too little free space. Neither stops
-// the split. Empty when there is nothing to say or nothing is known.
-std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& directory,
+// What the page and fendro-cli say before a split, from what the volume of the output
+// directory reports: a part too large for its file system, and too little free space.
+// Neither stops the split. `where` names the directory in the text: its path, empty for
+// the current directory. Empty when there is nothing to say or nothing is known.
+std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& where,
                                       const TVolumeInfo& volume);
 
 }  // namespace fendro
