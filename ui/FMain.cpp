@@ -612,7 +612,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     };
     follow(TabSplit,
            {EditInputFileSplit, EditOutputFileSplit, ProgressBarSplit, LabelProgressSplit,
-            LabelPlanSplit, LabelWarningsSplit},
+            LabelPlanSplit, LabelWarningsSplit, ComboBoxPresetSplit},
            {ButtonInputFileSplit, ButtonOutputfileSplit});
     follow(TabJoin, {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin},
            {ButtonInputFileJoin, ButtonOutputFileJoin});
