@@ -17,6 +17,7 @@
 #include "Gui.h"
 #include "MChecksum.h"
 #include "MJoin.h"
+#include "MPartSize.h"
 #include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
@@ -38,10 +39,17 @@ const char kUsage[] =
     "Cut a file into numbered parts, join a set of parts, or checksum a file or a set.\n"
     "\n"
     "Commands:\n"
-    "  split FILE [-s|--size KB] [-o|--output-dir DIR]\n"
-    "      Cut FILE into parts FILE.001, FILE.002, ... of KB kilobytes (1024 bytes) each,\n"
-    "      default 1400, in DIR (default: the directory of FILE). An older set of the\n"
+    "  split FILE [-s|--size SIZE | -n|--parts N | --preset NAME]\n"
+    "             [-o|--output-dir DIR] [--dry-run]\n"
+    "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
+    "      kilobytes, in DIR (default: the directory of FILE). An older set of the\n"
     "      same name is replaced. Prints the path of each part written.\n"
+    "      SIZE is in kilobytes of 1024 bytes, or a number with a unit: K, M, G, T\n"
+    "      (powers of 1024) or KB, MB, GB, TB (powers of 1000), rounded down to whole\n"
+    "      kilobytes. -n cuts FILE into N parts of equal size but the last;\n"
+    "      --preset takes the size of a medium (see --list-presets).\n"
+    "      --dry-run prints the size and name of each part that would be written,\n"
+    "      the set in one line, and warnings about DIR; it writes nothing.\n"
     "  join FIRST.001 [-o|--output-dir DIR]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
@@ -52,6 +60,7 @@ const char kUsage[] =
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
     "\n"
     "Options:\n"
+    "      --list-presets  show the presets' names and sizes and exit\n"
     "  -q, --quiet    show no progress line\n"
     "      --progress show the progress line on stderr even when it is not a terminal\n"
     "  -h, --help     show this help and exit\n"
@@ -104,6 +113,9 @@ struct Arguments {
   std::string command;
   std::vector<std::string> operands;
   std::optional<std::string> size;
+  std::optional<std::string> parts;
+  std::optional<std::string> preset;
+  bool dryRun = false;
   std::optional<std::string> outputDir;
   ProgressMode progress = ProgressMode::Auto;
 };
@@ -229,28 +241,66 @@ int Conclude(const TOutcome& outcome) {
   return kExitOk;
 }
 
-std::int32_t ParsePartSize(std::string_view text) {
+// The number of parts of -n: 1 to the largest part number.
+std::int64_t ParsePartCount(const std::string& text) {
   std::int64_t value = 0;
-  if (text.empty())
-    throw UsageError{"the part size is empty"};
   for (const char c : text) {
     if (c < '0' || c > '9')
-      throw UsageError{"invalid part size '" + std::string(text) + "'"};
+      throw UsageError{"invalid number of parts '" + text + "'"};
     value = value * 10 + (c - '0');
-    if (value > INT32_MAX) {
-      throw UsageError{"part size '" + std::string(text) + "' is too large (at most 2147483647)"};
-    }
+    if (value > INT32_MAX)
+      throw UsageError{"at most 2147483647 parts, not '" + text + "'"};
   }
-  if (value == 0)
-    throw UsageError{"the part size must be at least 1 kilobyte"};
-  return static_cast<std::int32_t>(value);
+  if (text.empty() || value == 0)
+    throw UsageError{"the number of parts must be at least 1"};
+  return value;
 }
 
-enum OptionCode { kOptionProgress = 256 };
+// The source's size as the splitter will find it, with the splitter's failures.
+std::int64_t SourceSize(const std::string& source) {
+  try {
+    TUntypedFile file;
+    file.OpenRead(source);
+    return file.Size();
+  } catch (const Exception& e) {
+    throw Exception(WithPath(e.what(), source));
+  }
+}
 
-const char kShortOptions[] = "-:s:o:qhV";  // operands in place; missing values reported as ':'
+// The part size in KiB from -s, -n or --preset, which exclude each other.
+std::int32_t PartSizeOf(const Arguments& args, const std::string& source) {
+  if (int{args.size.has_value()} + args.parts.has_value() + args.preset.has_value() > 1)
+    throw UsageError{"give only one of -s, -n and --preset"};
+  if (args.preset) {
+    const TPreset* preset = FindPreset(*args.preset);
+    if (preset == nullptr)
+      throw UsageError{"unknown preset '" + *args.preset + "' (see --list-presets)"};
+    return preset->Kib;
+  }
+  if (args.parts) {
+    const std::int64_t count = ParsePartCount(*args.parts);
+    const TPartSizeResult result = PartSizeForCount(SourceSize(source), count);
+    if (!result.Ok())
+      throw Exception(result.Error);
+    return result.Kib;
+  }
+  if (!args.size)
+    return kDefaultPartSizeKb;
+  const TPartSizeResult result = ParsePartSizeText(*args.size);
+  if (!result.Ok())
+    throw UsageError{result.Error};
+  return result.Kib;
+}
+
+enum OptionCode { kOptionProgress = 256, kOptionPreset, kOptionListPresets, kOptionDryRun };
+
+const char kShortOptions[] = "-:s:n:o:qhV";  // operands in place; missing values reported as ':'
 const option kLongOptions[] = {
     {"size", required_argument, nullptr, 's'},
+    {"parts", required_argument, nullptr, 'n'},
+    {"preset", required_argument, nullptr, kOptionPreset},
+    {"list-presets", no_argument, nullptr, kOptionListPresets},
+    {"dry-run", no_argument, nullptr, kOptionDryRun},
     {"output-dir", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
     {"progress", no_argument, nullptr, kOptionProgress},
@@ -289,6 +339,19 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       case 's':
         args.size = optarg;
         break;
+      case 'n':
+        args.parts = optarg;
+        break;
+      case kOptionPreset:
+        args.preset = optarg;
+        break;
+      case kOptionDryRun:
+        args.dryRun = true;
+        break;
+      case kOptionListPresets:
+        for (const TPreset& preset : Presets())
+          PrintLine(PresetLine(preset));
+        return kExitOk;
       case 'o':
         args.outputDir = optarg;
         break;
@@ -334,10 +397,27 @@ std::string OutputDirectory(const std::string& dir) {
   return IncludeBackslash(dir);
 }
 
+// What a split would write, part by part, then the set in a line; warnings on stderr.
+int PrintDryRun(const std::string& source, const std::string& directory, const std::string& base,
+                std::int32_t partSize) {
+  const TSplitPlan plan = PlanSplit(SourceSize(source), partSize);
+  const bool listed =
+      ForEachPlannedPart(plan, base, [](const std::string& name, std::int64_t bytes) {
+        PrintLine(std::to_string(bytes) + "  " + name);
+      });
+  if (!listed)
+    throw Exception("the set would have more parts than part numbers go (2147483647)");
+  PrintLine(DescribePlan(plan));
+  const TVolumeInfo volume = VolumeForSplit(QueryVolume(directory), plan, base);
+  for (const std::string& warning : PlanWarnings(plan, directory, volume))
+    Fail("warning: " + warning);
+  return kExitOk;
+}
+
 int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
-  const std::int32_t partSize = args.size ? ParsePartSize(*args.size) : kDefaultPartSizeKb;
   const std::string& source = args.operands[0];
+  const std::int32_t partSize = PartSizeOf(args, source);
 
   TFileSplitter splitter;
   splitter.SetFileName(source);
@@ -345,8 +425,10 @@ int RunSplit(const Arguments& args) {
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
 
-  // Each part is listed once its first block is in it.
   const std::string base = splitter.OutputDir + splitter.BaseName;
+  if (args.dryRun)
+    return PrintDryRun(source, splitter.OutputDir, base, partSize);
+  // Each part is listed once its first block is in it.
   std::int32_t listed = 0;
   const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {
@@ -360,8 +442,10 @@ int RunSplit(const Arguments& args) {
 
 int RunJoin(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001");
-  if (args.size)
+  if (args.size || args.parts || args.preset)
     throw UsageError{"'join' takes no part size"};
+  if (args.dryRun)
+    throw UsageError{"'join' takes no --dry-run"};
   const std::string& first = args.operands[0];
   TJoiner joiner;
   joiner.SetSplitFileName(first);
@@ -383,7 +467,7 @@ int RunJoin(const Arguments& args) {
 
 int RunChecksum(const Arguments& args) {
   ExpectOperand(args, "a PATH");
-  if (args.size || args.outputDir)
+  if (args.size || args.parts || args.preset || args.dryRun || args.outputDir)
     throw UsageError{"'checksum' takes no options"};
   const std::string& path = args.operands[0];
   TChecksum checksum;

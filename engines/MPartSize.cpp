@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 
+#include "Files.h"
 #include "MCommon.h"
 #include "MSplit.h"
+#include "MUtil.h"
 
 namespace fendro {
 namespace {
@@ -259,22 +261,35 @@ std::string PresetLine(const TPreset& preset) {
   return id + kib + " KB  " + std::string(preset.Label);
 }
 
-std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& directory,
+TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
+                           const std::string& destinationBase) {
+  if (volume.FreeBytes < 0)
+    return volume;
+  for (std::int64_t k = 1; k <= std::min<std::int64_t>(plan.Count, INT32_MAX); ++k) {
+    const std::string name = PartFileName(destinationBase, static_cast<std::int32_t>(k));
+    if (!FileExists(name))
+      break;
+    volume.FreeBytes += std::max<std::int64_t>(0, FileSizeByName(name));
+  }
+  return volume;
+}
+
+std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& where,
                                       const TVolumeInfo& volume) {
   std::vector<std::string> warnings;
   if (!volume.Known)
     return warnings;
-  const std::string where = directory.empty() ? "the current directory" : directory;
+  const std::string directory = where.empty() ? "the current directory" : where;
   const std::int64_t largest = plan.Count > 1 ? plan.PartSize : plan.LastSize;
   if (volume.Limit.MaxFileBytes >= 0 && largest > volume.Limit.MaxFileBytes) {
     const bool many = plan.Count > 1;
     warnings.push_back((many ? "Parts of " : "A part of ") + PartSizeText(largest) +
-                       (many ? " are" : " is") + " too large for " + where + " (" +
+                       (many ? " are" : " is") + " too large for " + directory + " (" +
                        volume.Limit.Name + "); use at most " +
                        std::to_string(volume.Limit.MaxFileBytes / kKib) + " KB");
   }
   if (volume.FreeBytes >= 0 && volume.FreeBytes < plan.FileSize) {
-    warnings.push_back("Only " + FormatHumanSize(volume.FreeBytes) + " free in " + where +
+    warnings.push_back("Only " + FormatHumanSize(volume.FreeBytes) + " free in " + directory +
                        "; the set needs " + FormatHumanSize(plan.FileSize));
   }
   return warnings;

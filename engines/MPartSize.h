@@ -80,13 +80,20 @@ std::string DescribePlan(const TSplitPlan& plan);
 // rounded to nearest, in the largest binary unit that the size reaches.
 std::string FormatHumanSize(std::int64_t bytes);
 
-// One line of --list-presets: "cd700     719872 KB  CD-R 700 MB (80 min)".
+// One line of --list-presets: "cd700       720000 KB  CD 700 MB (80 min)".
 std::string PresetLine(const TPreset& preset);
 
-// What the page and fendro-cli say before a split into directory, from what the volume
-// reports: a part too large for its file system, and too little free space. Neither stops
-// the split. Empty when there is nothing to say or nothing is known.
-std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& directory,
+// The volume as a split of plan to destinationBase meets it: the parts of an older set of
+// that name that the split truncates and rewrites give back their space, so they count
+// as free.
+TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
+                           const std::string& destinationBase);
+
+// What the page and fendro-cli say before a split, from what the volume of the output
+// directory reports: a part too large for its file system, and too little free space.
+// Neither stops the split. `where` names the directory in the text: its path, empty for
+// the current directory. Empty when there is nothing to say or nothing is known.
+std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& where,
                                       const TVolumeInfo& volume);
 
 }  // namespace fendro

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -204,6 +207,10 @@ QIcon LoadIcon(const QString& path, int size) {
   return rendered;
 }
 
+QString ViewText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Blanks and control characters (codes below 33) removed at both ends.
 QString TrimControls(const QString& text) {
   qsizetype first = 0;
@@ -257,6 +264,9 @@ class TListViewClicks : public QObject {
 // Below the pages' own controls; as wide as the path boxes and their "..." buttons.
 constexpr QRect kProgressBarBox(24, 176, 480, 21);
 constexpr QRect kProgressLineBox(24, 202, 480, 48);
+// The Split page has the part size choices and the set line above its progress.
+constexpr QRect kProgressBarBoxSplit(24, 254, 480, 21);
+constexpr QRect kProgressLineBoxSplit(24, 278, 480, 26);
 // The window's design size, also its smallest.
 constexpr int kDesignWidth = 544;
 constexpr int kDesignHeight = 387;
@@ -436,13 +446,39 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     EditOutputFileSplitSize = MakeEdit(p, "EditOutputFileSplitSize", QRect(104, 138, 73, 21), true);
     EditOutputFileSplitSize->setText(QStringLiteral("1400"));
     Label4 = MakeLabel(p, "Label4", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
-    ProgressBarSplit = MakeProgressBar(p, "ProgressBarSplit", kProgressBarBox);
-    LabelProgressSplit = MakeProgressLine(p, "LabelProgressSplit", kProgressLineBox);
+    ComboBoxPresetSplit = Named(new QComboBox(p), "ComboBoxPresetSplit");
+    ComboBoxPresetSplit->addItem(QStringLiteral("Custom"));
+    for (const TPreset& preset : Presets())
+      ComboBoxPresetSplit->addItem(ViewText(preset.Label));
+    ComboBoxPresetSplit->setGeometry(252, 138, 252, 21);
+    CheckBoxPartsSplit =
+        Named(new QCheckBox(QStringLiteral("Split into"), p), "CheckBoxPartsSplit");
+    CheckBoxPartsSplit->setGeometry(22, 165, 80, 19);
+    SpinEditPartsSplit = Named(new QSpinBox(p), "SpinEditPartsSplit");
+    SpinEditPartsSplit->setRange(1, 999999);
+    SpinEditPartsSplit->setValue(2);
+    SpinEditPartsSplit->setEnabled(false);
+    SpinEditPartsSplit->setGeometry(104, 164, 73, 21);
+    LabelPartsSplit =
+        MakeLabel(p, "LabelPartsSplit", QStringLiteral("parts"), QRect(184, 168, 42, 13));
+    LabelPlanSplit = MakeProgressLine(p, "LabelPlanSplit", QRect(24, 192, 480, 16));
+    LabelPlanSplit->setWordWrap(false);
+    LabelWarningsSplit = MakeProgressLine(p, "LabelWarningsSplit", QRect(24, 209, 480, 43));
+    {
+      QPalette palette = LabelWarningsSplit->palette();
+      palette.setColor(QPalette::WindowText, QColor(170, 0, 0));
+      LabelWarningsSplit->setPalette(palette);
+    }
+    ProgressBarSplit = MakeProgressBar(p, "ProgressBarSplit", kProgressBarBoxSplit);
+    LabelProgressSplit = MakeProgressLine(p, "LabelProgressSplit", kProgressLineBoxSplit);
     setTabOrder(EditInputFileSplit, EditOutputFileSplit);
     setTabOrder(EditOutputFileSplit, ButtonInputFileSplit);
     setTabOrder(ButtonInputFileSplit, ButtonOutputfileSplit);
     setTabOrder(ButtonOutputfileSplit, EditOutputFileSplitSize);
-    setTabOrder(EditOutputFileSplitSize, EditInputFileSplitSize);
+    setTabOrder(EditOutputFileSplitSize, ComboBoxPresetSplit);
+    setTabOrder(ComboBoxPresetSplit, CheckBoxPartsSplit);
+    setTabOrder(CheckBoxPartsSplit, SpinEditPartsSplit);
+    setTabOrder(SpinEditPartsSplit, EditInputFileSplitSize);
   }
 
   // Join page.
@@ -553,6 +589,15 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   };
   EditOutputFileSplitSize->OnKeyPress = sizeKeyPress;
   EditOutputFileJoinSize->OnKeyPress = sizeKeyPress;
+  OnEvent(ComboBoxPresetSplit, &QComboBox::activated, this,
+          [this] { ComboBoxPresetSplitSelect(ComboBoxPresetSplit); });
+  OnEvent(CheckBoxPartsSplit, &QCheckBox::toggled, this,
+          [this] { CheckBoxPartsSplitClick(CheckBoxPartsSplit); });
+  OnEvent(SpinEditPartsSplit, &QSpinBox::valueChanged, this,
+          [this] { SpinEditPartsSplitChange(SpinEditPartsSplit); });
+  OnEvent(EditOutputFileSplitSize, &QLineEdit::textEdited, this,
+          [this] { EditOutputFileSplitSizeEdited(EditOutputFileSplitSize); });
+  OnEvent(EditOutputFileSplitSize, &QLineEdit::textChanged, this, [this] { ShowSplitPlan(); });
 
   // Path boxes and progress widen with the window; their "..." buttons move along.
   {
@@ -566,7 +611,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
         follower->Add(widget, TWidthFollower::fmMove);
     };
     follow(TabSplit,
-           {EditInputFileSplit, EditOutputFileSplit, ProgressBarSplit, LabelProgressSplit},
+           {EditInputFileSplit, EditOutputFileSplit, ProgressBarSplit, LabelProgressSplit,
+            LabelPlanSplit, LabelWarningsSplit, ComboBoxPresetSplit},
            {ButtonInputFileSplit, ButtonOutputfileSplit});
     follow(TabJoin, {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin},
            {ButtonInputFileJoin, ButtonOutputFileJoin});
@@ -798,6 +844,18 @@ void TFormMain::LoadPlaces() {
                       std::all_of(size.begin(), size.end(), [](QChar c) { return c.isDigit(); });
   if (digits)
     EditOutputFileSplitSize->setText(size);
+  // The medium or the number of parts chosen last; a preset only while the box still holds
+  // its size.
+  const int parts = settings.value(QStringLiteral("split/parts")).toInt();
+  if (parts >= SpinEditPartsSplit->minimum() && parts <= SpinEditPartsSplit->maximum())
+    SpinEditPartsSplit->setValue(parts);
+  CheckBoxPartsSplit->setChecked(settings.value(QStringLiteral("split/byParts")).toBool());
+  const QString preset = settings.value(QStringLiteral("split/preset")).toString();
+  for (std::size_t i = 0; i < Presets().size(); ++i) {
+    if (ViewText(Presets()[i].Id) == preset &&
+        EditOutputFileSplitSize->text() == QString::number(Presets()[i].Kib))
+      ComboBoxPresetSplit->setCurrentIndex(static_cast<int>(i) + 1);
+  }
 }
 
 void TFormMain::SavePlaces() const {
@@ -810,6 +868,11 @@ void TFormMain::SavePlaces() const {
   StorePath(settings, "places/joinOutput",
             Pages.JoinOutputPicked ? Joiner->OutputDir : std::string());
   settings.setValue(QStringLiteral("split/partSize"), EditOutputFileSplitSize->text());
+  const TPreset* preset = PresetChosenSplit();
+  settings.setValue(QStringLiteral("split/preset"),
+                    preset != nullptr ? ViewText(preset->Id) : QString());
+  settings.setValue(QStringLiteral("split/byParts"), CheckBoxPartsSplit->isChecked());
+  settings.setValue(QStringLiteral("split/parts"), SpinEditPartsSplit->value());
 }
 
 void TFormMain::changeEvent(QEvent* event) {

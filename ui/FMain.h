@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,14 @@
 #include "FMainPages.h"
 #include "MChecksum.h"
 #include "MJoin.h"
+#include "MPartSize.h"
 #include "MSplit.h"
 #include "Toolkit.h"
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QListWidget;
 class QMenu;
 class QMenuBar;
@@ -89,6 +94,13 @@ class TFormMain : public QMainWindow {
   QLabel* Label3 = nullptr;
   TEdit* EditOutputFileSplitSize = nullptr;
   QLabel* Label4 = nullptr;
+  // The part size for a medium or a number of parts, and the set that Start will write.
+  QComboBox* ComboBoxPresetSplit = nullptr;  // "Custom", then the presets
+  QCheckBox* CheckBoxPartsSplit = nullptr;
+  QSpinBox* SpinEditPartsSplit = nullptr;
+  QLabel* LabelPartsSplit = nullptr;
+  QLabel* LabelPlanSplit = nullptr;
+  QLabel* LabelWarningsSplit = nullptr;
 
   // Join page.
   QLabel* Label15 = nullptr;
@@ -138,6 +150,8 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TJoiner> Joiner;
   std::unique_ptr<TChecksum> Checksum;
   TTaskKind RunningTask = tkNone;
+  // What the Split page learns of its output directory's file system.
+  std::function<TVolumeInfo(const std::string& directory)> VolumeQuery = QueryVolume;
 
   // Shell handlers (FMain.cpp).
   void FormCreate(QObject* sender);
@@ -161,6 +175,15 @@ class TFormMain : public QMainWindow {
   void ButtonInputFileSplitClick(QObject* sender);
   void ButtonOutputfileSplitClick(QObject* sender);
   void EditOutputFileSplitSizeKeyPress(QObject* sender, char& key);
+  void ComboBoxPresetSplitSelect(QObject* sender);
+  const TPreset* PresetChosenSplit() const;  // nullptr for "Custom"
+  void CheckBoxPartsSplitClick(QObject* sender);
+  void SpinEditPartsSplitChange(QObject* sender);
+  void EditOutputFileSplitSizeEdited(QObject* sender);
+  // The part size for the chosen number of parts, into the box, while that choice is on.
+  void ApplyPartCountSplit();
+  // The set that Start would write, and what the output directory cannot hold.
+  void ShowSplitPlan();
   void SplitProgress(const std::string& path);
   void StartSplit();
   void AbortSplit();

@@ -1,8 +1,11 @@
 // The Split, Join and Checksum pages: choosing files and directories, feeding the engines,
 // running them from Start and Abort, and showing their progress and results.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 #include <cstdint>
@@ -238,6 +241,8 @@ void TFormMain::TakeSplitFile(const std::string& path) {
     ResetProgress(ProgressBarSplit, LabelProgressSplit);
   Pages.SplitDialogDir = ExtractFilePath(path);
   SavePlaces();
+  ApplyPartCountSplit();
+  ShowSplitPlan();
 }
 
 void TFormMain::ButtonOutputfileSplitClick(QObject*) {
@@ -248,6 +253,76 @@ void TFormMain::ButtonOutputfileSplitClick(QObject*) {
   Pages.SplitOutputPicked = true;
   ShowBoxText(EditOutputFileSplit, Pages.SplitPathShown, Splitter->FirstPartName);
   SavePlaces();
+  ShowSplitPlan();
+}
+
+const TPreset* TFormMain::PresetChosenSplit() const {
+  const int index = ComboBoxPresetSplit->currentIndex();  // 0 is "Custom"
+  return index > 0 ? &Presets()[static_cast<std::size_t>(index - 1)] : nullptr;
+}
+
+void TFormMain::ComboBoxPresetSplitSelect(QObject*) {
+  const TPreset* preset = PresetChosenSplit();
+  if (preset == nullptr)
+    return;  // "Custom": the box keeps its size
+  CheckBoxPartsSplit->setChecked(false);
+  EditOutputFileSplitSize->setText(QString::number(preset->Kib));
+}
+
+void TFormMain::CheckBoxPartsSplitClick(QObject*) {
+  const bool byParts = CheckBoxPartsSplit->isChecked();
+  SpinEditPartsSplit->setEnabled(byParts);
+  if (byParts) {
+    ComboBoxPresetSplit->setCurrentIndex(0);
+    ApplyPartCountSplit();
+  }
+}
+
+void TFormMain::SpinEditPartsSplitChange(QObject*) {
+  ApplyPartCountSplit();
+}
+
+void TFormMain::EditOutputFileSplitSizeEdited(QObject*) {
+  // A size of the user's own: neither a medium's nor the one for N parts.
+  ComboBoxPresetSplit->setCurrentIndex(0);
+  CheckBoxPartsSplit->setChecked(false);
+}
+
+void TFormMain::ApplyPartCountSplit() {
+  if (!Splitter || !CheckBoxPartsSplit->isChecked() || Splitter->FileName.empty())
+    return;
+  const TPartSizeResult size =
+      PartSizeForCount(FileSizeByName(Splitter->FileName), SpinEditPartsSplit->value());
+  if (size.Ok())
+    EditOutputFileSplitSize->setText(QString::number(size.Kib));
+}
+
+void TFormMain::ShowSplitPlan() {
+  if (!Splitter)
+    return;  // the window is going
+  std::string plan;
+  std::string warnings;
+  const std::int64_t fileSize = FileSizeByName(Splitter->FileName);
+  if (!Splitter->FileName.empty() && fileSize >= 0) {
+    // N parts that whole kilobytes cannot give leave the box as it was: say why.
+    const TPartSizeResult size = CheckBoxPartsSplit->isChecked()
+                                     ? PartSizeForCount(fileSize, SpinEditPartsSplit->value())
+                                     : ParsePartSizeText(FromQt(EditOutputFileSplitSize->text()));
+    if (!size.Ok()) {
+      plan = size.Error;
+    } else {
+      const TSplitPlan set = PlanSplit(fileSize, size.Kib);
+      plan = DescribePlan(set);
+      const std::string& directory = Splitter->OutputDir;
+      const TVolumeInfo volume =
+          VolumeForSplit(VolumeQuery(directory), set, directory + Splitter->BaseName);
+      // The "Output file" box shows which directory.
+      for (const std::string& warning : PlanWarnings(set, "the output directory", volume))
+        warnings += (warnings.empty() ? "" : "\n") + warning;
+    }
+  }
+  LabelPlanSplit->setText(ToQt(plan));
+  LabelWarningsSplit->setText(ToQt(warnings));
 }
 
 void TFormMain::EditOutputFileSplitSizeKeyPress(QObject*, char& key) {

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,16 @@ class CliTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
+  // Mounts a tmpfs of 512 KiB there; the reason when it cannot.
+  static std::string MountSmallTmpfs(const fs::path& point) {
+    if (geteuid() != 0)
+      return "mounting a small tmpfs needs root";
+    fs::create_directory(point);
+    if (mount("tmpfs", point.c_str(), "tmpfs", 0, "size=512k") != 0)
+      return std::string("cannot mount a tmpfs: ") + strerror(errno);
+    return {};
+  }
+
   std::string MakeFile(const std::string& name, std::size_t size, unsigned seed = 1) const {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
@@ -258,6 +269,16 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineHint) {
       {"split", file, "--quiet=1"},
       {"split", file, "--help=1"},
       {"split", "--", file, "-o", "/tmp"},
+      {"split", file, "-n", "2", "-s", "5"},
+      {"split", file, "--parts=2", "--preset", "cd700"},
+      {"split", file, "-s", "5", "--preset", "cd700", "--dry-run"},
+      {"split", file, "--preset", "nope"},
+      {"split", file, "-n", "0"},
+      {"split", file, "-n", "2x"},
+      {"split", file, "-n", "2147483648"},
+      {"join", file, "-n", "2"},
+      {"join", file, "--dry-run"},
+      {"checksum", file, "--preset=fat32"},
   };
   for (const auto& args : cases) {
     const Result r = RunCli(args);
@@ -520,12 +541,9 @@ TEST_F(CliTest, ASetWithAGapIsRefusedNamingTheMissingPart) {
 }
 
 TEST_F(CliTest, AFullDiskIsAFailure) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "mounting a small tmpfs needs root";
   const fs::path small = dir_ / "small";
-  fs::create_directory(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+  if (const std::string why = MountSmallTmpfs(small); !why.empty())
+    GTEST_SKIP() << why;
   const std::string source = MakeFile("big.bin", 2 * 1024 * 1024 + 5);
   ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
   const Result split = RunCli({"split", source, "-s", "100", "-o", small.string()});
@@ -666,6 +684,142 @@ TEST_F(CliTest, ProgressLineWhenStderrIsATerminal) {
       shown.append(buffer, static_cast<size_t>(n));
     close(master);
     EXPECT_EQ(shown.find("2.0 MiB of 2.0 MiB") != std::string::npos, !quiet) << shown;
+  }
+}
+
+// Part sizes of -s with units, through the plan of a file one byte longer than a part.
+TEST_F(CliTest, SizeUnitsAsGnuSplitTakesThem) {
+  const std::string source = Path("huge.bin");
+  std::ofstream(source, std::ios::binary).flush();
+  const auto resize = [&source](std::uintmax_t size) {
+    std::error_code error;
+    fs::resize_file(source, size, error);  // a hole
+    return !error;
+  };
+  if (!resize(2ULL << 40))
+    GTEST_SKIP() << "no sparse file of 2 TiB here";
+  const std::vector<std::pair<std::string, std::int64_t>> valid = {
+      {"1400", 1400 * 1024LL},
+      {"1K", 1024},
+      {"2KB", 1024},
+      {"1M", 1024 * 1024},
+      {"1mb", 976 * 1024},
+      {"700M", 700 * 1024 * 1024LL},
+      {"25MB", 24414 * 1024LL},
+      {"1G", 1LL << 30},
+      {"4GB", 3906250 * 1024LL},
+      {"1T", 1LL << 40},
+      {"1TB", 976562500 * 1024LL},
+      {"2147483647", 2147483647 * 1024LL},
+  };
+  for (const auto& [size, bytes] : valid) {
+    ASSERT_TRUE(resize(static_cast<std::uintmax_t>(bytes) + 1));
+    const Result r = RunCli({"split", source, "-s", size, "--dry-run"});
+    EXPECT_EQ(r.status, 0) << size << ": " << r.err;
+    EXPECT_TRUE(r.out.starts_with(std::to_string(bytes) + "  " + source + ".001\n1  " + source +
+                                  ".002\n2 parts: 1 × " + std::to_string(bytes / 1024) +
+                                  " KB and 1 × 1 byte ("))
+        << size << ": " << r.out;
+  }
+  for (const char* size : {"0K", "0", "1.5G", "-1M", "10X", "2147483648", "2T", "2199023256KB",
+                           "99999999999999999999K", "1KB", ""}) {
+    const Result r = RunCli({"split", source, "--size", size});
+    EXPECT_EQ(r.status, 2) << size;
+    EXPECT_TRUE(r.err.starts_with("fendro-cli: invalid part size '" + std::string(size) + "'") ||
+                (*size == 0 && r.err.starts_with("fendro-cli: the part size is empty")))
+        << size << ": " << r.err;
+    EXPECT_EQ(r.out, "") << size;
+  }
+  EXPECT_FALSE(fs::exists(source + ".001"));
+}
+
+TEST_F(CliTest, PartsCutIntoAtMostNEqualParts) {
+  struct Case {
+    std::size_t size;
+    std::string parts;
+    std::vector<std::uintmax_t> sizes;
+  };
+  const std::vector<Case> cases = {
+      {3000000, "3", {1000448, 1000448, 999104}},
+      {3 * 1024 * 1024, "3", {1048576, 1048576, 1048576}},
+      {3 * 1024 * 1024 + 1, "3", {1049600, 1049600, 1046529}},
+      {5 * 1024 + 1, "100", {1024, 1024, 1024, 1024, 1024, 1}},  // N above the file's KiB
+      {10 * 1024, "6", {2048, 2048, 2048, 2048, 2048}},          // whole KiB cannot make six
+      {0, "4", {0}},
+  };
+  for (const Case& c : cases) {
+    const std::string source = MakeFile("f" + std::to_string(c.size) + ".bin", c.size);
+    const Result r = RunCli({"split", source, "-n", c.parts});
+    ASSERT_EQ(r.status, 0) << c.size << ": " << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::ssize(c.sizes)) << r.out;
+    std::vector<std::uintmax_t> written;
+    for (int k = 1; fs::exists(source + ".00" + std::to_string(k)); ++k)
+      written.push_back(fs::file_size(source + ".00" + std::to_string(k)));
+    EXPECT_EQ(written, c.sizes) << c.size << " in " << c.parts;
+  }
+  // One part is a copy of the file.
+  const std::string one = MakeFile("one.bin", 123457, 7);
+  ASSERT_EQ(RunCli({"split", one, "--parts=1"}).status, 0);
+  EXPECT_EQ(Read(one + ".001"), Read(one));
+  EXPECT_FALSE(fs::exists(one + ".002"));
+  // The size -n needs comes from the file, as the split would read it.
+  const Result missing = RunCli({"split", Path("missing.bin"), "-n", "2"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "fendro-cli: File not found: " + Path("missing.bin") + "\n");
+}
+
+TEST_F(CliTest, DryRunListsTheSetAndWritesNothing) {
+  const std::string source = MakeFile("data.bin", 5000);
+  for (const char* old : {".001", ".002", ".003", ".004"})
+    Write(std::string("data.bin") + old, "old");
+  fs::create_directories(dir_ / "out");
+  const Result r = RunCli({"split", source, "-s", "2", "--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2048  " + source + ".001\n2048  " + source + ".002\n904  " + source +
+                       ".003\n3 parts: 2 × 2 KB and 1 × 904 bytes (4.88 KiB in all)\n");
+  EXPECT_EQ(r.err, "");
+  for (const char* old : {".001", ".002", ".003", ".004"})
+    EXPECT_EQ(Read(source + old), "old") << old;
+  const Result elsewhere =
+      RunCli({"split", source, "--preset", "floppy", "--dry-run", "-o", Path("out")});
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_EQ(elsewhere.out, "5000  " + Path("out") + "/data.bin.001\n1 part of 4 KB\n");
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(CliTest, DryRunWarnsOfTooLittleFreeSpace) {
+  const fs::path small = dir_ / "small";
+  if (const std::string why = MountSmallTmpfs(small); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string source = MakeFile("big.bin", 2 * 1024 * 1024);
+  const Result r = RunCli({"split", source, "-n", "2", "--dry-run", "-o", small.string()});
+  const bool empty = fs::is_empty(small);
+  umount2(small.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "fendro-cli: warning: Only 512 KiB free in " + small.string() +
+                       "/; the set needs 2.00 MiB\n");
+  EXPECT_TRUE(r.out.ends_with("\n2 parts of 1024 KB (2.00 MiB in all)\n")) << r.out;
+  EXPECT_TRUE(empty);
+}
+
+TEST_F(CliTest, ListPresetsNeedsNoFile) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list-presets"}, {"split", "--list-presets"}}) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10) << r.out;
+    EXPECT_TRUE(r.out.starts_with("floppy        1423 KB  Floppy 1.44 MB\n")) << r.out;
+    EXPECT_NE(r.out.find("\nfat32      4194303 KB  FAT32 file limit (4 GiB)\n"), std::string::npos)
+        << r.out;
+  }
+  // Each listed name is taken by --preset.
+  const std::string source = MakeFile("p.bin", 10);
+  const Result list = RunCli({"--list-presets"});
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string id = line.substr(0, line.find(' '));
+    const Result r = RunCli({"split", source, "--preset=" + id, "--dry-run"});
+    EXPECT_EQ(r.status, 0) << id << ": " << r.err;
   }
 }
 

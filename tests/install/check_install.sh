@@ -42,14 +42,26 @@ if [ -f "$framework" ]; then
     comp fendro-cli split -
     comp fendro-cli split a.bin -o ""
     comp fendro-cli join ""
-    comp fendro-cli -s 5 checksum -' _ "$framework" "$completion")
+    comp fendro-cli -s 5 checksum -
+    comp fendro-cli split a.bin --preset ""
+    comp fendro-cli split a.bin --preset=cd
+    comp fendro-cli split --preset cd700 a.bin -n 3 -' _ "$framework" "$completion")
+  split="--dry-run --help --list-presets --output-dir= --parts= --preset= --progress --quiet --size="
+  split+=" -h -n -o -q -s"
   want="checksum join split
---help --version
---help --output-dir= --progress --quiet --size= -h -o -q -s
+--help --list-presets --version
+$split
 outdir
 outdir set.001
---help --progress --quiet -h -q"
+--help --progress --quiet -h -q
+bd25 cd650 cd700 dvd dvd-dl fat32 floppy mail10 mail25 upload2g
+cd650 cd700
+$split"
   [ "$got" = "$want" ] || { printf 'completion:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; exit 1; }
+  # The preset names offered are the ones the program takes.
+  offered=$(bash -c 'source "$1" && printf "%s\n" $_fendro_cli_presets' _ "$completion")
+  listed=$("$tree/bin/fendro-cli" --list-presets | cut -d" " -f1)
+  [ "$offered" = "$listed" ] || { printf 'presets offered:\n%s\nlisted:\n%s\n' "$offered" "$listed" >&2; exit 1; }
 fi
 have() { command -v "$1" >/dev/null; }
 check_man() {

@@ -2,12 +2,16 @@
 // (and of the Main page meanwhile), and of the directory dialogs, for looking at.
 // Usage: fendro_screenshots <directory>; QT_SCALE_FACTOR=2 for a high-density screen.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +134,35 @@ int main(int argc, char* argv[]) {
     if (!file.open(QIODevice::WriteOnly) || !file.resize(200 << 20))
       return 1;
   }
+  // The Split page with the file chosen in three parts, and a volume short of space.
+  form.VolumeQuery = [](const std::string&) {
+    return fendro::TVolumeInfo{
+        true, 150 << 20, {fendro::kFatMaxFileBytes, "FAT32: files below 4 GiB", "FAT32"}};
+  };
+  form.MenuSplitClick(nullptr);
+  form.CheckBoxPartsSplit->setChecked(true);
+  form.SpinEditPartsSplit->setValue(3);
+  fendro::TOpenDialog::SetChooser(
+      [source](const fendro::TOpenDialog&) -> std::optional<QString> { return source; });
+  form.ButtonInputFileSplit->click();
+  fendro::TOpenDialog::SetChooser({});
+  form.Timer1Timer(nullptr);
+  QApplication::processEvents();
+  ok = Save(&form, out.filePath(QStringLiteral("split-plan.png"))) && ok;
+  form.ComboBoxPresetSplit->showPopup();
+  QApplication::processEvents();
+  ok = Save(form.ComboBoxPresetSplit->view()->window(),
+            out.filePath(QStringLiteral("split-presets.png"))) &&
+       ok;
+  form.ComboBoxPresetSplit->hidePopup();
+  // Both warnings at once, from a made-up volume whose file size limit is below a part.
+  form.VolumeQuery = [](const std::string&) {
+    return fendro::TVolumeInfo{true, 150 << 20, {50 << 20, "a made-up limit of 50 MiB", ""}};
+  };
+  form.SpinEditPartsSplit->setValue(2);
+  ok = Save(&form, out.filePath(QStringLiteral("split-warnings.png"))) && ok;
+  form.VolumeQuery = fendro::QueryVolume;
+  form.CheckBoxPartsSplit->setChecked(false);
   form.EditOutputFileSplitSize->setText(QStringLiteral("7168"));
   ok = ShotsOfRun(form, out, "split", form.MenuSplit, form.ButtonInputFileSplit, source,
                   form.Splitter->Progress, false) &&
