@@ -1,22 +1,18 @@
 #include "Digest.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
-#include <new>
+
+#include "SystemHash.h"
 
 namespace fendro {
 
 namespace {
 
-EVP_MD_CTX* Ctx(void* p) {
-  return static_cast<EVP_MD_CTX*>(p);
-}
-
-const EVP_MD* Md(TDigestKind kind) {
-  return kind == dkSha256 ? EVP_sha256() : EVP_md5();
+TSystemHash* Hash(void* p) {
+  return static_cast<TSystemHash*>(p);
 }
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
@@ -56,30 +52,25 @@ std::string_view DigestName(TDigestKind kind) {
 }
 
 TDigest::TDigest(TDigestKind kind) : kind_(kind) {
-  if (kind_ != dkCrc32) {
-    ctx_ = EVP_MD_CTX_new();
-    if (ctx_ == nullptr)
-      throw std::bad_alloc();
-  }
+  if (kind_ != dkCrc32)
+    ctx_ = new TSystemHash(kind_ == dkSha256 ? THashAlgorithm::Sha256 : THashAlgorithm::Md5);
   Start();
 }
 
 TDigest::~TDigest() {
-  EVP_MD_CTX_free(Ctx(ctx_));
+  delete Hash(ctx_);
 }
 
+// The system hash starts over by itself at Final.
 void TDigest::Start() {
-  if (kind_ == dkCrc32) {
+  if (kind_ == dkCrc32)
     crc_ = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-  } else if (EVP_DigestInit_ex(Ctx(ctx_), Md(kind_), nullptr) != 1) {
-    throw std::bad_alloc();
-  }
 }
 
 void TDigest::Update(const void* data, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   if (kind_ != dkCrc32) {
-    EVP_DigestUpdate(Ctx(ctx_), bytes, count);
+    Hash(ctx_)->Update(bytes, count);
     return;
   }
   // zlib takes an unsigned int count.
@@ -99,10 +90,8 @@ std::string TDigest::Final() {
         static_cast<unsigned char>(crc_ >> 8), static_cast<unsigned char>(crc_)};
     text = Hex(be, 4);
   } else {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(Ctx(ctx_), md, &length);
-    text = Hex(md, length);
+    unsigned char md[TSystemHash::kMaxSize];
+    text = Hex(md, Hash(ctx_)->Final(md));
   }
   Start();
   return text;

@@ -1,5 +1,5 @@
-// Strong digests of byte streams: SHA-256 and MD5 through OpenSSL's libcrypto (EVP, which
-// uses the processor's hash instructions), CRC-32 through zlib. One object per stream.
+// Strong digests of byte streams: SHA-256 and MD5 through the system's cryptographic library
+// (OpenSSL's libcrypto on POSIX, CNG on Windows), CRC-32 through zlib. One object per stream.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ class TDigest {
   void Start();
 
   TDigestKind kind_;
-  void* ctx_ = nullptr;  // EVP_MD_CTX, kept out of this header
+  void* ctx_ = nullptr;  // TSystemHash, kept out of this header
   std::uint32_t crc_ = 0;
 };
 

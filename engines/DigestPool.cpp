@@ -1,34 +1,11 @@
 #include "DigestPool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "Exceptions.h"
+#include "PositionalFile.h"
 
 namespace fendro {
-
-namespace {
-
-// Closes the descriptor on every path out of a job.
-class TDescriptor {
- public:
-  explicit TDescriptor(int fd) : fd_(fd) {}
-  ~TDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 TDigestPool::TDigestPool(TDigestKind kind, unsigned workers) : kind_(kind) {
   if (workers == 0)
@@ -167,12 +144,11 @@ void TDigestPool::Work() {
 TDigestResult TDigestPool::Hash(const std::string& path, std::int64_t offset, std::int64_t length,
                                 std::vector<unsigned char>& buffer) {
   TDigestResult result;
-  const TDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    result.Error = IoErrorMessage(errno);
+  TPositionalFile file;
+  if (const int error = file.Open(path); error != 0) {
+    result.Error = IoErrorMessage(error);
     return result;
   }
-  ::posix_fadvise(fd.Get(), offset, length < 0 ? 0 : length, POSIX_FADV_SEQUENTIAL);
   TDigest digest(kind_);
   std::int64_t position = offset;
   while (length < 0 || result.Bytes < length) {
@@ -184,11 +160,9 @@ TDigestResult TDigestPool::Hash(const std::string& path, std::int64_t offset, st
     if (length >= 0)
       want = static_cast<std::size_t>(
           std::min<std::int64_t>(static_cast<std::int64_t>(want), length - result.Bytes));
-    const ssize_t n = ::pread(fd.Get(), buffer.data(), want, position);
+    const std::int64_t n = file.ReadAt(buffer.data(), want, position);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      result.Error = IoErrorMessage(errno);
+      result.Error = IoErrorMessage(file.Error());
       return result;
     }
     if (n == 0) {

@@ -1,7 +1,6 @@
 #include "MChecksumFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 
 #include "Exceptions.h"
@@ -333,11 +332,12 @@ void SaveChecksumFile(const std::string& path, std::string_view text) {
           static_cast<int>(std::min<std::size_t>(text.size() - done, TUntypedFile::kChunkSize));
       const int written = file.BlockWrite(text.data() + done, count);
       if (written < count)
-        RaiseInOutError(ENOSPC);
+        RaiseInOutError(kErrorDiskFull);
       done += static_cast<std::size_t>(written);
     }
     file.Close();
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    // The C library's rename would neither replace on Windows nor take a UTF-8 name there.
+    if (!RenameReplacing(temp, path))
       RaiseInOutError(errno);
   } catch (...) {
     DeleteFile(temp);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <limits>
 #include <set>
-#include <system_error>
 
 #include "DigestPool.h"
 #include "Files.h"
@@ -178,10 +176,8 @@ void TVerifier::ListParts(std::int32_t last) {
   for (const auto& entry : Checksums.Digests)
     numbers.insert(entry.first);
   std::set<std::string> others;
-  std::error_code error;
-  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, error);
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
+  // Through the platform layer: names stay UTF-8 on Windows too.
+  for (const std::string& name : DirectoryNames(dir)) {
     if (NumberText(name, baseName).size() < 3 || !FileExists(dir + name))
       continue;
     const std::int32_t n = PartNumberOfName(name, baseName);

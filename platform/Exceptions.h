@@ -36,6 +36,13 @@ inline constexpr int kErrorNotReady = 21;
 inline constexpr int kErrorNotReady = 123;  // ENOMEDIUM
 #endif
 
+// The code of a disk that has no room left.
+#ifdef _WIN32
+inline constexpr int kErrorDiskFull = 112;  // ERROR_DISK_FULL
+#else
+inline constexpr int kErrorDiskFull = 28;   // ENOSPC
+#endif
+
 // The code of a write that found no room (disk or quota full).
 bool IsDiskFullError(int errorCode);
 

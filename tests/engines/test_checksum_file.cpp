@@ -1,6 +1,8 @@
 // Digests, and the checksum file's writer and reader: GNU sha256sum must accept what we
 // write, and we must read what GNU, BSD and .sfv tools write, naming every bad line.
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@ std::string Str(const Bytes& b) {
   return std::string(b.begin(), b.end());
 }
 
+#ifndef _WIN32
 // Runs a shell command; its standard output and exit status.
 std::pair<std::string, int> Shell(const std::string& command) {
   std::string out;
@@ -30,6 +33,7 @@ std::pair<std::string, int> Shell(const std::string& command) {
   const int status = ::pclose(pipe);
   return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
+#endif
 
 TEST(Digest, KnownValues) {
   EXPECT_EQ(DigestOf(dkSha256, "abc"),
@@ -59,6 +63,9 @@ const std::vector<std::string> kNames = {"plain.bin.001", "with space.001",     
                                          "*star",         " leading blank"};
 
 TEST_F(EngineTest, WriterMatchesGnuSha256sumByteForByteAndPassesItsCheck) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs GNU sha256sum and a POSIX shell, which Windows has not";
+#else
   std::vector<TChecksumEntry> entries;
   std::string list;
   for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -82,6 +89,7 @@ TEST_F(EngineTest, WriterMatchesGnuSha256sumByteForByteAndPassesItsCheck) {
   // A damaged file makes GNU fail: the check above is not vacuous.
   WriteFile(dir / kNames[3], TextBytes("changed"));
   EXPECT_NE(Shell("cd '" + dir.Path() + "' && sha256sum -c --strict set.sha256 2>&1").second, 0);
+#endif
 }
 
 TEST(ChecksumFile, ReaderReadsBackWhatTheWriterWritesForAnyByteInAName) {

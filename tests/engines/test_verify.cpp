@@ -1,10 +1,14 @@
 // TVerifier: each state a part can be in, the checksum file damaged or cut short, the
 // other tools' forms, progress, and an abort from the message pump.
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "Files.h"
 #include "Gui.h"
+#include "MChecksumFile.h"
 #include "MVerify.h"
+#include "Path.h"
 #include "test_support.h"
 
 namespace fendro::test {
@@ -203,6 +207,46 @@ TEST_F(Verify, OtherToolsFormsAndTheSha256FileFirst) {
   EXPECT_TRUE(verifier.AllGood()) << verifier.Outcome.Message;
   verifier.SetFileName(base + ".001");
   EXPECT_EQ(verifier.Checksums.Path, base + ".sha256");
+}
+
+// Written through a UTF-8 path on every system (the test helpers take the ANSI one on Windows).
+void WriteUtf8(const std::string& path, const Bytes& data) {
+  std::ofstream out(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                    std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  ASSERT_TRUE(out) << path;
+}
+
+// A name no ANSI code page holds reaches Windows only as a wide path: the directory listing,
+// the parts, the checksum file and its replacement must all go through one.
+TEST_F(EngineTest, VerifiesASetNamedOutsideTheAnsiCodePage) {
+  const std::string name = "\xCE\xA9\xCE\xBC\xE6\x97\xA5 \xF0\x9F\x98\x80.bin";
+  ASSERT_TRUE(CreateDir(dir / "\xE6\x97\xA5"));
+  const std::string base = dir / ("\xE6\x97\xA5" + std::string(1, kPathDelim) + name);
+  std::vector<Bytes> parts = {RandomBytes(2000, 1), RandomBytes(2000, 2), RandomBytes(700, 3)};
+  std::vector<TChecksumEntry> entries;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string part = PartName(base, static_cast<int>(i + 1));
+    WriteUtf8(part, parts[i]);
+    entries.push_back({ExtractFileName(part), DigestOf(dkSha256, Str(parts[i])), 0});
+  }
+  WriteUtf8(base + ".sha256", TextBytes("an older list"));
+  SaveChecksumFile(base + ".sha256", FormatChecksumFile(entries));
+  parts[1][5] ^= 1;
+  WriteUtf8(PartName(base, 2), parts[1]);
+  WriteUtf8(PartName(base, 4), TextBytes("not listed"));
+
+  TVerifier verifier;
+  verifier.Workers = 2;
+  verifier.SetFileName(PartName(base, 1));
+  EXPECT_EQ(verifier.Checksums.Path, base + ".sha256");
+  verifier.Verify();
+  EXPECT_EQ(verifier.Outcome.Result, rrDone) << verifier.Outcome.Message;
+  std::vector<std::string> states;
+  for (const TPartCheck& p : verifier.Parts)
+    states.push_back(p.Name + ":" + std::string(PartStateText(p.State)));
+  EXPECT_EQ(states, (std::vector<std::string>{name + ".002:DAMAGED", name + ".004:UNLISTED",
+                                              name + ".001:OK", name + ".003:OK"}));
 }
 
 TEST_F(Verify, NoUsableChecksumFileFailsTheRun) {

@@ -1,0 +1,37 @@
+// A file read at given offsets, without buffering or a shared position, so that several
+// threads can each read their own ranges through their own object. Failures are returned as
+// the system's error code (what IoErrorMessage maps), never raised: a worker thread reports
+// them as its result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fendro {
+
+class TPositionalFile {
+ public:
+  TPositionalFile() = default;
+  ~TPositionalFile();
+  TPositionalFile(const TPositionalFile&) = delete;
+  TPositionalFile& operator=(const TPositionalFile&) = delete;
+
+  // Opens for reading, read sequentially; other programs may go on writing, renaming or
+  // deleting the file. 0, or the error code.
+  int Open(const std::string& path);
+  // Reads up to count bytes at offset: the bytes read (0 at the end), or -1 with the code
+  // in Error().
+  std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
+  int Error() const { return error_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the Win32 HANDLE; null when closed
+#else
+  int fd_ = -1;
+#endif
+  int error_ = 0;
+};
+
+}  // namespace fendro

@@ -1,0 +1,49 @@
+// The digests through OpenSSL's EVP interface.
+#include "SystemHash.h"
+
+#include <openssl/evp.h>
+
+#include <new>
+
+#include "Exceptions.h"
+
+namespace fendro {
+
+struct TSystemHash::TState {
+  const EVP_MD* Md = nullptr;
+  EVP_MD_CTX* Ctx = nullptr;
+  ~TState() { EVP_MD_CTX_free(Ctx); }
+};
+
+namespace {
+
+void Start(EVP_MD_CTX* ctx, const EVP_MD* md) {
+  if (EVP_DigestInit_ex(ctx, md, nullptr) != 1)
+    throw Exception("The system's digest library refused to start a digest");
+}
+
+}  // namespace
+
+TSystemHash::TSystemHash(THashAlgorithm algorithm) : state_(std::make_unique<TState>()) {
+  state_->Md = algorithm == THashAlgorithm::Sha256 ? EVP_sha256() : EVP_md5();
+  state_->Ctx = EVP_MD_CTX_new();
+  if (state_->Ctx == nullptr)
+    throw std::bad_alloc();
+  Start(state_->Ctx, state_->Md);
+}
+
+TSystemHash::~TSystemHash() = default;
+
+void TSystemHash::Update(const void* data, std::size_t count) {
+  EVP_DigestUpdate(state_->Ctx, data, count);
+}
+
+std::size_t TSystemHash::Final(unsigned char* out) {
+  static_assert(kMaxSize <= EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(state_->Ctx, out, &length);
+  Start(state_->Ctx, state_->Md);
+  return length;
+}
+
+}  // namespace fendro

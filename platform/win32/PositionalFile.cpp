@@ -1,0 +1,43 @@
+#include "WinApi.h"
+
+#include <algorithm>
+
+#include "PositionalFile.h"
+#include "WinText.h"
+
+namespace fendro {
+
+TPositionalFile::~TPositionalFile() {
+  if (handle_ != nullptr)
+    ::CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+int TPositionalFile::Open(const std::string& path) {
+  // Shared as a POSIX descriptor would be: the part being hashed may still be written, or
+  // renamed or deleted by its owner.
+  const HANDLE h = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return error_ = static_cast<int>(::GetLastError());
+  handle_ = h;
+  return 0;
+}
+
+std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
+  // The offset goes with the call, so the handle's own position is never shared state.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1U << 30));
+  DWORD got = 0;
+  if (::ReadFile(static_cast<HANDLE>(handle_), buffer, want, &got, &at))
+    return got;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_HANDLE_EOF)
+    return 0;
+  error_ = static_cast<int>(error);
+  return -1;
+}
+
+}  // namespace fendro
