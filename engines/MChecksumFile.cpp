@@ -318,29 +318,36 @@ TChecksumList LoadChecksumFile(const std::string& path) {
   return parsed;
 }
 
-std::string ChecksumTempName(const std::string& path) {
-  return path + ".tmp";
-}
-
 void SaveChecksumFile(const std::string& path, std::string_view text) {
-  const std::string temp = ChecksumTempName(path);
+  // A fresh hidden name (never one a user's file may hold), renamed over a link in the way
+  // rather than through it.
+  TUntypedFile file;
+  std::string temp;
   try {
-    TUntypedFile file;
-    file.Rewrite(temp);
+    file.CreateTemporary(path);
+    temp = file.Path();
     std::size_t done = 0;
     while (done < text.size()) {
       const int count =
           static_cast<int>(std::min<std::size_t>(text.size() - done, TUntypedFile::kChunkSize));
       const int written = file.BlockWrite(text.data() + done, count);
       if (written < count)
-        RaiseInOutError(ENOSPC);
+        RaiseInOutError(ENOSPC, path);
       done += static_cast<std::size_t>(written);
     }
     file.Close();
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
-      RaiseInOutError(errno);
-  } catch (...) {
-    DeleteFile(temp);
+    if (!RenameReplacing(temp, path))
+      RaiseInOutError(errno, path);
+  } catch (const EInOutError& e) {
+    try {
+      file.Close();
+    } catch (const Exception&) {
+    }
+    if (!temp.empty())
+      DeleteFile(temp);
+    // The user knows the file by its own name, not by the temporary one.
+    if (e.Path == file.Path())
+      RaiseInOutError(e.ErrorCode, path);
     throw;
   }
 }

@@ -59,10 +59,9 @@ inline constexpr std::int64_t kMaxChecksumFileSize = 64 * 1024 * 1024;
 // file, unreadable, too large, unknown extension) are returned in Error, never raised.
 TChecksumList LoadChecksumFile(const std::string& path);
 
-// Writes text under a temporary name beside path and renames it to path, so that a
-// checksum file is either whole or absent. Raises EInOutError; leaves no temporary file.
+// Writes text under a new hidden temporary name beside path and renames it to path
+// (replacing a link there, never following it), so that a checksum file is either whole or
+// absent. Raises EInOutError; leaves no temporary file.
 void SaveChecksumFile(const std::string& path, std::string_view text);
-// The temporary name SaveChecksumFile uses for path.
-std::string ChecksumTempName(const std::string& path);
 
 }  // namespace fendro
