@@ -41,15 +41,23 @@ const char kUsage[] =
     "  split FILE [-s|--size KB] [-o|--output-dir DIR]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of KB kilobytes (1024 bytes) each,\n"
     "      default 1400, in DIR (default: the directory of FILE). An older set of the\n"
-    "      same name is replaced. Prints the path of each part written.\n"
-    "  join FIRST.001 [-o|--output-dir DIR]\n"
+    "      same name is replaced. Prints the path of each part written. Also writes\n"
+    "      FILE.sha256, the parts' SHA-256 digests as sha256sum writes them, unless\n"
+    "      --no-checksum-file is given.\n"
+    "  join FIRST.001 [-o|--output-dir DIR] [--no-verify]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
-    "      missing part is refused. Prints the path written.\n"
+    "      missing part is refused. Prints the path written. When the set has a checksum\n"
+    "      file (FIRST.sha256, .md5 or .sfv), every part is checked against it during\n"
+    "      the join, and a bad part stops it; --no-verify skips the check.\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
+    "  verify FIRST.001 | verify FIRST.sha256\n"
+    "      Check every part of a set against its checksum file (.sha256, .md5 or .sfv):\n"
+    "      one line per part (OK, MISSING, WRONG SIZE, DAMAGED, UNLISTED, UNREADABLE),\n"
+    "      bad parts first, then a summary. Exit status 0 only when every part is good.\n"
     "\n"
     "Options:\n"
     "  -q, --quiet    show no progress line\n"
@@ -124,6 +132,8 @@ struct Arguments {
   std::vector<std::string> operands;
   std::optional<std::string> size;
   std::optional<std::string> outputDir;
+  bool noChecksumFile = false;
+  bool noVerify = false;
   ProgressMode progress = ProgressMode::Auto;
 };
 
@@ -265,7 +275,7 @@ std::int32_t ParsePartSize(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-enum OptionCode { kOptionProgress = 256 };
+enum OptionCode { kOptionProgress = 256, kOptionNoChecksumFile, kOptionNoVerify };
 
 const char kShortOptions[] = "-:s:o:qhV";  // operands in place; missing values reported as ':'
 const option kLongOptions[] = {
@@ -273,6 +283,8 @@ const option kLongOptions[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
     {"progress", no_argument, nullptr, kOptionProgress},
+    {"no-checksum-file", no_argument, nullptr, kOptionNoChecksumFile},
+    {"no-verify", no_argument, nullptr, kOptionNoVerify},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -317,6 +329,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       case kOptionProgress:
         args.progress = ProgressMode::On;
         break;
+      case kOptionNoChecksumFile:
+        args.noChecksumFile = true;
+        break;
+      case kOptionNoVerify:
+        args.noVerify = true;
+        break;
       case 'h':
         Print(kUsage);
         return kExitOk;
@@ -353,8 +371,16 @@ std::string OutputDirectory(const std::string& dir) {
   return IncludeBackslash(dir);
 }
 
+// Each line of a checksum file that was not understood, on stderr with its number.
+void WarnOfChecksumLines(const TSetChecksums& sums) {
+  for (const TChecksumLineError& error : sums.Errors)
+    Fail("warning: " + sums.Path + ":" + std::to_string(error.Line) + ": " + error.Reason);
+}
+
 int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
+  if (args.noVerify)
+    throw UsageError{"'split' has nothing to verify"};
   const std::int32_t partSize = args.size ? ParsePartSize(*args.size) : kDefaultPartSizeKb;
   const std::string& source = args.operands[0];
 
@@ -363,6 +389,7 @@ int RunSplit(const Arguments& args) {
   if (args.outputDir)
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
+  splitter.WriteChecksumFile = !args.noChecksumFile;
 
   // Each part is listed once its first block is in it.
   const std::string base = splitter.OutputDir + splitter.BaseName;
@@ -381,6 +408,8 @@ int RunJoin(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001");
   if (args.size)
     throw UsageError{"'join' takes no part size"};
+  if (args.noChecksumFile)
+    throw UsageError{"'join' writes no checksum file"};
   const std::string& first = args.operands[0];
   TJoiner joiner;
   joiner.SetSplitFileName(first);
@@ -393,6 +422,9 @@ int RunJoin(const Arguments& args) {
   }
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
+  joiner.VerifyChecksums = !args.noVerify;
+  if (joiner.VerifyChecksums)
+    WarnOfChecksumLines(joiner.Checksums);
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
   const int status = Conclude(outcome);
   if (status == kExitOk)
@@ -402,7 +434,7 @@ int RunJoin(const Arguments& args) {
 
 int RunChecksum(const Arguments& args) {
   ExpectOperand(args, "a PATH");
-  if (args.size || args.outputDir)
+  if (args.size || args.outputDir || args.noChecksumFile || args.noVerify)
     throw UsageError{"'checksum' takes no options"};
   const std::string& path = args.operands[0];
   TChecksum checksum;
@@ -410,10 +442,36 @@ int RunChecksum(const Arguments& args) {
   // The checksum of nothing would be 0: a missing file must not look like an empty one.
   if (checksum.FileCount == 0)
     throw Exception(WithPath("File not found", path));
+  // The set's checksum file is read too: what is wrong with it is said, not hidden; the
+  // parts are checked against it by verify.
+  if (path.ends_with(".001")) {
+    const TSetChecksums sums = ReadSetChecksums(path.substr(0, path.size() - 4));
+    if (sums.Found() && !sums.Usable())
+      Fail("warning: " + sums.Error);
+    WarnOfChecksumLines(sums);
+  }
   const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
   if (status == kExitOk)
     PrintLine(ChecksumText(checksum.Value) + "  " + path);
   return status;
+}
+
+int RunVerify(const Arguments& args) {
+  ExpectOperand(args, "a FIRST.001 or a checksum file");
+  if (args.size || args.outputDir || args.noChecksumFile || args.noVerify)
+    throw UsageError{"'verify' takes no options"};
+  const std::string& path = args.operands[0];
+  TVerifier verifier;
+  verifier.SetFileName(path);
+  WarnOfChecksumLines(verifier.Checksums);
+  const TOutcome outcome = Drive(args, verifier, [&] { verifier.Verify(); });
+  const int status = Conclude(outcome);
+  if (status != kExitOk)
+    return status;
+  for (const TPartCheck& part : verifier.Parts)
+    PrintLine(ShownFileName(part.Name) + ": " + std::string(PartStateText(part.State)));
+  PrintLine(outcome.Message);
+  return verifier.AllGood() ? kExitOk : kExitFailure;
 }
 
 int Run(int argc, char** argv) {
@@ -428,6 +486,8 @@ int Run(int argc, char** argv) {
     return RunJoin(args);
   if (args.command == "checksum")
     return RunChecksum(args);
+  if (args.command == "verify")
+    return RunVerify(args);
   throw UsageError{"unknown command '" + args.command + "'"};
 }
 

@@ -188,30 +188,39 @@ std::string_view ChecksumExtension(TDigestKind kind) {
   return ".sfv";
 }
 
+namespace {
+std::string EscapedFileName(std::string_view fileName) {
+  if (!NeedsEscape(fileName))
+    return std::string(fileName);
+  std::string text;
+  text.reserve(fileName.size() + 8);
+  for (const char c : fileName) {
+    if (c == '\\')
+      text += "\\\\";
+    else if (c == '\n')
+      text += "\\n";
+    else if (c == '\r')
+      text += "\\r";
+    else
+      text += c;
+  }
+  return text;
+}
+}  // namespace
+
 std::string FormatChecksumLine(std::string_view digestHex, std::string_view fileName) {
   std::string line;
-  line.reserve(digestHex.size() + fileName.size() + 4);
-  const bool escape = NeedsEscape(fileName);
-  if (escape)
+  if (NeedsEscape(fileName))
     line += '\\';
   line += digestHex;
   line += "  ";
-  if (!escape) {
-    line += fileName;
-  } else {
-    for (const char c : fileName) {
-      if (c == '\\')
-        line += "\\\\";
-      else if (c == '\n')
-        line += "\\n";
-      else if (c == '\r')
-        line += "\\r";
-      else
-        line += c;
-    }
-  }
+  line += EscapedFileName(fileName);
   line += '\n';
   return line;
+}
+
+std::string ShownFileName(std::string_view fileName) {
+  return NeedsEscape(fileName) ? "\\" + EscapedFileName(fileName) : std::string(fileName);
 }
 
 std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries) {

@@ -45,6 +45,9 @@ std::string_view ChecksumExtension(TDigestKind kind);
 // backslash, newline or carriage return is escaped as GNU does ("\" before the line,
 // "\\", "\n", "\r" inside the name).
 std::string FormatChecksumLine(std::string_view digestHex, std::string_view fileName);
+// The name as GNU tools show it on a line of their own: unchanged, or, when it holds a
+// backslash, newline or carriage return, escaped as in a checksum line with "\" before it.
+std::string ShownFileName(std::string_view fileName);
 // The lines of all entries, in their order.
 std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries);
 

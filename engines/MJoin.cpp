@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -125,10 +126,9 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     Progress.PartCount = walk.Count;
     Verified = false;
     if (VerifyChecksums && Checksums.Found()) {
-      if (const std::string problem = ChecksumProblemOf(sourceBase, walk.Count); !problem.empty()) {
-        current = Checksums.Path;
+      const std::string problem = ChecksumProblemOf(sourceBase, walk.Count, current);
+      if (!problem.empty())
         throw Exception(problem);
-      }
     }
     RunJoin(sourceBase, destination, current);
   } catch (const Exception& e) {
@@ -232,23 +232,44 @@ void TJoiner::RunJoin(const std::string& sourceBase, const std::string& destinat
 }
 
 std::string TJoiner::ChecksumProblem() const {
-  return ChecksumProblemOf(SourceDir + BaseName, PartCount);
+  std::string path;
+  return ChecksumProblemOf(SourceDir + BaseName, PartCount, path);
 }
 
-std::string TJoiner::ChecksumProblemOf(const std::string& base, std::int32_t count) const {
+std::string TJoiner::ChecksumProblemOf(const std::string& base, std::int32_t count,
+                                       std::string& path) const {
   if (!Checksums.Found())
     return {};
+  path = Checksums.Path;
   if (!Checksums.Usable())
     return Checksums.Error;
   const std::string listFile = ExtractFileName(Checksums.Path);
   const std::int32_t last = std::max(count, Checksums.LastPart());
-  const std::int64_t partSize = count > 1 ? FileSizeByName(PartFileName(base, 1)) : -1;
+  // The part size is the one most parts before the last agree on, so that one short part
+  // is named rather than all the others.
+  std::map<std::int64_t, std::int32_t> votes;
+  for (std::int32_t n = 1; n < count; ++n)
+    ++votes[FileSizeByName(PartFileName(base, n))];
+  std::int64_t partSize = -1;
+  std::int32_t most = 0;
+  for (const auto& [size, agreeing] : votes) {
+    if (agreeing > most) {
+      most = agreeing;
+      partSize = size;
+    }
+  }
+  // Names first: a part that is missing or foreign says more than the sizes it upsets.
   for (std::int32_t n = 1; n <= last; ++n) {
     const std::string part = PartFileName(base, n);
+    path = part;
     if (n > count)
       return "Part " + part + " is missing (listed in " + listFile + ")";
     if (Checksums.Digests.count(n) == 0)
       return "Part " + part + " is not listed in " + listFile;
+  }
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const std::string part = PartFileName(base, n);
+    path = part;
     const std::int64_t size = FileSizeByName(part);
     const bool plausible =
         partSize < 0 || (n < count ? size == partSize : size > 0 && size <= partSize);

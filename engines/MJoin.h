@@ -69,7 +69,9 @@ class TJoiner : public TErrorState {
   std::string ChecksumProblem() const;
 
  private:
-  std::string ChecksumProblemOf(const std::string& base, std::int32_t count) const;
+  // ChecksumProblem of the parts of base; path: the file the problem concerns.
+  std::string ChecksumProblemOf(const std::string& base, std::int32_t count,
+                                std::string& path) const;
   // Records message as the error and the run's failure concerning path.
   void Fail(const std::string& message, const std::string& path);
   // JoinFiles' work; current names the file that an exception concerns.
