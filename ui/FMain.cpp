@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -257,6 +258,10 @@ class TListViewClicks : public QObject {
 // Below the pages' own controls; as wide as the path boxes and their "..." buttons.
 constexpr QRect kProgressBarBox(24, 176, 480, 21);
 constexpr QRect kProgressLineBox(24, 202, 480, 48);
+// Below the progress: the Split page's checksum-file switch, the Join page's word on the
+// set's checksum file, and the Checksum page's parts against that file.
+constexpr QRect kChecksumFileBox(24, 254, 480, 17);
+constexpr QRect kVerifyListBox(24, 242, 480, 48);
 // The window's design size, also its smallest.
 constexpr int kDesignWidth = 544;
 constexpr int kDesignHeight = 387;
@@ -438,6 +443,14 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     Label4 = MakeLabel(p, "Label4", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
     ProgressBarSplit = MakeProgressBar(p, "ProgressBarSplit", kProgressBarBox);
     LabelProgressSplit = MakeProgressLine(p, "LabelProgressSplit", kProgressLineBox);
+    CheckBoxChecksumFile =
+        Named(new QCheckBox(QStringLiteral("Write a checksum file (.sha256) beside the parts"), p),
+              "CheckBoxChecksumFile");
+    CheckBoxChecksumFile->setChecked(true);
+    CheckBoxChecksumFile->setGeometry(
+        kChecksumFileBox.x(), kChecksumFileBox.y(),
+        std::max(kChecksumFileBox.width(), CheckBoxChecksumFile->sizeHint().width()),
+        std::max(kChecksumFileBox.height(), CheckBoxChecksumFile->sizeHint().height()));
     setTabOrder(EditInputFileSplit, EditOutputFileSplit);
     setTabOrder(EditOutputFileSplit, ButtonInputFileSplit);
     setTabOrder(ButtonInputFileSplit, ButtonOutputfileSplit);
@@ -468,6 +481,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     Label10 = MakeLabel(p, "Label10", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
     ProgressBarJoin = MakeProgressBar(p, "ProgressBarJoin", kProgressBarBox);
     LabelProgressJoin = MakeProgressLine(p, "LabelProgressJoin", kProgressLineBox);
+    LabelChecksumFileJoin = MakeLabel(p, "LabelChecksumFileJoin", QString(), kChecksumFileBox);
+    LabelChecksumFileJoin->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTabOrder(EditInputFileJoin, EditOutputFileJoin);
     setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
     setTabOrder(ButtonInputFileJoin, ButtonOutputFileJoin);
@@ -496,6 +511,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     EditChecksum = MakeEdit(p, "EditChecksum", QRect(104, 98, 153, 21), true, true);
     ProgressBarChecksum = MakeProgressBar(p, "ProgressBarChecksum", kProgressBarBox);
     LabelProgressChecksum = MakeProgressLine(p, "LabelProgressChecksum", kProgressLineBox);
+    ListVerifyChecksum = Named(new QListWidget(p), "ListVerifyChecksum");
+    ListVerifyChecksum->setGeometry(kVerifyListBox);
+    ListVerifyChecksum->setSelectionMode(QAbstractItemView::NoSelection);
+    ListVerifyChecksum->setVisible(false);
     setTabOrder(EditInputFileChecksum, ButtonOpenFileChecksum);
     setTabOrder(ButtonOpenFileChecksum, EditFileChecksumFileSize);
     setTabOrder(EditFileChecksumFileSize, EditChecksum);
@@ -568,9 +587,12 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     follow(TabSplit,
            {EditInputFileSplit, EditOutputFileSplit, ProgressBarSplit, LabelProgressSplit},
            {ButtonInputFileSplit, ButtonOutputfileSplit});
-    follow(TabJoin, {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin},
+    follow(TabJoin,
+           {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin,
+            LabelChecksumFileJoin},
            {ButtonInputFileJoin, ButtonOutputFileJoin});
-    follow(TabChecksum, {EditInputFileChecksum, ProgressBarChecksum, LabelProgressChecksum},
+    follow(TabChecksum,
+           {EditInputFileChecksum, ProgressBarChecksum, LabelProgressChecksum, ListVerifyChecksum},
            {ButtonOpenFileChecksum});
   }
   EditOutputFileSplitSize->EditingShortcuts = true;
@@ -623,11 +645,13 @@ void TFormMain::FormCreate(QObject*) {
   Splitter = std::make_unique<TFileSplitter>();
   Joiner = std::make_unique<TJoiner>();
   Checksum = std::make_unique<TChecksum>();
+  Verifier = std::make_unique<TVerifier>();
   PageControl->setCurrentWidget(TabMain);
   RunningTask = tkNone;
 }
 
 void TFormMain::FormDestroy(QObject*) {
+  Verifier.reset();
   Checksum.reset();
   Joiner.reset();
   Splitter.reset();
@@ -798,6 +822,8 @@ void TFormMain::LoadPlaces() {
                       std::all_of(size.begin(), size.end(), [](QChar c) { return c.isDigit(); });
   if (digits)
     EditOutputFileSplitSize->setText(size);
+  CheckBoxChecksumFile->setChecked(
+      settings.value(QStringLiteral("split/checksumFile"), true).toBool());
 }
 
 void TFormMain::SavePlaces() const {
@@ -810,6 +836,7 @@ void TFormMain::SavePlaces() const {
   StorePath(settings, "places/joinOutput",
             Pages.JoinOutputPicked ? Joiner->OutputDir : std::string());
   settings.setValue(QStringLiteral("split/partSize"), EditOutputFileSplitSize->text());
+  settings.setValue(QStringLiteral("split/checksumFile"), CheckBoxChecksumFile->isChecked());
 }
 
 void TFormMain::changeEvent(QEvent* event) {

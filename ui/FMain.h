@@ -15,9 +15,11 @@
 #include "MChecksum.h"
 #include "MJoin.h"
 #include "MSplit.h"
+#include "MVerify.h"
 #include "Toolkit.h"
 
 class QAction;
+class QCheckBox;
 class QListWidget;
 class QMenu;
 class QMenuBar;
@@ -89,6 +91,7 @@ class TFormMain : public QMainWindow {
   QLabel* Label3 = nullptr;
   TEdit* EditOutputFileSplitSize = nullptr;
   QLabel* Label4 = nullptr;
+  QCheckBox* CheckBoxChecksumFile = nullptr;  // write BASE.sha256 beside the parts
 
   // Join page.
   QLabel* Label15 = nullptr;
@@ -106,6 +109,7 @@ class TFormMain : public QMainWindow {
   QLabel* Label9 = nullptr;
   TEdit* EditOutputFileJoinSize = nullptr;
   QLabel* Label10 = nullptr;
+  QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
 
   // Checksum page.
   QLabel* Label24 = nullptr;
@@ -119,6 +123,7 @@ class TFormMain : public QMainWindow {
   TEdit* EditAmountOfChecksumFiles = nullptr;
   QLabel* Label23 = nullptr;
   TEdit* EditChecksum = nullptr;
+  QListWidget* ListVerifyChecksum = nullptr;  // each part against the set's checksum file
 
   // Progress of a run on each function page, and the running task on the Main page.
   QProgressBar* ProgressBarSplit = nullptr;
@@ -137,6 +142,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TFileSplitter> Splitter;
   std::unique_ptr<TJoiner> Joiner;
   std::unique_ptr<TChecksum> Checksum;
+  std::unique_ptr<TVerifier> Verifier;  // the Checksum page's check of a set's parts
   TTaskKind RunningTask = tkNone;
 
   // Shell handlers (FMain.cpp).
@@ -173,6 +179,8 @@ class TFormMain : public QMainWindow {
   void ChecksumProgress(const std::string& path);
   void StartChecksum();
   void AbortChecksum();
+  // After a checksum run of a set or of a checksum file: every part against the file.
+  void VerifyChecksumSet();
 
   // A file handed to a page as if chosen with its "..." button, with that page's checks.
   void TakeSplitFile(const std::string& path);
