@@ -60,6 +60,8 @@ const char kUsage[] =
     "      bad parts first, then a summary. Exit status 0 only when every part is good.\n"
     "\n"
     "Options:\n"
+    "      --jobs N   compute digests in N threads (default: 2 for split, one per\n"
+    "                 processor core for join and verify)\n"
     "  -q, --quiet    show no progress line\n"
     "      --progress show the progress line on stderr even when it is not a terminal\n"
     "  -h, --help     show this help and exit\n"
@@ -134,6 +136,7 @@ struct Arguments {
   std::optional<std::string> outputDir;
   bool noChecksumFile = false;
   bool noVerify = false;
+  std::optional<std::string> jobs;  // digest threads
   ProgressMode progress = ProgressMode::Auto;
 };
 
@@ -275,7 +278,7 @@ std::int32_t ParsePartSize(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-enum OptionCode { kOptionProgress = 256, kOptionNoChecksumFile, kOptionNoVerify };
+enum OptionCode { kOptionProgress = 256, kOptionNoChecksumFile, kOptionNoVerify, kOptionJobs };
 
 const char kShortOptions[] = "-:s:o:qhV";  // operands in place; missing values reported as ':'
 const option kLongOptions[] = {
@@ -285,6 +288,7 @@ const option kLongOptions[] = {
     {"progress", no_argument, nullptr, kOptionProgress},
     {"no-checksum-file", no_argument, nullptr, kOptionNoChecksumFile},
     {"no-verify", no_argument, nullptr, kOptionNoVerify},
+    {"jobs", required_argument, nullptr, kOptionJobs},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -335,6 +339,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       case kOptionNoVerify:
         args.noVerify = true;
         break;
+      case kOptionJobs:
+        args.jobs = optarg;
+        break;
       case 'h':
         Print(kUsage);
         return kExitOk;
@@ -377,6 +384,22 @@ void WarnOfChecksumLines(const TSetChecksums& sums) {
     Fail("warning: " + sums.Path + ":" + std::to_string(error.Line) + ": " + error.Reason);
 }
 
+// The number of digest threads asked for; fallback (the engine's own) when not given.
+unsigned DigestWorkers(const Arguments& args, unsigned fallback) {
+  if (!args.jobs)
+    return fallback;
+  const std::string& text = *args.jobs;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > 1000)
+      throw UsageError{"invalid number of jobs '" + text + "'"};
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (text.empty() || value == 0 || value > 1024)
+    throw UsageError{"the number of jobs must be 1 to 1024, not '" + text + "'"};
+  return value;
+}
+
 int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
   if (args.noVerify)
@@ -390,6 +413,7 @@ int RunSplit(const Arguments& args) {
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
   splitter.WriteChecksumFile = !args.noChecksumFile;
+  splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
 
   // Each part is listed once its first block is in it.
   const std::string base = splitter.OutputDir + splitter.BaseName;
@@ -423,6 +447,7 @@ int RunJoin(const Arguments& args) {
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
   joiner.VerifyChecksums = !args.noVerify;
+  joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
   if (joiner.VerifyChecksums)
     WarnOfChecksumLines(joiner.Checksums);
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
@@ -434,7 +459,7 @@ int RunJoin(const Arguments& args) {
 
 int RunChecksum(const Arguments& args) {
   ExpectOperand(args, "a PATH");
-  if (args.size || args.outputDir || args.noChecksumFile || args.noVerify)
+  if (args.size || args.outputDir || args.noChecksumFile || args.noVerify || args.jobs)
     throw UsageError{"'checksum' takes no options"};
   const std::string& path = args.operands[0];
   TChecksum checksum;
@@ -462,6 +487,7 @@ int RunVerify(const Arguments& args) {
     throw UsageError{"'verify' takes no options"};
   const std::string& path = args.operands[0];
   TVerifier verifier;
+  verifier.Workers = DigestWorkers(args, verifier.Workers);
   verifier.SetFileName(path);
   WarnOfChecksumLines(verifier.Checksums);
   const TOutcome outcome = Drive(args, verifier, [&] { verifier.Verify(); });

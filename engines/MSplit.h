@@ -53,7 +53,9 @@ class TFileSplitter {
   std::int32_t PartSize = 0;
   TProgressEvent OnProgress;
   bool WriteChecksumFile = true;  // base.sha256 beside the parts
-  unsigned ChecksumWorkers = 0;   // digest threads; 0: one per processor core
+  // Digest threads; 0: one per processor core. Two keep up with the copy where the
+  // processor hashes in hardware; more only compete with it (measured in bench/).
+  unsigned ChecksumWorkers = 2;
   bool Aborted = false;
   TOutcome Outcome;        // how the last run ended
   TProgressInfo Progress;  // how far the current run has got
