@@ -28,7 +28,7 @@ framework=/usr/share/bash-completion/bash_completion
 if [ -f "$framework" ]; then
   # What Tab offers after each command line (the last word is the one being completed).
   mkdir "$root/cwd" "$root/cwd/outdir"
-  touch "$root/cwd/a.bin" "$root/cwd/set.001" "$root/cwd/set.002"
+  touch "$root/cwd/a.bin" "$root/cwd/set.001" "$root/cwd/set.002" "$root/cwd/set.sha256"
   got=$(cd "$root/cwd" && bash -c '
     source "$1" && source "$2"
     comp() {
@@ -42,13 +42,19 @@ if [ -f "$framework" ]; then
     comp fendro-cli split -
     comp fendro-cli split a.bin -o ""
     comp fendro-cli join ""
-    comp fendro-cli -s 5 checksum -' _ "$framework" "$completion")
-  want="checksum join split
+    comp fendro-cli -s 5 checksum -
+    comp fendro-cli join -
+    comp fendro-cli verify ""
+    comp fendro-cli verify --jobs 2 -' _ "$framework" "$completion")
+  want="checksum join split verify
 --help --version
---help --output-dir= --size= -h -o -s
+--help --jobs= --no-checksum-file --output-dir= --size= -h -o -s
 outdir
 outdir set.001
---help -h"
+--help -h
+--help --jobs= --no-verify --output-dir= -h -o
+outdir set.001 set.sha256
+--help --jobs= -h"
   [ "$got" = "$want" ] || { printf 'completion:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; exit 1; }
 fi
 have() { command -v "$1" >/dev/null; }
