@@ -112,8 +112,10 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
     CheckOutputPath(current, &input);
   }
   const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
-  current = checksumFile;
-  CheckOutputPath(checksumFile, &input);
+  if (WriteChecksumFile) {
+    current = checksumFile;
+    CheckOutputPath(checksumFile, &input);
+  }
   // Declared before the parts so that its workers are joined on every way out of the run.
   std::unique_ptr<TDigestPool> pool;
   if (WriteChecksumFile)

@@ -414,7 +414,10 @@ void TFormMain::StartJoin() {
       const TProgressInfo& progress = Joiner->Progress;
       ShowEndState(ProgressBarJoin, LabelProgressJoin, Joiner->Outcome, progress,
                    CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
-                       " joined into " + Joiner->Outcome.Path);
+                       " joined into " + Joiner->Outcome.Path +
+                       (Joiner->Verified ? ", each part checked against " +
+                                               ExtractFileName(Joiner->Checksums.Path)
+                                         : std::string()));
       ShowProgress();
     });
     Joiner->Join();

@@ -260,6 +260,13 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineHint) {
       {"split", file, "--quiet=1"},
       {"split", file, "--help=1"},
       {"split", "--", file, "-o", "/tmp"},
+      {"split", file, "--jobs", "0"},
+      {"split", file, "--jobs=x"},
+      {"split", file, "--no-verify"},
+      {"join", file, "--no-checksum-file"},
+      {"verify"},
+      {"verify", file, "-s", "5"},
+      {"checksum", file, "--jobs", "2"},
   };
   for (const auto& args : cases) {
     const Result r = RunCli(args);
