@@ -40,27 +40,37 @@ const char kUsage[] =
     "\n"
     "Commands:\n"
     "  split FILE [-s|--size SIZE | -n|--parts N | --preset NAME]\n"
-    "             [-o|--output-dir DIR] [--dry-run]\n"
+    "             [-o|--output-dir DIR] [--dry-run] [--no-checksum-file]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
     "      kilobytes, in DIR (default: the directory of FILE). An older set of the\n"
-    "      same name is replaced. Prints the path of each part written.\n"
+    "      same name is replaced. Prints the path of each part written. Also writes\n"
+    "      FILE.sha256, the parts' SHA-256 digests as sha256sum writes them, unless\n"
+    "      --no-checksum-file is given.\n"
     "      SIZE is in kilobytes of 1024 bytes, or a number with a unit: K, M, G, T\n"
     "      (powers of 1024) or KB, MB, GB, TB (powers of 1000), rounded down to whole\n"
     "      kilobytes. -n cuts FILE into N parts of equal size but the last;\n"
     "      --preset takes the size of a medium (see --list-presets).\n"
     "      --dry-run prints the size and name of each part that would be written,\n"
     "      the set in one line, and warnings about DIR; it writes nothing.\n"
-    "  join FIRST.001 [-o|--output-dir DIR]\n"
+    "  join FIRST.001 [-o|--output-dir DIR] [--no-verify]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
-    "      missing part is refused. Prints the path written.\n"
+    "      missing part is refused. Prints the path written. When the set has a checksum\n"
+    "      file (FIRST.sha256, .md5 or .sfv), every part is checked against it during\n"
+    "      the join, and a bad part stops it; --no-verify skips the check.\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
+    "  verify FIRST.001 | verify FIRST.sha256\n"
+    "      Check every part of a set against its checksum file (.sha256, .md5 or .sfv):\n"
+    "      one line per part (OK, MISSING, WRONG SIZE, DAMAGED, UNLISTED, UNREADABLE),\n"
+    "      bad parts first, then a summary. Exit status 0 only when every part is good.\n"
     "\n"
     "Options:\n"
     "      --list-presets  show the presets' names and sizes and exit\n"
+    "      --jobs N   compute digests in N threads (default: 2 for split, one per\n"
+    "                 processor core for join and verify)\n"
     "  -q, --quiet    show no progress line\n"
     "      --progress show the progress line on stderr even when it is not a terminal\n"
     "  -h, --help     show this help and exit\n"
@@ -117,6 +127,9 @@ struct Arguments {
   std::optional<std::string> preset;
   bool dryRun = false;
   std::optional<std::string> outputDir;
+  bool noChecksumFile = false;
+  bool noVerify = false;
+  std::optional<std::string> jobs;  // digest threads
   ProgressMode progress = ProgressMode::Auto;
 };
 
@@ -292,7 +305,15 @@ std::int32_t PartSizeOf(const Arguments& args, const std::string& source) {
   return result.Kib;
 }
 
-enum OptionCode { kOptionProgress = 256, kOptionPreset, kOptionListPresets, kOptionDryRun };
+enum OptionCode {
+  kOptionProgress = 256,
+  kOptionPreset,
+  kOptionListPresets,
+  kOptionDryRun,
+  kOptionNoChecksumFile,
+  kOptionNoVerify,
+  kOptionJobs
+};
 
 const char kShortOptions[] = "-:s:n:o:qhV";  // operands in place; missing values reported as ':'
 const option kLongOptions[] = {
@@ -304,6 +325,9 @@ const option kLongOptions[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"quiet", no_argument, nullptr, 'q'},
     {"progress", no_argument, nullptr, kOptionProgress},
+    {"no-checksum-file", no_argument, nullptr, kOptionNoChecksumFile},
+    {"no-verify", no_argument, nullptr, kOptionNoVerify},
+    {"jobs", required_argument, nullptr, kOptionJobs},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -361,6 +385,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       case kOptionProgress:
         args.progress = ProgressMode::On;
         break;
+      case kOptionNoChecksumFile:
+        args.noChecksumFile = true;
+        break;
+      case kOptionNoVerify:
+        args.noVerify = true;
+        break;
+      case kOptionJobs:
+        args.jobs = optarg;
+        break;
       case 'h':
         Print(kUsage);
         return kExitOk;
@@ -414,8 +447,32 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   return kExitOk;
 }
 
+// Each line of a checksum file that was not understood, on stderr with its number.
+void WarnOfChecksumLines(const TSetChecksums& sums) {
+  for (const TChecksumLineError& error : sums.Errors)
+    Fail("warning: " + sums.Path + ":" + std::to_string(error.Line) + ": " + error.Reason);
+}
+
+// The number of digest threads asked for; fallback (the engine's own) when not given.
+unsigned DigestWorkers(const Arguments& args, unsigned fallback) {
+  if (!args.jobs)
+    return fallback;
+  const std::string& text = *args.jobs;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > 1000)
+      throw UsageError{"invalid number of jobs '" + text + "'"};
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (text.empty() || value == 0 || value > 1024)
+    throw UsageError{"the number of jobs must be 1 to 1024, not '" + text + "'"};
+  return value;
+}
+
 int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
+  if (args.noVerify)
+    throw UsageError{"'split' has nothing to verify"};
   const std::string& source = args.operands[0];
   const std::int32_t partSize = PartSizeOf(args, source);
 
@@ -424,6 +481,8 @@ int RunSplit(const Arguments& args) {
   if (args.outputDir)
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.SetPartSize(partSize);
+  splitter.WriteChecksumFile = !args.noChecksumFile;
+  splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
 
   const std::string base = splitter.OutputDir + splitter.BaseName;
   if (args.dryRun)
@@ -446,6 +505,8 @@ int RunJoin(const Arguments& args) {
     throw UsageError{"'join' takes no part size"};
   if (args.dryRun)
     throw UsageError{"'join' takes no --dry-run"};
+  if (args.noChecksumFile)
+    throw UsageError{"'join' writes no checksum file"};
   const std::string& first = args.operands[0];
   TJoiner joiner;
   joiner.SetSplitFileName(first);
@@ -458,6 +519,10 @@ int RunJoin(const Arguments& args) {
   }
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
+  joiner.VerifyChecksums = !args.noVerify;
+  joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
+  if (joiner.VerifyChecksums)
+    WarnOfChecksumLines(joiner.Checksums);
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
   const int status = Conclude(outcome);
   if (status == kExitOk)
@@ -467,7 +532,8 @@ int RunJoin(const Arguments& args) {
 
 int RunChecksum(const Arguments& args) {
   ExpectOperand(args, "a PATH");
-  if (args.size || args.parts || args.preset || args.dryRun || args.outputDir)
+  if (args.size || args.parts || args.preset || args.dryRun || args.outputDir ||
+      args.noChecksumFile || args.noVerify || args.jobs)
     throw UsageError{"'checksum' takes no options"};
   const std::string& path = args.operands[0];
   TChecksum checksum;
@@ -475,10 +541,38 @@ int RunChecksum(const Arguments& args) {
   // The checksum of nothing would be 0: a missing file must not look like an empty one.
   if (checksum.FileCount == 0)
     throw Exception(WithPath("File not found", path));
+  // The set's checksum file is read too: what is wrong with it is said, not hidden; the
+  // parts are checked against it by verify.
+  if (path.ends_with(".001")) {
+    const TSetChecksums sums = ReadSetChecksums(path.substr(0, path.size() - 4));
+    if (sums.Found() && !sums.Usable())
+      Fail("warning: " + sums.Error);
+    WarnOfChecksumLines(sums);
+  }
   const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
   if (status == kExitOk)
     PrintLine(ChecksumText(checksum.Value) + "  " + path);
   return status;
+}
+
+int RunVerify(const Arguments& args) {
+  ExpectOperand(args, "a FIRST.001 or a checksum file");
+  if (args.size || args.parts || args.preset || args.dryRun || args.outputDir ||
+      args.noChecksumFile || args.noVerify)
+    throw UsageError{"'verify' takes no options"};
+  const std::string& path = args.operands[0];
+  TVerifier verifier;
+  verifier.Workers = DigestWorkers(args, verifier.Workers);
+  verifier.SetFileName(path);
+  WarnOfChecksumLines(verifier.Checksums);
+  const TOutcome outcome = Drive(args, verifier, [&] { verifier.Verify(); });
+  const int status = Conclude(outcome);
+  if (status != kExitOk)
+    return status;
+  for (const TPartCheck& part : verifier.Parts)
+    PrintLine(ShownFileName(part.Name) + ": " + std::string(PartStateText(part.State)));
+  PrintLine(outcome.Message);
+  return verifier.AllGood() ? kExitOk : kExitFailure;
 }
 
 int Run(int argc, char** argv) {
@@ -493,6 +587,8 @@ int Run(int argc, char** argv) {
     return RunJoin(args);
   if (args.command == "checksum")
     return RunChecksum(args);
+  if (args.command == "verify")
+    return RunVerify(args);
   throw UsageError{"unknown command '" + args.command + "'"};
 }
 

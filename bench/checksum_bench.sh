@@ -3,12 +3,13 @@
 # file in the page cache cut into 1400 KiB parts, at 2 digest workers and at all cores:
 #   checksum file of the parts (pool)   vs  sha256sum of the parts into a file
 #   verify (TVerifier)                  vs  sha256sum -c of the same list
-#   split writing the checksum file     vs  GNU split alone, and split + sha256sum
-#   join verifying as it goes           vs  cat alone, and sha256sum -c + cat
+#   fendro-cli split (checksum file)    vs  GNU split alone, and split + sha256sum
+#   fendro-cli join verifying           vs  cat alone, cat + sync of its output (our join
+#                                           syncs its output before renaming it), and
+#                                           sha256sum -c + cat
 #   fendro-cli verify                   vs  sha256sum -c
-# The last three rows are timed once fendro-cli does that work (the split leaves a .sha256,
-# join and verify accept a set with one); until then they say so. Each figure is the median
-# of several runs; the ratio is ours divided by theirs. Also prints our peak resident memory.
+# Each figure is the median of several runs; the ratio is ours divided by theirs. Also
+# prints our peak resident memory.
 #
 # Usage: bench/checksum_bench.sh [-b BUILD_DIR] [-d WORK_DIR] [-r RUNS] [SIZE_MIB]
 #   default: build, a fresh directory under /tmp, 3 runs, 1024 MiB.
@@ -31,7 +32,7 @@ mib=${1:-1024}
 
 tool="$build/bench/fendro_bench_digest"
 cli="$build/app/fendro-cli"
-[ -x "$tool" ] || { echo "no $tool: build first" >&2; exit 1; }
+[ -x "$tool" ] && [ -x "$cli" ] || { echo "no $tool or $cli: build first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package 'time')" >&2; exit 1; }
 if [ -z "$work" ]; then work=$(mktemp -d /tmp/fendro-checksum-bench.XXXXXX); fi
 mkdir -p "$work"
@@ -84,8 +85,6 @@ row() {
   printf '%-34s %9.3f %9.3f %6s   (vs %s)\n' "$1" "$o" "$t" "$(ratio "$o" "$t")" "$2"
 }
 
-has_split_list=0
-has_verify=0
 for ((i = 0; i < runs; i++)); do
   parts=("$set"/data.bin.[0-9]*)
   sum_parts=$(time_theirs sh -c 'cd "$1" && sha256sum data.bin.[0-9]* > "$2"' sh "$set" "$out/gnu.sha256")
@@ -98,35 +97,36 @@ for ((i = 0; i < runs; i++)); do
     add "verify, $w workers" "$(time_ours "$tool" verify -w "$w" "$set/data.bin.001")" "$sum_check"
   done
 
-  # Split: GNU alone, GNU + sha256sum, and ours once it writes the checksum file.
+  # Split: GNU alone, GNU + sha256sum; ours writes the checksum file meanwhile.
   rm -rf "$out/split"; mkdir "$out/split"; sync
   split_alone=$(time_theirs gnu_split "$out/split")
   rm -rf "$out/split"; mkdir "$out/split"; sync
   split_sum=$(time_theirs sh -c 'split -b 1433600 -d -a "$1" --numeric-suffixes=1 "$2" "$3/data.bin." &&
     cd "$3" && sha256sum data.bin.[0-9]* > data.bin.sha256' sh "$digits" "$src" "$out/split")
-  rm -rf "$out/split"; mkdir "$out/split"; sync
-  if [ -x "$cli" ]; then
-    t=$(time_ours "$cli" split "$src" -s 1400 -o "$out/split")
-    if [ -f "$out/split/data.bin.sha256" ]; then
-      has_split_list=1
-      add "split with checksum file" "$t" "$split_alone"
-      add "split with checksum file " "$t" "$split_sum"
-      (cd "$out/split" && sha256sum -c --quiet data.bin.sha256) ||
-        { echo "sha256sum -c rejects our checksum file" >&2; exit 1; }
-      # Join verifying as it goes, against cat and against sha256sum -c + cat.
-      cat_alone=$(time_theirs sh -c 'cat "$1"/data.bin.[0-9]* > "$2"' sh "$set" "$out/joined.cat")
-      rm -f "$out/joined.cat"
-      t=$(time_ours "$cli" join "$out/split/data.bin.001" -o "$out")
-      cmp -s "$src" "$out/data.bin" || { echo "joined file differs from the source" >&2; exit 1; }
-      rm -f "$out/data.bin"
-      add "join verifying" "$t" "$cat_alone"
-      add "join verifying " "$t" "$(awk -v a="$cat_alone" -v b="$sum_check" 'BEGIN { printf "%.6f", a + b }')"
-      if "$cli" verify "$out/split/data.bin.001" >/dev/null 2>&1; then
-        has_verify=1
-        add "fendro-cli verify" "$(time_ours "$cli" verify "$out/split/data.bin.001")" "$sum_check"
-      fi
-    fi
-  fi
+  # Join: cat alone; cat followed by a sync of its output, since our join syncs its output
+  # before the rename that makes it whole; sha256sum -c followed by cat.
+  cat_alone=$(time_theirs sh -c 'cat "$1"/data.bin.[0-9]* > "$2"' sh "$set" "$out/joined.cat")
+  rm -f "$out/joined.cat"; sync
+  cat_sync=$(time_theirs sh -c 'cat "$1"/data.bin.[0-9]* > "$2" && sync "$2"' sh "$set" "$out/joined.cat")
+  rm -f "$out/joined.cat"; sync
+  for w in 2 "$(nproc)"; do
+    rm -rf "$out/split"; mkdir "$out/split"; sync
+    t=$(time_ours "$cli" split -q --jobs "$w" "$src" -s 1400 -o "$out/split")
+    (cd "$out/split" && sha256sum -c --quiet data.bin.sha256) ||
+      { echo "sha256sum -c rejects our checksum file" >&2; exit 1; }
+    add "split + checksum file, $w workers" "$t" "$split_alone"
+    add "split + checksum file, $w workers " "$t" "$split_sum"
+    sync
+    t=$(time_ours "$cli" join -q --jobs "$w" "$out/split/data.bin.001" -o "$out")
+    cmp -s "$src" "$out/data.bin" || { echo "joined file differs from the source" >&2; exit 1; }
+    rm -f "$out/data.bin"; sync
+    add "join verifying, $w workers" "$t" "$cat_alone"
+    add "join verifying, $w workers " "$t" "$cat_sync"
+    add "join verifying, $w workers  " "$t" \
+      "$(awk -v a="$cat_alone" -v b="$sum_check" 'BEGIN { printf "%.6f", a + b }')"
+    add "fendro-cli verify, $w workers" \
+      "$(time_ours "$cli" verify -q --jobs "$w" "$out/split/data.bin.001")" "$sum_check"
+  done
   rm -rf "$out/split"
 done
 
@@ -137,17 +137,12 @@ done
 for w in 2 "$(nproc)"; do
   row "verify, $w workers" "sha256sum -c"
 done
-if [ $has_split_list = 1 ]; then
-  row "split with checksum file" "GNU split alone"
-  row "split with checksum file " "GNU split + sha256sum of the parts"
-  row "join verifying" "cat alone"
-  row "join verifying " "sha256sum -c + cat"
-else
-  echo "split with checksum file, join verifying: not yet (fendro-cli split writes no .sha256)"
-fi
-if [ $has_verify = 1 ]; then
-  row "fendro-cli verify" "sha256sum -c"
-else
-  echo "fendro-cli verify: not yet"
-fi
+for w in 2 "$(nproc)"; do
+  row "split + checksum file, $w workers" "GNU split alone"
+  row "split + checksum file, $w workers " "GNU split + sha256sum of the parts"
+  row "join verifying, $w workers" "cat alone"
+  row "join verifying, $w workers " "cat + sync of its output"
+  row "join verifying, $w workers  " "sha256sum -c + cat"
+  row "fendro-cli verify, $w workers" "sha256sum -c"
+done
 awk -v k="$(cat "$work/peak")" 'BEGIN { printf "peak resident memory of ours: %.1f MiB\n", k / 1024 }'

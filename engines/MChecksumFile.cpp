@@ -187,30 +187,39 @@ std::string_view ChecksumExtension(TDigestKind kind) {
   return ".sfv";
 }
 
+namespace {
+std::string EscapedFileName(std::string_view fileName) {
+  if (!NeedsEscape(fileName))
+    return std::string(fileName);
+  std::string text;
+  text.reserve(fileName.size() + 8);
+  for (const char c : fileName) {
+    if (c == '\\')
+      text += "\\\\";
+    else if (c == '\n')
+      text += "\\n";
+    else if (c == '\r')
+      text += "\\r";
+    else
+      text += c;
+  }
+  return text;
+}
+}  // namespace
+
 std::string FormatChecksumLine(std::string_view digestHex, std::string_view fileName) {
   std::string line;
-  line.reserve(digestHex.size() + fileName.size() + 4);
-  const bool escape = NeedsEscape(fileName);
-  if (escape)
+  if (NeedsEscape(fileName))
     line += '\\';
   line += digestHex;
   line += "  ";
-  if (!escape) {
-    line += fileName;
-  } else {
-    for (const char c : fileName) {
-      if (c == '\\')
-        line += "\\\\";
-      else if (c == '\n')
-        line += "\\n";
-      else if (c == '\r')
-        line += "\\r";
-      else
-        line += c;
-    }
-  }
+  line += EscapedFileName(fileName);
   line += '\n';
   return line;
+}
+
+std::string ShownFileName(std::string_view fileName) {
+  return NeedsEscape(fileName) ? "\\" + EscapedFileName(fileName) : std::string(fileName);
 }
 
 std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries) {
@@ -317,30 +326,37 @@ TChecksumList LoadChecksumFile(const std::string& path) {
   return parsed;
 }
 
-std::string ChecksumTempName(const std::string& path) {
-  return path + ".tmp";
-}
-
 void SaveChecksumFile(const std::string& path, std::string_view text) {
-  const std::string temp = ChecksumTempName(path);
+  // A fresh hidden name (never one a user's file may hold), renamed over a link in the way
+  // rather than through it.
+  TUntypedFile file;
+  std::string temp;
   try {
-    TUntypedFile file;
-    file.Rewrite(temp);
+    file.CreateTemporary(path);
+    temp = file.Path();
     std::size_t done = 0;
     while (done < text.size()) {
       const int count =
           static_cast<int>(std::min<std::size_t>(text.size() - done, TUntypedFile::kChunkSize));
       const int written = file.BlockWrite(text.data() + done, count);
       if (written < count)
-        RaiseInOutError(kErrorDiskFull);
+        RaiseInOutError(kErrorDiskFull, path);
       done += static_cast<std::size_t>(written);
     }
     file.Close();
     // The C library's rename would neither replace on Windows nor take a UTF-8 name there.
     if (!RenameReplacing(temp, path))
-      RaiseInOutError(errno);
-  } catch (...) {
-    DeleteFile(temp);
+      RaiseInOutError(errno, path);
+  } catch (const EInOutError& e) {
+    try {
+      file.Close();
+    } catch (const Exception&) {
+    }
+    if (!temp.empty())
+      DeleteFile(temp);
+    // The user knows the file by its own name, not by the temporary one.
+    if (e.Path == file.Path())
+      RaiseInOutError(e.ErrorCode, path);
     throw;
   }
 }

@@ -45,6 +45,9 @@ std::string_view ChecksumExtension(TDigestKind kind);
 // backslash, newline or carriage return is escaped as GNU does ("\" before the line,
 // "\\", "\n", "\r" inside the name).
 std::string FormatChecksumLine(std::string_view digestHex, std::string_view fileName);
+// The name as GNU tools show it on a line of their own: unchanged, or, when it holds a
+// backslash, newline or carriage return, escaped as in a checksum line with "\" before it.
+std::string ShownFileName(std::string_view fileName);
 // The lines of all entries, in their order.
 std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries);
 
@@ -59,10 +62,9 @@ inline constexpr std::int64_t kMaxChecksumFileSize = 64 * 1024 * 1024;
 // file, unreadable, too large, unknown extension) are returned in Error, never raised.
 TChecksumList LoadChecksumFile(const std::string& path);
 
-// Writes text under a temporary name beside path and renames it to path, so that a
-// checksum file is either whole or absent. Raises EInOutError; leaves no temporary file.
+// Writes text under a new hidden temporary name beside path and renames it to path
+// (replacing a link there, never following it), so that a checksum file is either whole or
+// absent. Raises EInOutError; leaves no temporary file.
 void SaveChecksumFile(const std::string& path, std::string_view text);
-// The temporary name SaveChecksumFile uses for path.
-std::string ChecksumTempName(const std::string& path);
 
 }  // namespace fendro

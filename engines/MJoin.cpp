@@ -1,9 +1,14 @@
 #include "MJoin.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string_view>
 
+#include "DigestPool.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
@@ -36,6 +41,7 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   MakeOutputFileName();
   CountParts();
   FirstPartSize = FileSizeByName(path);
+  Checksums = ReadSetChecksums(SourceDir + BaseName);
   SetError(gap_);  // a set with a gap fails here, before a join is started
 }
 
@@ -118,6 +124,12 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     }
     Progress.BytesTotal = walk.TotalSize;
     Progress.PartCount = walk.Count;
+    Verified = false;
+    if (VerifyChecksums && Checksums.Found()) {
+      const std::string problem = ChecksumProblemOf(sourceBase, walk.Count, current);
+      if (!problem.empty())
+        throw Exception(problem);
+    }
     RunJoin(sourceBase, destination, current);
   } catch (const Exception& e) {
     Outcome = FailedOutcome(e, current);
@@ -147,6 +159,15 @@ void TJoiner::RunJoin(const std::string& sourceBase, const std::string& destinat
   input.OpenRead(name);
   current = destination;
   CheckOutputPath(destination);
+  // The parts are hashed ahead of and beside the copy, each by the next free worker.
+  std::unique_ptr<TDigestPool> pool;
+  checked_ = 0;
+  joinBase_ = sourceBase;
+  if (VerifyChecksums && Checksums.Usable()) {
+    pool = std::make_unique<TDigestPool>(Checksums.Kind, ChecksumWorkers);
+    for (std::int32_t k = 1; k <= Progress.PartCount; ++k)
+      pool->Submit(PartFileName(sourceBase, k), 0, -1);
+  }
   // Declared before the file so that the file is closed before it is deleted.
   TTemporaryOutput temporary;
   TUntypedFile output;
@@ -167,12 +188,17 @@ void TJoiner::RunJoin(const std::string& sourceBase, const std::string& destinat
       if (r == kBlockSize)
         continue;
       input.Close();
+      if (pool)
+        CheckDigests(*pool, n, false, current);
       ++n;
       name = PartFileName(sourceBase, n);
       if (!FileExists(name)) {
         // A part seen at the start and gone now: the set broke during the join.
         if (n <= Progress.PartCount)
           RaiseInOutError(ENOENT, name);
+        if (pool && !CheckDigests(*pool, Progress.PartCount, true, current))
+          break;
+        Verified = pool != nullptr;
         current = destination;
         output.CloseSynced();
         const std::string final = Publish(temporary.Path, destination);
@@ -203,6 +229,80 @@ void TJoiner::RunJoin(const std::string& sourceBase, const std::string& destinat
   }
   SetError("Destination drive full, write protected or not ready: " + destination);
   Outcome = EndedOutcome(rrDiskFull, ErrorMessage, destination);
+}
+
+std::string TJoiner::ChecksumProblem() const {
+  std::string path;
+  return ChecksumProblemOf(SourceDir + BaseName, PartCount, path);
+}
+
+std::string TJoiner::ChecksumProblemOf(const std::string& base, std::int32_t count,
+                                       std::string& path) const {
+  if (!Checksums.Found())
+    return {};
+  path = Checksums.Path;
+  if (!Checksums.Usable())
+    return Checksums.Error;
+  const std::string listFile = ExtractFileName(Checksums.Path);
+  const std::int32_t last = std::max(count, Checksums.LastPart());
+  // The part size is the one most parts before the last agree on, so that one short part
+  // is named rather than all the others.
+  std::map<std::int64_t, std::int32_t> votes;
+  for (std::int32_t n = 1; n < count; ++n)
+    ++votes[FileSizeByName(PartFileName(base, n))];
+  std::int64_t partSize = -1;
+  std::int32_t most = 0;
+  for (const auto& [size, agreeing] : votes) {
+    if (agreeing > most) {
+      most = agreeing;
+      partSize = size;
+    }
+  }
+  // Names first: a part that is missing or foreign says more than the sizes it upsets.
+  for (std::int32_t n = 1; n <= last; ++n) {
+    const std::string part = PartFileName(base, n);
+    path = part;
+    if (n > count)
+      return "Part " + part + " is missing (listed in " + listFile + ")";
+    if (Checksums.Digests.count(n) == 0)
+      return "Part " + part + " is not listed in " + listFile;
+  }
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const std::string part = PartFileName(base, n);
+    path = part;
+    const std::int64_t size = FileSizeByName(part);
+    const bool plausible =
+        partSize < 0 || (n < count ? size == partSize : size > 0 && size <= partSize);
+    if (!plausible) {
+      return "Part " + part + " has the wrong size: " + std::to_string(size) + " bytes, " +
+             (n < count ? "" : "at most ") + std::to_string(partSize) + " expected";
+    }
+  }
+  return {};
+}
+
+bool TJoiner::CheckDigests(TDigestPool& pool, std::int32_t last, bool wait, std::string& current) {
+  for (; checked_ < last; ++checked_) {
+    const auto index = static_cast<std::size_t>(checked_);
+    while (!pool.Finished(index)) {
+      if (!wait)
+        return true;
+      ProcessMessages();
+      if (Aborted)
+        return false;
+      pool.WaitFor(index, std::chrono::milliseconds(5));
+    }
+    const TDigestResult result = pool.Result(index);
+    const std::string part = PartFileName(joinBase_, checked_ + 1);
+    if (!result.Ok || result.Digest != Checksums.Digests.at(checked_ + 1)) {
+      current = part;
+      throw Exception(result.Ok ? "Part " + part + " is damaged: its " +
+                                      std::string(DigestName(Checksums.Kind)) +
+                                      " digest differs from " + ExtractFileName(Checksums.Path)
+                                : "Cannot read " + part + ": " + result.Error);
+    }
+  }
+  return true;
 }
 
 std::string TJoiner::Publish(const std::string& temporary, const std::string& destination) {

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Files.h"
 #include "MCommon.h"
+#include "MVerify.h"
 
 namespace fendro {
+
+class TDigestPool;
 
 // The next name to try when name is taken: NAME.joined, NAME.joined.2, NAME.joined.3, ...
 std::string NextJoinedName(const std::string& name);
@@ -23,7 +27,8 @@ class TJoiner : public TErrorState {
   TJoiner(const TJoiner&) = delete;
   TJoiner& operator=(const TJoiner&) = delete;
 
-  // Validates the name and analyses the set. "Integer overflow" passes out uncaught.
+  // Validates the name and analyses the set, reading its checksum file when there is one.
+  // "Integer overflow" passes out uncaught.
   void SetSplitFileName(const std::string& path);
   // Appends the separator when missing and recomputes OutputFileName.
   void SetOutputDir(const std::string& directory);
@@ -36,7 +41,9 @@ class TJoiner : public TErrorState {
   void Join();
   // The copy loop: sourceBase.001, sourceBase.002, ... into a temporary file beside
   // destination, renamed to it (never over another file) once complete and on the device.
-  // A set with a gap fails before anything is written.
+  // A set with a gap fails before anything is written. With VerifyChecksums and a checksum
+  // file, so does a set that the file does not match in its parts and sizes, and a part
+  // whose digest, computed by workers during the copy, differs stops the join.
   void JoinFiles(std::string sourceBase, std::string destination);
 
   std::string SplitFileName;
@@ -47,19 +54,37 @@ class TJoiner : public TErrorState {
   std::int64_t FirstPartSize = 0;
   std::int64_t TotalSize = 0;
   std::int32_t PartCount = 0;
+  TSetChecksums Checksums;       // the set's checksum file, read at analysis
+  bool VerifyChecksums = true;   // check the parts against it while joining
+  unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
+  bool Verified = false;         // the last join checked every part against the file
   bool Aborted = false;
   TProgressEvent OnProgress;
   TOutcome Outcome;        // how the last run ended
   TProgressInfo Progress;  // how far the current run has got
 
+  // Why the set on disk does not match its checksum file as far as names and sizes tell:
+  // an unusable file, a listed part missing, a part not listed, a size that cannot be.
+  // Empty when they match or there is no checksum file.
+  std::string ChecksumProblem() const;
+
  private:
+  // ChecksumProblem of the parts of base; path: the file the problem concerns.
+  std::string ChecksumProblemOf(const std::string& base, std::int32_t count,
+                                std::string& path) const;
   // Records message as the error and the run's failure concerning path.
   void Fail(const std::string& message, const std::string& path);
   // JoinFiles' work; current names the file that an exception concerns.
   void RunJoin(const std::string& sourceBase, const std::string& destination, std::string& current);
+  // Raises, naming it, for the first part up to last whose digest has been computed and
+  // differs from the checksum file's, in part order; wait: wait (serving messages) for all.
+  // False when aborted while waiting.
+  bool CheckDigests(TDigestPool& pool, std::int32_t last, bool wait, std::string& current);
   // Renames the complete temporary output to destination or the next free name; yields it.
   std::string Publish(const std::string& temporary, const std::string& destination);
 
+  std::string joinBase_;              // the parts the running join reads
+  std::int32_t checked_ = 0;          // parts whose digest this join has compared
   std::string gap_;                   // the last analysis' gap message; empty without a gap
   std::optional<TFileId> ownOutput_;  // the file the last join wrote, which a rerun replaces
 };

@@ -1,8 +1,14 @@
 #include "MSplit.h"
 
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
+#include "DigestPool.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
+#include "MChecksumFile.h"
 #include "MUtil.h"
 #include "Path.h"
 
@@ -42,6 +48,7 @@ void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
   if (OnProgress)
     OnProgress(PartFileName(destinationBase, 1));
   DeleteStaleParts(destinationBase, 1);
+  DeleteFile(destinationBase + std::string(ChecksumExtension(dkSha256)));
 }
 
 void TFileSplitter::DeleteStaleParts(const std::string& destinationBase, std::int32_t first) {
@@ -104,6 +111,17 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
     current = PartFileName(destinationBase, k);
     CheckOutputPath(current, &input);
   }
+  const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
+  if (WriteChecksumFile) {
+    current = checksumFile;
+    CheckOutputPath(checksumFile, &input);
+  }
+  // Declared before the parts so that its workers are joined on every way out of the run.
+  std::unique_ptr<TDigestPool> pool;
+  if (WriteChecksumFile)
+    pool = std::make_unique<TDigestPool>(dkSha256, ChecksumWorkers);
+  std::vector<std::int64_t> partSizes;
+  std::int64_t partStart = 0;  // bytes before the current part
   current = PartFileName(destinationBase, 1);
   DeleteOldParts(destinationBase);
 
@@ -144,6 +162,10 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
     if (blocks % blocksPerPart == 0) {
       ++part;
       output.Close();
+      partSizes.push_back(Progress.BytesDone - partStart);
+      partStart = Progress.BytesDone;
+      if (pool)
+        pool->Submit(partName, 0, partSizes.back());
       partName = PartFileName(destinationBase, part);
       current = partName;
       Progress.Part = part;
@@ -157,6 +179,35 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
   output.Close();
   current = source;
   input.Close();
+  if (!pool || Aborted || w != r)
+    return;
+  partSizes.push_back(Progress.BytesDone - partStart);
+  pool->Submit(partName, 0, partSizes.back());
+  SaveChecksums(*pool, destinationBase, partSizes);
+}
+
+bool TFileSplitter::SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
+                                  const std::vector<std::int64_t>& partSizes) {
+  while (!pool.WaitAllFor(std::chrono::milliseconds(5))) {
+    ProcessMessages();
+    if (Aborted)
+      return false;
+  }
+  std::vector<TChecksumEntry> entries;
+  for (std::size_t i = 0; i < partSizes.size(); ++i) {
+    const std::string part = PartFileName(destinationBase, static_cast<std::int32_t>(i + 1));
+    const TDigestResult result = pool.Result(i);
+    // A part that changed under us since it was written cannot be vouched for.
+    if (!result.Ok || result.Bytes != partSizes[i])
+      throw EInOutError(EIO,
+                        "Cannot hash " + part + ": " +
+                            (result.Ok ? "it changed after it was written" : result.Error),
+                        part);
+    entries.push_back({ExtractFileName(part), result.Digest, 0});
+  }
+  SaveChecksumFile(destinationBase + std::string(ChecksumExtension(dkSha256)),
+                   FormatChecksumFile(entries));
+  return true;
 }
 
 }  // namespace fendro

@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MCommon.h"
 
 namespace fendro {
+
+class TDigestPool;
 
 // Why a part size below 1 block is refused.
 inline constexpr char kPartSizeTooSmall[] = "The part size must be at least 1 kilobyte";
@@ -30,10 +33,14 @@ class TFileSplitter {
 
   // SplitFile(FileName, OutputDir + BaseName, PartSize).
   void Split();
-  // Deletes base.001, base.002, ... up to the first number that does not exist.
+  // Deletes base.001, base.002, ... up to the first number that does not exist, and the
+  // older set's checksum file base.sha256, which would not match the new set.
   void DeleteOldParts(const std::string& destinationBase);
   // The split loop: opens and checks the source and the parts' names, deletes the older set,
   // writes the parts, then deletes older parts that follow the new ones without a gap.
+  // With WriteChecksumFile, workers hash each finished part meanwhile, and base.sha256 is
+  // written (whole, through a temporary name) once every part is; a run that ends otherwise
+  // leaves none.
   // File errors raise EInOutError; a full disk, met by any write, is reported with a beep
   // and "Error: out of disk space: PATH". A part size below 1 raises before anything is
   // touched.
@@ -45,6 +52,10 @@ class TFileSplitter {
   std::string BaseName;
   std::int32_t PartSize = 0;
   TProgressEvent OnProgress;
+  bool WriteChecksumFile = true;  // base.sha256 beside the parts
+  // Digest threads; 0: one per processor core. Two keep up with the copy where the
+  // processor hashes in hardware; more only compete with it (measured in bench/).
+  unsigned ChecksumWorkers = 2;
   bool Aborted = false;
   TOutcome Outcome;        // how the last run ended
   TProgressInfo Progress;  // how far the current run has got
@@ -59,6 +70,10 @@ class TFileSplitter {
   void DeleteStaleParts(const std::string& destinationBase, std::int32_t first);
   // The beep and the one message of a full disk, met writing path.
   void ReportDiskFull(const std::string& path);
+  // Waits for the parts' digests, serving messages, and writes them as base.sha256; false
+  // when the run was aborted meanwhile.
+  bool SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
+                     const std::vector<std::int64_t>& partSizes);
 
   std::array<unsigned char, kBlockSize> buffer_{};
 };

@@ -267,6 +267,12 @@ constexpr QRect kProgressLineBox(24, 202, 480, 48);
 // The Split page has the part size choices and the set line above its progress.
 constexpr QRect kProgressBarBoxSplit(24, 254, 480, 21);
 constexpr QRect kProgressLineBoxSplit(24, 278, 480, 26);
+// Below the progress: the Join page's word on the set's checksum file, and the Checksum
+// page's parts against that file. The Split page's checksum-file switch sits beside the
+// number of parts.
+constexpr QRect kChecksumFileBoxSplit(252, 165, 252, 19);
+constexpr QRect kChecksumFileBox(24, 254, 480, 17);
+constexpr QRect kVerifyListBox(24, 242, 480, 48);
 // The window's design size, also its smallest.
 constexpr int kDesignWidth = 544;
 constexpr int kDesignHeight = 387;
@@ -471,6 +477,15 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     }
     ProgressBarSplit = MakeProgressBar(p, "ProgressBarSplit", kProgressBarBoxSplit);
     LabelProgressSplit = MakeProgressLine(p, "LabelProgressSplit", kProgressLineBoxSplit);
+    CheckBoxChecksumFile =
+        Named(new QCheckBox(QStringLiteral("Write a checksum file (.sha256)"), p),
+              "CheckBoxChecksumFile");
+    CheckBoxChecksumFile->setChecked(true);
+    // Beside the number of parts, below the preset list.
+    CheckBoxChecksumFile->setGeometry(
+        kChecksumFileBoxSplit.x(), kChecksumFileBoxSplit.y(),
+        std::max(kChecksumFileBoxSplit.width(), CheckBoxChecksumFile->sizeHint().width()),
+        std::max(kChecksumFileBoxSplit.height(), CheckBoxChecksumFile->sizeHint().height()));
     setTabOrder(EditInputFileSplit, EditOutputFileSplit);
     setTabOrder(EditOutputFileSplit, ButtonInputFileSplit);
     setTabOrder(ButtonInputFileSplit, ButtonOutputfileSplit);
@@ -504,6 +519,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     Label10 = MakeLabel(p, "Label10", QStringLiteral("Kilobytes"), QRect(184, 142, 42, 13));
     ProgressBarJoin = MakeProgressBar(p, "ProgressBarJoin", kProgressBarBox);
     LabelProgressJoin = MakeProgressLine(p, "LabelProgressJoin", kProgressLineBox);
+    LabelChecksumFileJoin = MakeLabel(p, "LabelChecksumFileJoin", QString(), kChecksumFileBox);
+    LabelChecksumFileJoin->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTabOrder(EditInputFileJoin, EditOutputFileJoin);
     setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
     setTabOrder(ButtonInputFileJoin, ButtonOutputFileJoin);
@@ -532,6 +549,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     EditChecksum = MakeEdit(p, "EditChecksum", QRect(104, 98, 153, 21), true, true);
     ProgressBarChecksum = MakeProgressBar(p, "ProgressBarChecksum", kProgressBarBox);
     LabelProgressChecksum = MakeProgressLine(p, "LabelProgressChecksum", kProgressLineBox);
+    ListVerifyChecksum = Named(new QListWidget(p), "ListVerifyChecksum");
+    ListVerifyChecksum->setGeometry(kVerifyListBox);
+    ListVerifyChecksum->setSelectionMode(QAbstractItemView::NoSelection);
+    ListVerifyChecksum->setVisible(false);
     setTabOrder(EditInputFileChecksum, ButtonOpenFileChecksum);
     setTabOrder(ButtonOpenFileChecksum, EditFileChecksumFileSize);
     setTabOrder(EditFileChecksumFileSize, EditChecksum);
@@ -614,9 +635,12 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
            {EditInputFileSplit, EditOutputFileSplit, ProgressBarSplit, LabelProgressSplit,
             LabelPlanSplit, LabelWarningsSplit, ComboBoxPresetSplit},
            {ButtonInputFileSplit, ButtonOutputfileSplit});
-    follow(TabJoin, {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin},
+    follow(TabJoin,
+           {EditInputFileJoin, EditOutputFileJoin, ProgressBarJoin, LabelProgressJoin,
+            LabelChecksumFileJoin},
            {ButtonInputFileJoin, ButtonOutputFileJoin});
-    follow(TabChecksum, {EditInputFileChecksum, ProgressBarChecksum, LabelProgressChecksum},
+    follow(TabChecksum,
+           {EditInputFileChecksum, ProgressBarChecksum, LabelProgressChecksum, ListVerifyChecksum},
            {ButtonOpenFileChecksum});
   }
   EditOutputFileSplitSize->EditingShortcuts = true;
@@ -669,11 +693,13 @@ void TFormMain::FormCreate(QObject*) {
   Splitter = std::make_unique<TFileSplitter>();
   Joiner = std::make_unique<TJoiner>();
   Checksum = std::make_unique<TChecksum>();
+  Verifier = std::make_unique<TVerifier>();
   PageControl->setCurrentWidget(TabMain);
   RunningTask = tkNone;
 }
 
 void TFormMain::FormDestroy(QObject*) {
+  Verifier.reset();
   Checksum.reset();
   Joiner.reset();
   Splitter.reset();
@@ -856,6 +882,8 @@ void TFormMain::LoadPlaces() {
         EditOutputFileSplitSize->text() == QString::number(Presets()[i].Kib))
       ComboBoxPresetSplit->setCurrentIndex(static_cast<int>(i) + 1);
   }
+  CheckBoxChecksumFile->setChecked(
+      settings.value(QStringLiteral("split/checksumFile"), true).toBool());
 }
 
 void TFormMain::SavePlaces() const {
@@ -873,6 +901,7 @@ void TFormMain::SavePlaces() const {
                     preset != nullptr ? ViewText(preset->Id) : QString());
   settings.setValue(QStringLiteral("split/byParts"), CheckBoxPartsSplit->isChecked());
   settings.setValue(QStringLiteral("split/parts"), SpinEditPartsSplit->value());
+  settings.setValue(QStringLiteral("split/checksumFile"), CheckBoxChecksumFile->isChecked());
 }
 
 void TFormMain::changeEvent(QEvent* event) {

@@ -17,6 +17,7 @@
 #include "MJoin.h"
 #include "MPartSize.h"
 #include "MSplit.h"
+#include "MVerify.h"
 #include "Toolkit.h"
 
 class QAction;
@@ -101,6 +102,7 @@ class TFormMain : public QMainWindow {
   QLabel* LabelPartsSplit = nullptr;
   QLabel* LabelPlanSplit = nullptr;
   QLabel* LabelWarningsSplit = nullptr;
+  QCheckBox* CheckBoxChecksumFile = nullptr;  // write BASE.sha256 beside the parts
 
   // Join page.
   QLabel* Label15 = nullptr;
@@ -118,6 +120,7 @@ class TFormMain : public QMainWindow {
   QLabel* Label9 = nullptr;
   TEdit* EditOutputFileJoinSize = nullptr;
   QLabel* Label10 = nullptr;
+  QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
 
   // Checksum page.
   QLabel* Label24 = nullptr;
@@ -131,6 +134,7 @@ class TFormMain : public QMainWindow {
   TEdit* EditAmountOfChecksumFiles = nullptr;
   QLabel* Label23 = nullptr;
   TEdit* EditChecksum = nullptr;
+  QListWidget* ListVerifyChecksum = nullptr;  // each part against the set's checksum file
 
   // Progress of a run on each function page, and the running task on the Main page.
   QProgressBar* ProgressBarSplit = nullptr;
@@ -149,6 +153,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TFileSplitter> Splitter;
   std::unique_ptr<TJoiner> Joiner;
   std::unique_ptr<TChecksum> Checksum;
+  std::unique_ptr<TVerifier> Verifier;  // the Checksum page's check of a set's parts
   TTaskKind RunningTask = tkNone;
   // What the Split page learns of its output directory's file system.
   std::function<TVolumeInfo(const std::string& directory)> VolumeQuery = QueryVolume;
@@ -196,6 +201,8 @@ class TFormMain : public QMainWindow {
   void ChecksumProgress(const std::string& path);
   void StartChecksum();
   void AbortChecksum();
+  // After a checksum run of a set or of a checksum file: every part against the file.
+  void VerifyChecksumSet();
 
   // A file handed to a page as if chosen with its "..." button, with that page's checks.
   void TakeSplitFile(const std::string& path);

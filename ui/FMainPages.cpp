@@ -1,8 +1,11 @@
 // The Split, Join and Checksum pages: choosing files and directories, feeding the engines,
 // running them from Start and Abort, and showing their progress and results.
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -19,6 +22,7 @@
 #include "FMain.h"
 #include "Files.h"
 #include "Gui.h"
+#include "MChecksumFile.h"
 #include "MUtil.h"
 #include "Path.h"
 #include "ProgressText.h"
@@ -158,6 +162,37 @@ void ShowEndState(QProgressBar* bar, QLabel* line, const TOutcome& outcome,
   }
 }
 
+// What the Join page says of the set's checksum file at analysis.
+std::string ChecksumFileText(const TJoiner& joiner) {
+  if (!joiner.Checksums.Found())
+    return "No checksum file: the parts are joined unchecked";
+  const std::string name = ExtractFileName(joiner.Checksums.Path);
+  if (const std::string problem = joiner.ChecksumProblem(); !problem.empty())
+    return "Checksum file " + name + ": " + problem;
+  return "Checksum file " + name + " found: every part is checked while joining";
+}
+
+// A tick for a good part, a cross for a bad one.
+QString BadMark(bool bad) {
+  return QString::fromUtf8(bad ? "\u2717 " : "\u2713 ");
+}
+
+// One line of the Checksum page's list of parts; the bad ones stand out.
+QListWidgetItem* PartItem(const TPartCheck& part) {
+  const bool good = part.State == psGood;
+  std::string text = ShownFileName(part.Name) + ": " + std::string(PartStateText(part.State));
+  if (!part.Detail.empty())
+    text += " (" + part.Detail + ")";
+  auto* item = new QListWidgetItem(BadMark(!good) + ToQt(text));
+  if (!good) {
+    QFont font = item->font();
+    font.setBold(true);
+    item->setFont(font);
+    item->setForeground(QColor(0xB0, 0x00, 0x20));
+  }
+  return item;
+}
+
 // An analysis that found the selection unusable (a set with a gap) says so at once, before
 // Start, and the page's line keeps saying it.
 void ReportAnalysisError(const TErrorState& engine, QLabel* line) {
@@ -190,10 +225,11 @@ void TFormMain::ShowProgress() {
     line = LabelProgressJoin;
     doing = "Joining " + Pages.JoinRunName;
   } else if (RunningTask == tkChecksum) {
-    progress = &Checksum->Progress;
+    progress = Pages.Verifying ? &Verifier->Progress : &Checksum->Progress;
     bar = ProgressBarChecksum;
     line = LabelProgressChecksum;
-    doing = "Calculating the checksum of " + Pages.ChecksumRunName;
+    doing = (Pages.Verifying ? "Checking the parts of " : "Calculating the checksum of ") +
+            Pages.ChecksumRunName;
   }
   PanelRunning->setVisible(progress != nullptr);
   if (progress == nullptr)
@@ -351,6 +387,7 @@ void TFormMain::StartSplit() {
   SavePlaces();  // the part size
   RunningTask = tkSplit;
   Splitter->SetPartSize(partSize);
+  Splitter->WriteChecksumFile = CheckBoxChecksumFile->isChecked();
   ResetProgress(ProgressBarSplit, LabelProgressSplit);
   Pages.SplitRunName = ExtractFileName(Splitter->FileName);
   Pages.SplitRunDir = Folder(Splitter->OutputDir);  // one picked meanwhile is not the run's
@@ -404,6 +441,7 @@ void TFormMain::TakeJoinFile(const std::string& path) {
     EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
     EditInputFilesCount->setText(QString::number(Joiner->PartCount));
+    LabelChecksumFileJoin->setText(ToQt(ChecksumFileText(*Joiner)));
     ButtonOutputFileJoin->setEnabled(true);
     ButtonStart->setEnabled(true);
     ButtonAbort->setEnabled(true);
@@ -450,7 +488,10 @@ void TFormMain::StartJoin() {
       const TProgressInfo& progress = Joiner->Progress;
       ShowEndState(ProgressBarJoin, LabelProgressJoin, Joiner->Outcome, progress,
                    CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
-                       " joined into " + Joiner->Outcome.Path);
+                       " joined into " + Joiner->Outcome.Path +
+                       (Joiner->Verified ? ", each part checked against " +
+                                               ExtractFileName(Joiner->Checksums.Path)
+                                         : std::string()));
       ShowProgress();
     });
     Joiner->Join();
@@ -491,6 +532,9 @@ void TFormMain::TakeChecksumFile(const std::string& path) {
     EditFileChecksumFileSize->setText(KilobytesText(Checksum->TotalSize));
     EditAmountOfChecksumFiles->setText(QString::number(Checksum->FileCount));
     EditChecksum->clear();
+    ListVerifyChecksum->clear();
+    ListVerifyChecksum->setVisible(false);
+    Verifier->SetFileName(path);
     ButtonStart->setEnabled(true);
     ButtonAbort->setEnabled(true);
   });
@@ -511,6 +555,9 @@ void TFormMain::StartChecksum() {
   if (RefuseWhileBusy(RunningTask))
     return;
   EditChecksum->clear();
+  ListVerifyChecksum->clear();
+  ListVerifyChecksum->setVisible(false);
+  Pages.Verifying = false;
   RunningTask = tkChecksum;
   ButtonAbort->setEnabled(true);
   ButtonStart->setEnabled(false);
@@ -528,14 +575,18 @@ void TFormMain::StartChecksum() {
   {
     const TFinally done([this] {
       RunningTask = tkNone;
+      Pages.Verifying = false;
       ButtonOpenFileChecksum->setEnabled(true);
       if (Checksum->HasError && Pages.ChecksumError.empty()) {
         Pages.ChecksumError = Checksum->ErrorMessage;
       }
       const TProgressInfo& progress = Checksum->Progress;
+      std::string summary = SizeText(progress.BytesDone) + " read from " +
+                            CountText(Checksum->FileCount, "file", "files");
+      if (ListVerifyChecksum->isVisible())
+        summary += "; " + Verifier->Outcome.Message;
       ShowEndState(ProgressBarChecksum, LabelProgressChecksum, Checksum->Outcome, progress,
-                   SizeText(progress.BytesDone) + " read from " +
-                       CountText(Checksum->FileCount, "file", "files"));
+                   summary);
       ShowProgress();
       if (Checksum->Aborted) {
         SetStatus(StatusPanel, "Aborted");
@@ -547,6 +598,10 @@ void TFormMain::StartChecksum() {
         EditChecksum->setText(ToQt(ChecksumText(Checksum->Value)));
     });
     Checksum->Calculate();
+    // A broken set is where the parts' states help most: they are shown whatever the
+    // checksum met.
+    if (!Checksum->Aborted)
+      VerifyChecksumSet();
   }
   if (!Pages.ChecksumError.empty()) {
     MessageBeep(kBeepSimple);
@@ -556,6 +611,29 @@ void TFormMain::StartChecksum() {
 
 void TFormMain::AbortChecksum() {
   Checksum->Aborted = true;
+  Verifier->Aborted = true;
+}
+
+void TFormMain::VerifyChecksumSet() {
+  if (!Verifier->Checksums.Found())
+    return;
+  Pages.Verifying = true;
+  Verifier->OnProgress = [this](const std::string& path) {
+    ShowProgressPath(EditInputFileChecksum, Pages.ChecksumPathShown, path);
+  };
+  Verifier->Verify();
+  ListVerifyChecksum->setVisible(true);
+  if (Verifier->Outcome.Result == rrDone) {
+    for (const TPartCheck& part : Verifier->Parts)
+      ListVerifyChecksum->addItem(PartItem(part));
+    for (const TChecksumLineError& error : Verifier->Checksums.Errors) {
+      ListVerifyChecksum->addItem(BadMark(true) +
+                                  ToQt(ExtractFileName(Verifier->Checksums.Path) + ", line " +
+                                       std::to_string(error.Line) + ": " + error.Reason));
+    }
+  } else {
+    ListVerifyChecksum->addItem(BadMark(true) + ToQt(Verifier->Outcome.Message));
+  }
 }
 
 }  // namespace fendro

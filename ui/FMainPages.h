@@ -16,6 +16,8 @@ struct TPageState {
   // The first read failure of a checksum run. The engine's error state tells only of the
   // last file it read; a failure in an earlier part of a set is caught before the next.
   std::string ChecksumError;
+  // The Checksum page's run has gone on to check the parts against the checksum file.
+  bool Verifying = false;
 
   // Whether the user picked an output directory; until then it follows the chosen file.
   bool SplitOutputPicked = false;

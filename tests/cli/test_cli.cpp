@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -279,6 +281,14 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineHint) {
       {"join", file, "-n", "2"},
       {"join", file, "--dry-run"},
       {"checksum", file, "--preset=fat32"},
+      {"split", file, "--jobs", "0"},
+      {"split", file, "--jobs=x"},
+      {"split", file, "--no-verify"},
+      {"join", file, "--no-checksum-file"},
+      {"verify"},
+      {"verify", file, "-s", "5"},
+      {"checksum", file, "--jobs", "2"},
+      {"verify", file, "--dry-run"},
   };
   for (const auto& args : cases) {
     const Result r = RunCli(args);
@@ -353,6 +363,221 @@ TEST_F(CliTest, ChecksumOfTheNineDigits) {
   EXPECT_EQ(r.out, "8D9A31C3  " + Path("digits.txt") + "\n");
 }
 
+// A tool of the system run in dir, its stdout into outFile when given; its exit status.
+int RunTool(const std::vector<std::string>& args, const std::string& dir,
+            const std::string& outFile = {}) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  if (!outFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> all = args;
+  std::vector<char*> argv;
+  for (auto& a : all)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    return -1;
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return ExitStatus(raw);
+}
+
+void Overwrite(const std::string& path, std::size_t at, char c) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.put(c);
+}
+
+void FlipBit(const std::string& path, std::size_t at) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(at));
+  const char c = static_cast<char>(f.get());
+  f.seekp(static_cast<std::streamoff>(at));
+  f.put(static_cast<char>(c ^ 1));
+}
+
+// The lines of verify's report for a good set of parts 1 to count.
+std::string AllGood(const std::string& shownBase, int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n)
+    text += shownBase + ".00" + std::to_string(n) + ": OK\n";
+  return text + "All " + std::to_string(count) + " parts good\n";
+}
+
+TEST_F(CliTest, SplitWritesAChecksumFileThatSha256sumAccepts) {
+  // Names that GNU escapes in its lines must come out as it reads them.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"movie.avi", "movie.avi"},
+      {"with space.bin", "with space.bin"},
+      {"back\\slash.bin", "\\back\\\\slash.bin"},
+      {"new\nline.bin", "\\new\\nline.bin"},
+  };
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(shown);
+    const std::string source = MakeFile(name, 3 * 1024 + 5);
+    ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+    ASSERT_TRUE(fs::exists(source + ".sha256"));
+    EXPECT_EQ(RunTool({"sha256sum", "--strict", "-c", name + ".sha256"}, dir_.string()), 0);
+    const Result verify = RunCli({"verify", source + ".001"});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.out, AllGood(shown, 4));
+    EXPECT_EQ(RunCli({"verify", source + ".sha256"}).out, verify.out);
+    fs::create_directories(dir_ / "out");
+    const Result join = RunCli({"join", source + ".001", "-o", Path("out")});
+    EXPECT_EQ(join.status, 0) << join.err;
+    EXPECT_EQ(Read(Path("out/" + name)), Read(source));
+    fs::remove_all(dir_ / "out");
+  }
+  // Turned off, no file is written, and an older one that would not match is gone.
+  const std::string source = Path("movie.avi");
+  ASSERT_EQ(RunCli({"split", source, "-s", "2", "--no-checksum-file"}).status, 0);
+  EXPECT_FALSE(fs::exists(source + ".sha256"));
+  const Result verify = RunCli({"verify", source + ".001"});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_NE(verify.err.find("no checksum file"), std::string::npos) << verify.err;
+  EXPECT_EQ(RunCli({"join", source + ".001"}).status, 0);
+}
+
+struct BrokenSet {
+  std::string label;
+  std::function<void(const std::string& base)> change;
+  std::string verifyFirst;  // verify's first lines: the bad parts
+  std::string joinError;    // join's message after "fendro-cli: ", "@" for the set's base
+  std::string warning;      // a part of stderr's warning of a bad line; empty: none
+};
+
+void PrintTo(const BrokenSet& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class CliBrokenSet : public CliTest, public ::testing::WithParamInterface<BrokenSet> {};
+
+TEST_P(CliBrokenSet, VerifyNamesThePartAndTheJoinStopsAtIt) {
+  const BrokenSet& c = GetParam();
+  const std::string source = MakeFile("x.bin", 3 * 1024 + 5);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+  c.change(source);
+  const Result verify = RunCli({"verify", source + ".001"});
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_TRUE(verify.out.starts_with(c.verifyFirst)) << verify.out;
+  EXPECT_NE(verify.err.find(c.warning), std::string::npos) << verify.err;
+  fs::create_directories(dir_ / "out");
+  const Result join = RunCli({"join", source + ".001", "-o", Path("out")});
+  std::string expected = c.joinError;
+  for (std::size_t at; (at = expected.find('@')) != std::string::npos;)
+    expected.replace(at, 1, source);
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.out, "");
+  EXPECT_NE(join.err.find("fendro-cli: " + expected + "\n"), std::string::npos) << join.err;
+  EXPECT_NE(join.err.find(c.warning), std::string::npos) << join.err;
+  EXPECT_TRUE(fs::is_empty(dir_ / "out")) << "a stopped join left its output";
+  // Without the check the join goes through, bad parts and all.
+  const Result unchecked = RunCli({"join", source + ".001", "-o", Path("out"), "--no-verify"});
+  EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+}
+
+// Each line of x.bin.sha256: 64 digits, two blanks, "x.bin.00N", a newline.
+constexpr std::size_t kLine = 64 + 2 + 9 + 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBrokenSet,
+    ::testing::Values(
+        BrokenSet{"one byte changed", [](const std::string& b) { FlipBit(b + ".003", 700); },
+                  "x.bin.003: DAMAGED\nx.bin.001: OK\n",
+                  "Part @.003 is damaged: its SHA256 digest differs from x.bin.sha256", ""},
+        BrokenSet{"last part missing", [](const std::string& b) { fs::remove(b + ".004"); },
+                  "x.bin.004: MISSING\n", "Part @.004 is missing (listed in x.bin.sha256)", ""},
+        BrokenSet{"part truncated", [](const std::string& b) { fs::resize_file(b + ".002", 100); },
+                  "x.bin.002: WRONG SIZE\n",
+                  "Part @.002 has the wrong size: 100 bytes, 1024 expected", ""},
+        BrokenSet{"unlisted extra part",
+                  [](const std::string& b) { std::ofstream(b + ".005") << "stale"; },
+                  "x.bin.005: UNLISTED\n", "Part @.005 is not listed in x.bin.sha256", ""},
+        BrokenSet{"a digit of the checksum file changed",
+                  [](const std::string& b) { FlipBit(b + ".sha256", kLine + 1); },
+                  "x.bin.002: DAMAGED\n",
+                  "Part @.002 is damaged: its SHA256 digest differs from x.bin.sha256", ""},
+        BrokenSet{"a line of the checksum file malformed",
+                  [](const std::string& b) { Overwrite(b + ".sha256", 2 * kLine + 3, 'g'); },
+                  "x.bin.003: UNLISTED\n", "Part @.003 is not listed in x.bin.sha256",
+                  "x.bin.sha256:3: "},
+        BrokenSet{"checksum file truncated",
+                  [](const std::string& b) { fs::resize_file(b + ".sha256", kLine + 4); },
+                  "x.bin.002: UNLISTED\nx.bin.003: UNLISTED\nx.bin.004: UNLISTED\n",
+                  "Part @.002 is not listed in x.bin.sha256", "x.bin.sha256:2: "},
+        BrokenSet{"checksum file of nothing",
+                  [](const std::string& b) { std::ofstream(b + ".sha256") << "garbage\n"; }, "",
+                  "@.sha256: the checksum file holds no valid SHA256 line", ""}),
+    [](const auto& i) {
+      std::string name;
+      for (const char c : i.param.label)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+TEST_F(CliTest, ChecksumFilesOfOtherToolsAreChecked) {
+  const std::string source = MakeFile("x.bin", 3 * 1024 + 5);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1", "--no-checksum-file"}).status, 0);
+  const std::vector<std::string> parts = {"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.004"};
+  const auto tool = [&](std::vector<std::string> args, const std::string& file) {
+    args.insert(args.end(), parts.begin(), parts.end());
+    ASSERT_EQ(RunTool(args, dir_.string(), Path(file)), 0);
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> forms = {
+      {"x.bin.sha256", [&] { tool({"sha256sum"}, "x.bin.sha256"); }},
+      {"x.bin.sha256",
+       [&] {
+         tool({"sha256sum", "--tag"}, "x.bin.sha256");
+       }},
+      {"x.bin.md5", [&] { tool({"md5sum"}, "x.bin.md5"); }},
+      {"x.bin.sfv",
+       [&] {
+         std::string sfv = "; made by hand\n";
+         for (const std::string& part : parts) {
+           char hex[9];
+           std::snprintf(hex, sizeof hex, "%08X", Crc32(Read(Path(part))));
+           sfv += part + " " + hex + "\n";
+         }
+         Write("x.bin.sfv", sfv);
+       }},
+  };
+  for (const auto& [file, make] : forms) {
+    SCOPED_TRACE(file);
+    make();
+    const Result good = RunCli({"verify", source + ".001"});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, AllGood("x.bin", 4));
+    EXPECT_EQ(RunCli({"verify", Path(file)}).out, good.out);
+    FlipBit(Path("x.bin.002"), 10);
+    const Result bad = RunCli({"verify", source + ".001"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(bad.out.starts_with("x.bin.002: DAMAGED\n")) << bad.out;
+    const Result join = RunCli({"join", source + ".001"});
+    EXPECT_EQ(join.status, 1);
+    EXPECT_NE(join.err.find("Part " + source + ".002 is damaged"), std::string::npos) << join.err;
+    FlipBit(Path("x.bin.002"), 10);
+    fs::remove(Path(file));
+  }
+}
+
 TEST_F(CliTest, FailuresExitOneNamingTheFileAndTheReason) {
   MakeFile("second.002", 10);
   fs::create_directories(dir_ / "adir");
@@ -379,6 +604,9 @@ TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
   // write, so the signal surely lands while it runs, and cuts that wait short.
   const std::string source = MakeFile("big.bin", 4 * 1024 * 1024);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // An older set's checksum file would not match what is left: it goes, and none is new.
+    Write("big.bin.sha256",
+          "0000000000000000000000000000000000000000000000000000000000000000  big.bin.001\n");
     Child child({"split", source, "-s", "1"});
     const std::string first = child.ReadLine();
     ASSERT_EQ(first, source + ".001\n");
@@ -388,6 +616,7 @@ TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
     EXPECT_EQ(r.err, "") << strsignal(sig);
     EXPECT_TRUE(fs::exists(source + ".001")) << strsignal(sig);
     EXPECT_FALSE(fs::exists(source + ".4096")) << strsignal(sig);
+    EXPECT_FALSE(fs::exists(source + ".sha256")) << strsignal(sig);
     EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
   }
 }

@@ -10,6 +10,10 @@
 #include "Digest.h"
 #include "Exceptions.h"
 #include "MChecksumFile.h"
+
+#include <filesystem>
+
+#include "Files.h"
 #include "test_support.h"
 
 namespace fendro::test {
@@ -206,6 +210,10 @@ struct WholeCase {
   std::string text;
 };
 
+void PrintTo(const WholeCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class ChecksumFileUnusable : public ::testing::TestWithParam<WholeCase> {};
 
 TEST_P(ChecksumFileUnusable, IsAnErrorNotAnEmptySet) {
@@ -245,9 +253,14 @@ TEST_F(EngineTest, SaveReplacesWholeAndLeavesNoTemporaryFile) {
   WriteFile(path, TextBytes("old"));
   SaveChecksumFile(path, FormatChecksumLine(kSha, "s.001"));
   EXPECT_EQ(Str(ReadFile(path)), kSha + "  s.001\n");
-  EXPECT_FALSE(Exists(ChecksumTempName(path)));
+  EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"s.sha256"});
+  // A link in the way is replaced; its target keeps its bytes.
+  WriteFile(dir / "target", TextBytes("keep"));
+  std::filesystem::create_symlink(dir / "target", dir / "t.sha256");
+  SaveChecksumFile(dir / "t.sha256", "x");
+  EXPECT_EQ(Str(ReadFile(dir / "target")), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "t.sha256"));
   EXPECT_THROW(SaveChecksumFile(dir / "no-such-dir/s.sha256", "x"), Exception);
-  EXPECT_FALSE(Exists(dir / "no-such-dir/s.sha256.tmp"));
 }
 
 }  // namespace

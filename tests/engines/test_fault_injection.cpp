@@ -139,6 +139,17 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     EXPECT_TRUE(ReadFile(src) == source) << "the source changed";
     // The record tells what the caller saw: the raised error or the message box.
     const TOutcome& record = splitter.Outcome;
+    if (path.find(".sha256.fendro-partial-") != std::string::npos) {
+      // The parts are whole; no checksum file is left, whole or in part, and the failure
+      // names it by its own name.
+      EXPECT_EQ(SetSize(base), static_cast<std::int64_t>(kSourceSize));
+      EXPECT_NE(record.Result, rrDone);
+      EXPECT_EQ(record.Path, base + ".sha256");
+      for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
+        EXPECT_EQ(entry.path().filename().string().find("fendro-partial"), std::string::npos);
+      EXPECT_FALSE(Exists(base + ".sha256"));
+      return;
+    }
     if (out.raised) {
       EXPECT_EQ(record.Result, c.error == ENOSPC ? rrDiskFull : rrFailed);
       EXPECT_EQ(record.Message, out.message);

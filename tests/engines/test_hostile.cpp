@@ -329,6 +329,12 @@ struct StaleCase {
   bool joins;             // the new set joins (no gap behind it)
 };
 
+void PrintTo(const StaleCase& c, std::ostream* os) {
+  *os << "older parts";
+  for (const int n : c.old)
+    *os << " " << n;
+}
+
 class StaleParts : public EngineTest, public ::testing::WithParamInterface<StaleCase> {};
 
 TEST_P(StaleParts, NoneFollowsTheNewSet) {

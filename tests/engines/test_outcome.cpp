@@ -21,6 +21,10 @@ struct RunCase {
   std::int32_t part;  // the part in hand when the run ended
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.engine << ", abort after " << c.abortAfterBlocks << " blocks";
+}
+
 std::string EngineName(const ::testing::TestParamInfo<RunCase>& param) {
   return CaseName(param.index, param.param.engine);
 }

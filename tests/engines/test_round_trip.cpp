@@ -67,9 +67,11 @@ TEST_P(RoundTrip, SplitJoinAndChecksumReproduceSource) {
         << name;
   }
   EXPECT_FALSE(Exists(PartName(base, static_cast<int>(count + 1))));
+  // The parts and their checksum file, nothing else.
+  EXPECT_TRUE(Exists(base + ".sha256"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "parts"),
                           std::filesystem::directory_iterator()),
-            count);
+            count + 1);
 
   TJoiner joiner;
   joiner.SetSplitFileName(PartName(base, 1));

@@ -28,7 +28,7 @@ framework=/usr/share/bash-completion/bash_completion
 if [ -f "$framework" ]; then
   # What Tab offers after each command line (the last word is the one being completed).
   mkdir "$root/cwd" "$root/cwd/outdir"
-  touch "$root/cwd/a.bin" "$root/cwd/set.001" "$root/cwd/set.002"
+  touch "$root/cwd/a.bin" "$root/cwd/set.001" "$root/cwd/set.002" "$root/cwd/set.sha256"
   got=$(cd "$root/cwd" && bash -c '
     source "$1" && source "$2"
     comp() {
@@ -45,10 +45,13 @@ if [ -f "$framework" ]; then
     comp fendro-cli -s 5 checksum -
     comp fendro-cli split a.bin --preset ""
     comp fendro-cli split a.bin --preset=cd
-    comp fendro-cli split --preset cd700 a.bin -n 3 -' _ "$framework" "$completion")
-  split="--dry-run --help --list-presets --output-dir= --parts= --preset= --progress --quiet --size="
-  split+=" -h -n -o -q -s"
-  want="checksum join split
+    comp fendro-cli split --preset cd700 a.bin -n 3 -
+    comp fendro-cli join -
+    comp fendro-cli verify ""
+    comp fendro-cli verify --jobs 2 -' _ "$framework" "$completion")
+  split="--dry-run --help --jobs= --list-presets --no-checksum-file --output-dir= --parts= --preset="
+  split+=" --progress --quiet --size= -h -n -o -q -s"
+  want="checksum join split verify
 --help --list-presets --version
 $split
 outdir
@@ -56,7 +59,10 @@ outdir set.001
 --help --progress --quiet -h -q
 bd25 cd650 cd700 dvd dvd-dl fat32 floppy mail10 mail25 upload2g
 cd650 cd700
-$split"
+$split
+--help --jobs= --no-verify --output-dir= --progress --quiet -h -o -q
+outdir set.001 set.sha256
+--help --jobs= --progress --quiet -h -q"
   [ "$got" = "$want" ] || { printf 'completion:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; exit 1; }
   # The preset names offered are the ones the program takes.
   offered=$(bash -c 'source "$1" && printf "%s\n" $_fendro_cli_presets' _ "$completion")

@@ -174,6 +174,26 @@ int main(int argc, char* argv[]) {
                   source + ".001", form.Checksum->Progress, true) &&
        ok;
   fendro::TApplication::Instance().Terminated = false;
+  // A set with a damaged part: the Checksum page's list, and a join that stops at it.
+  {
+    QFile part(source + ".003");
+    if (!part.open(QIODevice::ReadWrite) || !part.seek(100) || !part.putChar('x'))
+      return 1;
+  }
+  const auto shotOfDamage = [&](QAction* page, QPushButton* choose, const QString& file,
+                                const char* name) {
+    page->trigger();
+    fendro::TOpenDialog::SetChooser(
+        [file](const fendro::TOpenDialog&) -> std::optional<QString> { return file; });
+    choose->click();
+    fendro::TOpenDialog::SetChooser({});
+    form.ButtonStart->click();
+    QTest::qWait(150);
+    ok = Save(&form, out.filePath(QLatin1String(name))) && ok;
+  };
+  shotOfDamage(form.MenuChecksum, form.ButtonOpenFileChecksum, source + ".001",
+               "checksum-damaged.png");
+  shotOfDamage(form.MenuJoin, form.ButtonInputFileJoin, source + ".001", "join-damaged.png");
   form.resize(760, 460);
   form.MenuSplitClick(nullptr);
   QTest::qWait(150);

@@ -2,6 +2,7 @@
 // the open-file dialog's seam, directories through the real directory dialog, Start and
 // Abort clicked, the size typed; the results read from the boxes, the status panel and disk.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -74,6 +75,17 @@ QByteArray ReadFile(const QString& path) {
 bool PastFirstPart(const QLineEdit* box) {
   const QString text = box->text();
   return !text.isEmpty() && !text.endsWith(".001");
+}
+
+// Changes one byte of the file in place.
+bool FlipByte(const QString& path, qint64 at) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite) || !file.seek(at))
+    return false;
+  char c = 0;
+  if (!file.getChar(&c) || !file.seek(at))
+    return false;
+  return file.putChar(static_cast<char>(c ^ 0x20));
 }
 
 qint64 SizeOf(const QString& path) {
@@ -214,6 +226,9 @@ class TestPages : public QObject {
   void nameThatIsNotUtf8();
   void gapReportedAtAnalysis_data();
   void gapReportedAtAnalysis();
+  void splitChecksumFileSwitch();
+  void checksumListsPartsAgainstChecksumFile();
+  void joinStopsAtDamagedPart();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -807,6 +822,99 @@ void TestPages::secondStartDuringRunRefused() {
   QVERIFY(!QFile::exists(source + ".065"));
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(window_->RunningTask, tkNone);
+}
+
+// The set's checksum file.
+
+void TestPages::splitChecksumFileSwitch() {
+  const QString source = Path("s.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 100)));
+  window_->MenuSplit->trigger();
+  QVERIFY(window_->CheckBoxChecksumFile->isChecked());  // on by default
+  QVERIFY(window_->CheckBoxChecksumFile->isVisible());
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QCOMPARE(ReadFile(source + ".sha256").count('\n'), 3);
+  // Turned off: the older set's file goes with it, no new one comes.
+  QTest::mouseClick(window_->CheckBoxChecksumFile, Qt::LeftButton, {},
+                    QPoint(8, window_->CheckBoxChecksumFile->height() / 2));
+  QVERIFY(!window_->CheckBoxChecksumFile->isChecked());
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(QFile::exists(source + ".003"));
+  QVERIFY(!QFile::exists(source + ".sha256"));
+  // Remembered for the next session.
+  window_.reset();
+  window_ = std::make_unique<TFormMain>();
+  QVERIFY(!window_->CheckBoxChecksumFile->isChecked());
+}
+
+void TestPages::checksumListsPartsAgainstChecksumFile() {
+  const QString source = Path("cut.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 101)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(FlipByte(source + ".002", 17));
+
+  window_->MenuChecksum->trigger();
+  for (const QString& chosen : {source + ".001", source + ".sha256"}) {
+    QVERIFY(Choose(window_->ButtonOpenFileChecksum, chosen));
+    QVERIFY(!window_->ListVerifyChecksum->isVisible());
+    QVERIFY(ClickStart());
+    QVERIFY(WaitForState(true, false));
+    QListWidget* list = window_->ListVerifyChecksum;
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 3);
+    // The bad part first, marked; then the good ones in part order.
+    QCOMPARE(list->item(0)->text(), QString::fromUtf8("\u2717 cut.bin.002: DAMAGED"));
+    QVERIFY(list->item(0)->font().bold());
+    QCOMPARE(list->item(1)->text(), QString::fromUtf8("\u2713 cut.bin.001: OK"));
+    QCOMPARE(list->item(2)->text(), QString::fromUtf8("\u2713 cut.bin.003: OK"));
+    QVERIFY(window_->LabelProgressChecksum->text().contains("1 bad part of 3 parts"));
+    QCOMPARE(window_->EditChecksum->text().size(), 8);  // the 32-bit value as ever
+  }
+  // A file that is no part of a set shows no list.
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, source));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(!window_->ListVerifyChecksum->isVisible());
+}
+
+void TestPages::joinStopsAtDamagedPart() {
+  QVERIFY(QDir(dir_->path()).mkpath("set") && QDir(dir_->path()).mkpath("out"));
+  const QString base = Path("set/j.bin");
+  QVERIFY(WriteFile(base, Pattern(5000, 102)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, base));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(QFile::remove(base));
+  QVERIFY(FlipByte(base + ".004", 100));
+
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QVERIFY(window_->LabelChecksumFileJoin->isVisible());
+  QCOMPARE(window_->LabelChecksumFileJoin->text(),
+           QStringLiteral("Checksum file j.bin.sha256 found: every part is checked while joining"));
+  QVERIFY(ClickStart());
+  const QString message =
+      "Part " + base + ".004 is damaged: its SHA256 digest differs from j.bin.sha256";
+  QCOMPARE(observer_.Messages, QList<QString>{message});
+  QVERIFY(window_->LabelProgressJoin->text().contains(message));
+  QCOMPARE(QDir(Path("set")).entryList(QDir::Files | QDir::Hidden).size(), 6);  // 5 parts + list
+  QVERIFY(!QFile::exists(base));
+
+  // A set without a checksum file says so at analysis.
+  QVERIFY(QFile::remove(base + ".sha256"));
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QCOMPARE(window_->LabelChecksumFileJoin->text(),
+           QStringLiteral("No checksum file: the parts are joined unchecked"));
 }
 
 QTEST_MAIN(TestPages)
