@@ -32,10 +32,13 @@ cd "$work"
 [ "$(cat win/split.out)" = "$(sed 's|/|\\|g' linux/split.out)" ] ||
   fail "split printed $(cat win/split.out), native $(cat linux/split.out)"
 [ "$(ls win/parts)" = "$(ls linux/parts)" ] || fail "other part names: $(ls win/parts)"
-[ "$(ls win/parts | wc -l)" -eq 3 ] || fail "expected 3 parts"
+[ "$(ls win/parts | grep -c '\.[0-9]*$')" -eq 3 ] || fail "expected 3 parts"
+[ -f "win/parts/$name.sha256" ] || fail "no checksum file beside the parts"
+# The parts and the checksum file, byte for byte.
 for part in linux/parts/*; do
-  cmp "$part" "win/parts/${part##*/}" || fail "part ${part##*/} differs"
+  cmp "$part" "win/parts/${part##*/}" || fail "${part##*/} differs"
 done
+(cd win && run verify "parts/$name.001" >verify.out) || fail "verify of a good set: $(cat win/verify.out)"
 
 cd "$work/win"
 run checksum "$name" >sum-file.out

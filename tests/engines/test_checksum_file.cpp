@@ -254,13 +254,15 @@ TEST_F(EngineTest, SaveReplacesWholeAndLeavesNoTemporaryFile) {
   SaveChecksumFile(path, FormatChecksumLine(kSha, "s.001"));
   EXPECT_EQ(Str(ReadFile(path)), kSha + "  s.001\n");
   EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"s.sha256"});
+  EXPECT_THROW(SaveChecksumFile(dir / "no-such-dir/s.sha256", "x"), Exception);
+#ifndef _WIN32  // Wine makes no symbolic links
   // A link in the way is replaced; its target keeps its bytes.
   WriteFile(dir / "target", TextBytes("keep"));
   std::filesystem::create_symlink(dir / "target", dir / "t.sha256");
   SaveChecksumFile(dir / "t.sha256", "x");
   EXPECT_EQ(Str(ReadFile(dir / "target")), "keep");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "t.sha256"));
-  EXPECT_THROW(SaveChecksumFile(dir / "no-such-dir/s.sha256", "x"), Exception);
+#endif
 }
 
 }  // namespace

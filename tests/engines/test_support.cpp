@@ -154,10 +154,13 @@ std::set<std::string> OpenFds() {
     return true;
   }();
   (void)warmedUp;
+  // Only files count: the threads runtime frees its own event and thread handles lazily,
+  // when it reuses a thread's record, which says nothing about our files.
   std::set<std::string> handles;
   for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(value);
     DWORD flags = 0;
-    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+    if (::GetHandleInformation(handle, &flags) && ::GetFileType(handle) != FILE_TYPE_UNKNOWN)
       handles.insert(std::to_string(value));
   }
   return handles;
