@@ -5,6 +5,8 @@
 #            file: our join flushes its output before it takes its name, so that a crash
 #            cannot leave a short file under it; the second peer does the same work
 #   checksum vs  cksum
+# The split writes no checksum file here (--no-checksum-file), so that both sides do the
+# same work; bench/checksum_bench.sh times the checksum file and its verification.
 # Each figure is the median of several runs with the file in the page cache; the ratio is
 # our time divided by theirs. Also prints our peak resident memory.
 #
@@ -78,7 +80,7 @@ bench_size() {
   local -a s_ours=() s_theirs=() j_ours=() j_theirs=() j_synced=() c_ours=() c_theirs=()
   for ((i = 0; i < runs; i++)); do
     rm -f "$work"/ours/* "$work"/theirs/*; settle
-    s_ours+=("$(time_ours "$cli" split "$src" -s 1400 -o "$work/ours")")
+    s_ours+=("$(time_ours "$cli" split "$src" -s 1400 --no-checksum-file -o "$work/ours")")
     settle
     s_theirs+=("$(time_theirs split -b 1433600 -d -a "$digits" --numeric-suffixes=1 "$src" "$work/theirs/data.bin.")")
     settle
