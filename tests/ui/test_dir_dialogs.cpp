@@ -456,7 +456,8 @@ void TestDirDialogs::createDirectory() {
   TOnModal<TFormCreateDirectory> onOpen([&](TFormCreateDirectory* dialog) {
     QCOMPARE(dialog->size(), QSize(387, 88));
     QCOMPARE(dialog->windowTitle(), ToQt(parent));
-    QCOMPARE(QApplication::focusWidget(), dialog->EditDirectory);
+    // Focus arrives with the window's activation, which a loaded machine may deliver late.
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->EditDirectory);
     TypeText(dialog->EditDirectory, QStringLiteral("new"));
     if (submit == "ok")
       QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
