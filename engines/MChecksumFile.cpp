@@ -219,7 +219,12 @@ std::string FormatChecksumLine(std::string_view digestHex, std::string_view file
 }
 
 std::string ShownFileName(std::string_view fileName) {
-  return NeedsEscape(fileName) ? "\\" + EscapedFileName(fileName) : std::string(fileName);
+  if (!NeedsEscape(fileName))
+    return std::string(fileName);
+  // Appends, not "\\" + string: that trips a false -Wrestrict of GCC 12 at -O3.
+  std::string shown = "\\";
+  shown += EscapedFileName(fileName);
+  return shown;
 }
 
 std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries) {

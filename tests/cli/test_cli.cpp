@@ -977,7 +977,11 @@ TEST_F(CliTest, PartsCutIntoAtMostNEqualParts) {
       {0, "4", {0}},
   };
   for (const Case& c : cases) {
-    const std::string source = MakeFile("f" + std::to_string(c.size) + ".bin", c.size);
+    // Appends, not "f" + string: that trips a false -Wrestrict of GCC 12 at -O3.
+    std::string name = "f";
+    name += std::to_string(c.size);
+    name += ".bin";
+    const std::string source = MakeFile(name, c.size);
     const Result r = RunCli({"split", source, "-n", c.parts});
     ASSERT_EQ(r.status, 0) << c.size << ": " << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::ssize(c.sizes)) << r.out;
