@@ -171,10 +171,15 @@ void TApplication::ShowException(const Exception& e) {
 
 void TApplication::InstallPlatformHooks() {
   platformHooksInstalled = true;
-  // The engines call this after every 1024-byte block, a million times a gigabyte. A pass
-  // through Qt's event queue happens only when a few milliseconds have passed; the coarse
-  // clock (a few ms resolution, a memory read) keeps the test itself nearly free.
-  SetProcessMessagesHook([last = std::int64_t{0}]() mutable {
+  // The engines call this after every 1024-byte block, a million times a gigabyte (twice
+  // where a progress handler passes messages on as well). A pass through Qt's event queue
+  // happens only when a few milliseconds have passed. Even the coarse clock costs a few
+  // percent of a run at that rate, so it is read only every few calls: 32 blocks go by in
+  // microseconds.
+  SetProcessMessagesHook([last = std::int64_t{0}, calls = 0U]() mutable {
+    constexpr unsigned kCallsPerClockRead = 32;
+    if (++calls % kCallsPerClockRead != 0)
+      return;
     constexpr std::int64_t kIntervalNs = 5'000'000;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
