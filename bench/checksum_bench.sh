@@ -38,28 +38,8 @@ if [ -z "$work" ]; then work=$(mktemp -d /tmp/fendro-checksum-bench.XXXXXX); fi
 mkdir -p "$work"
 trap 'rm -rf "$work"/src "$work"/set "$work"/out "$work"/timing "$work"/peak' EXIT
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# time_ours CMD...: runs under /usr/bin/time, records peak memory, prints seconds.
-time_ours() {
-  local t0 t1 kib
-  t0=$(now)
-  /usr/bin/time -f %M -o "$work/timing" "$@" >/dev/null
-  t1=$(now)
-  kib=$(tail -n 1 "$work/timing")
-  [ "$kib" -gt "$(cat "$work/peak")" ] && echo "$kib" > "$work/peak"
-  elapsed "$t0" "$t1"
-}
-time_theirs() {
-  local t0 t1
-  t0=$(now)
-  "$@" >/dev/null
-  t1=$(now)
-  elapsed "$t0" "$t1"
-}
+# shellcheck source=bench/timing.sh
+. "$here/timing.sh"
 
 src="$work/src/data.bin"
 set="$work/set"
