@@ -6,6 +6,7 @@
 
 #include "Files.h"
 #include "MCommon.h"
+#include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
 
@@ -93,14 +94,10 @@ std::int64_t UnitBytes(std::string_view suffix) {
   return bytes;
 }
 
-std::string Plural(std::int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // A part's size as the window counts kilobytes, or in bytes below one.
 std::string PartSizeText(std::int64_t bytes) {
   if (bytes < kKib)
-    return Plural(bytes, "byte", "bytes");
+    return CountText(bytes, "byte", "bytes");
   return std::to_string(bytes / kKib) + " KB";
 }
 
@@ -235,7 +232,7 @@ std::string DescribePlan(const TSplitPlan& plan) {
 
 std::string FormatHumanSize(std::int64_t bytes) {
   if (bytes < kKib)
-    return Plural(bytes, "byte", "bytes");
+    return CountText(bytes, "byte", "bytes");
   static constexpr std::array<const char*, 5> kUnits{"KiB", "MiB", "GiB", "TiB", "PiB"};
   std::int64_t unit = kKib;
   for (std::size_t u = 0; u < kUnits.size(); ++u, unit *= kKib) {

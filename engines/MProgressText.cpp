@@ -35,6 +35,10 @@ std::string SizeText(std::int64_t bytes) {
   }
 }
 
+std::string CountText(std::int64_t count, const char* singular, const char* plural) {
+  return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
 std::string DurationText(std::int64_t seconds) {
   if (seconds < 0)
     seconds = 0;

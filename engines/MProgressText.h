@@ -16,6 +16,9 @@ std::string SizeText(std::int64_t bytes);
 // "4 s", "2 min 5 s", "1 h 20 min".
 std::string DurationText(std::int64_t seconds);
 
+// "1 part" / "32 parts", "1 file" / "3 files".
+std::string CountText(std::int64_t count, const char* singular, const char* plural);
+
 // "1.2 GiB of 3.0 GiB · 410 MiB/s · 4 s left · part 7 of 32". What is not known yet (the
 // total, the part count, a speed in the first half second) is left out, and so is the part
 // of a run over one file.

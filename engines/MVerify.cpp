@@ -8,6 +8,7 @@
 #include "DigestPool.h"
 #include "Files.h"
 #include "Gui.h"
+#include "MProgressText.h"
 #include "MUtil.h"
 #include "Path.h"
 
@@ -43,8 +44,8 @@ std::int32_t NumberValue(std::string_view digits) {
   return static_cast<std::int32_t>(n);
 }
 
-std::string Plural(std::size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+std::int64_t Count(std::size_t n) {
+  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace
@@ -325,13 +326,14 @@ void TVerifier::Summarise() {
       static_cast<std::size_t>(std::count_if(Parts.begin(), Parts.end(), IsBad));
   std::string text;
   if (bad != 0)
-    text = Plural(bad, "bad part") + " of " + Plural(Parts.size(), "part");
+    text = CountText(Count(bad), "bad part", "bad parts") + " of " +
+           CountText(Count(Parts.size()), "part", "parts");
   else if (Checksums.Errors.empty())
-    text = "All " + Plural(Parts.size(), "part") + " good";
+    text = "All " + CountText(Count(Parts.size()), "part", "parts") + " good";
   else
-    text = Plural(Parts.size(), "part") + " good";
+    text = CountText(Count(Parts.size()), "part", "parts") + " good";
   if (!Checksums.Errors.empty())
-    text += "; " + Plural(Checksums.Errors.size(), "line") + " of " +
+    text += "; " + CountText(Count(Checksums.Errors.size()), "line", "lines") + " of " +
             ExtractFileName(Checksums.Path) + " not understood";
   Outcome = {rrDone, text, FileName};
 }

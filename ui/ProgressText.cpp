@@ -11,8 +11,4 @@ int PercentDone(const TProgressInfo& progress) {
                           static_cast<double>(progress.BytesTotal));
 }
 
-std::string CountText(std::int64_t count, const char* singular, const char* plural) {
-  return std::to_string(count) + " " + (count == 1 ? singular : plural);
-}
-
 }  // namespace fendro
