@@ -287,7 +287,7 @@ bool TJoiner::CheckDigests(TDigestPool& pool, std::int32_t last, bool wait, std:
     while (!pool.Finished(index)) {
       if (!wait)
         return true;
-      ProcessMessages();
+      ProcessMessagesWaiting();
       if (Aborted)
         return false;
       pool.WaitFor(index, std::chrono::milliseconds(5));

@@ -189,7 +189,7 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
 bool TFileSplitter::SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
                                   const std::vector<std::int64_t>& partSizes) {
   while (!pool.WaitAllFor(std::chrono::milliseconds(5))) {
-    ProcessMessages();
+    ProcessMessagesWaiting();
     if (Aborted)
       return false;
   }

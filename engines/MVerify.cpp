@@ -292,7 +292,7 @@ void TVerifier::HashParts() {
         OnProgress(part.Path);
     }
     Progress.BytesDone = pool.BytesHashed();
-    ProcessMessages();
+    ProcessMessagesWaiting();
     if (Aborted || all)
       break;
     all = pool.WaitAllFor(std::chrono::milliseconds(5));

@@ -8,6 +8,7 @@ namespace fendro {
 
 namespace {
 ProcessMessagesHook processMessages;
+ProcessMessagesHook waitingMessages;
 MessageBeepHook messageBeep;
 ShowMessageHook showMessage;
 
@@ -22,6 +23,14 @@ Hook Swap(Hook& slot, Hook hook) {
 void ProcessMessages() {
   if (processMessages)
     processMessages();
+}
+
+void ProcessMessagesWaiting() {
+  if (waitingMessages) {
+    waitingMessages();
+  } else {
+    ProcessMessages();
+  }
 }
 
 void MessageBeep(int type) {
@@ -42,6 +51,9 @@ void ShowMessage(const std::string& text) {
 
 ProcessMessagesHook SetProcessMessagesHook(ProcessMessagesHook hook) {
   return Swap(processMessages, std::move(hook));
+}
+ProcessMessagesHook SetWaitingMessagesHook(ProcessMessagesHook hook) {
+  return Swap(waitingMessages, std::move(hook));
 }
 MessageBeepHook SetMessageBeepHook(MessageBeepHook hook) {
   return Swap(messageBeep, std::move(hook));

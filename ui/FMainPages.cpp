@@ -67,16 +67,33 @@ std::optional<std::string> ChooseFile(TOpenDialog* dialog, QWidget* parent, cons
   return FromQt(dialog->FileName);
 }
 
-// Every block reports its file; converting and repainting happen only when the path changes.
-void ShowProgressPath(QLineEdit* box, std::string& shown, const std::string& path) {
-  if (path == shown)
-    return;
-  shown = path;
-  box->setText(ToQt(path));
+void WriteProgressPath(QLineEdit* box, TPathShown& shown,
+                       std::chrono::steady_clock::time_point now) {
+  box->setText(ToQt(shown.Path));
+  shown.Pending = false;
+  shown.Written = now;
 }
 
-void ShowBoxText(QLineEdit* box, std::string& shown, const std::string& text) {
-  shown.clear();
+void ShowProgressPath(QLineEdit* box, TPathShown& shown, const std::string& path) {
+  if (path == shown.Path)
+    return;
+  shown.Path = path;
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (now - shown.Written < TPathShown::kInterval) {
+    shown.Pending = true;
+    return;
+  }
+  WriteProgressPath(box, shown, now);
+}
+
+// The path a throttled write left pending goes into the box.
+void FlushProgressPath(QLineEdit* box, TPathShown& shown) {
+  if (shown.Pending)
+    WriteProgressPath(box, shown, std::chrono::steady_clock::now());
+}
+
+void ShowBoxText(QLineEdit* box, TPathShown& shown, const std::string& text) {
+  shown = TPathShown{};
   box->setText(ToQt(text));
 }
 
@@ -208,6 +225,10 @@ void ReportAnalysisError(const TErrorState& engine, QLabel* line) {
 // Progress of the running task, on its page and on the Main page.
 
 void TFormMain::ShowProgress() {
+  // What the path boxes' throttle held back; at the end of a run, its last file.
+  FlushProgressPath(EditOutputFileSplit, Pages.SplitPathShown);
+  FlushProgressPath(EditInputFileJoin, Pages.JoinPathShown);
+  FlushProgressPath(EditInputFileChecksum, Pages.ChecksumPathShown);
   const std::chrono::steady_clock::duration elapsed =
       std::chrono::steady_clock::now() - Pages.RunStart;
   const TProgressInfo* progress = nullptr;
@@ -395,7 +416,7 @@ void TFormMain::StartSplit() {
   ButtonAbort->setEnabled(true);
   ButtonStart->setEnabled(false);
   Splitter->OnProgress = [this](const std::string& path) { SplitProgress(path); };
-  Pages.SplitPathShown.clear();
+  Pages.SplitPathShown = TPathShown{};
   SetStatus(StatusPanel, "Splitting");
   TApplication::Instance().ProcessMessages();
   const TFinally done([this] {
@@ -478,7 +499,7 @@ void TFormMain::StartJoin() {
   Joiner->OnProgress = [this](const std::string& path) { JoinProgress(path); };
   ButtonAbort->setEnabled(true);
   ButtonStart->setEnabled(false);
-  Pages.JoinPathShown.clear();
+  Pages.JoinPathShown = TPathShown{};
   SetStatus(StatusPanel, "Joining");
   TApplication::Instance().ProcessMessages();
   {
@@ -566,7 +587,7 @@ void TFormMain::StartChecksum() {
   Checksum->OnProgress = [this](const std::string& path) { ChecksumProgress(path); };
   Checksum->ClearError();  // what it holds now is of an earlier run
   Pages.ChecksumError.clear();
-  Pages.ChecksumPathShown.clear();
+  Pages.ChecksumPathShown = TPathShown{};
   ResetProgress(ProgressBarChecksum, LabelProgressChecksum);
   Pages.ChecksumRunName = ExtractFileName(Checksum->FileName);
   Pages.RunStart = std::chrono::steady_clock::now();

@@ -6,13 +6,25 @@
 
 namespace fendro {
 
+// The path a progress handler shows in its box. The engines report a path on every block;
+// with small parts on a fast disk it changes a thousand times a second, and each new text
+// costs the run a layout and a paint. The box is therefore written when the path changes,
+// but at most every kInterval; a change within that is left pending for the next change,
+// the progress timer or the end of the run.
+struct TPathShown {
+  static constexpr std::chrono::milliseconds kInterval{40};
+
+  std::string Path;      // the last path reported; empty when something else wrote the box
+  bool Pending = false;  // Path is not in the box yet
+  std::chrono::steady_clock::time_point Written;  // when the box was last written
+};
+
 struct TPageState {
-  // The path each progress handler last wrote into its box. The engines report a path on
-  // every block; the box is written only when it changes. Emptied whenever something else
-  // writes the box, so that the next progress call writes it again.
-  std::string SplitPathShown;
-  std::string JoinPathShown;
-  std::string ChecksumPathShown;
+  // Emptied whenever something else writes the box, so that the next progress call
+  // writes it again.
+  TPathShown SplitPathShown;
+  TPathShown JoinPathShown;
+  TPathShown ChecksumPathShown;
   // The first read failure of a checksum run. The engine's error state tells only of the
   // last file it read; a failure in an earlier part of a set is caught before the next.
   std::string ChecksumError;

@@ -171,24 +171,34 @@ void TApplication::ShowException(const Exception& e) {
 
 void TApplication::InstallPlatformHooks() {
   platformHooksInstalled = true;
+  // A pass through Qt's event queue happens only when a few milliseconds have passed.
+  struct TPump {
+    std::int64_t Last = 0;
+    unsigned Calls = 0;
+    void RunWhenDue() {
+      constexpr std::int64_t kIntervalNs = 5'000'000;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+      const std::int64_t ns = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+      if (ns - Last < kIntervalNs)
+        return;
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      Last = ns;
+    }
+  };
+  static TPump pump;
   // The engines call this after every 1024-byte block, a million times a gigabyte (twice
-  // where a progress handler passes messages on as well). A pass through Qt's event queue
-  // happens only when a few milliseconds have passed. Even the coarse clock costs a few
+  // where a progress handler passes messages on as well). Even the coarse clock costs a few
   // percent of a run at that rate, so it is read only every few calls: 32 blocks go by in
   // microseconds.
-  SetProcessMessagesHook([last = std::int64_t{0}, calls = 0U]() mutable {
+  SetProcessMessagesHook([] {
     constexpr unsigned kCallsPerClockRead = 32;
-    if (++calls % kCallsPerClockRead != 0)
-      return;
-    constexpr std::int64_t kIntervalNs = 5'000'000;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const std::int64_t ns = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    if (ns - last < kIntervalNs)
-      return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    last = ns;
+    if (++pump.Calls % kCallsPerClockRead == 0)
+      pump.RunWhenDue();
   });
+  // Between waits for the digest workers a call comes every few milliseconds: each reads
+  // the clock, or the window would answer only every 32 waits.
+  SetWaitingMessagesHook([] { pump.RunWhenDue(); });
   SetMessageBeepHook([](int type) { Beep(type); });
   SetShowMessageHook([](const std::string& text) { PlainMessage(ToQt(text)); });
 }

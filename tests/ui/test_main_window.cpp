@@ -1,6 +1,7 @@
 // The main window's shell: control states, navigation, close, layout, exception display.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -477,6 +479,26 @@ class TestMainWindow : public QObject {
     QCOMPARE(seenSender, form->MenuMain);
     QCOMPARE(seenMessage, QStringLiteral("Integer overflow"));
     QVERIFY(observer.Errors.isEmpty());
+  }
+
+  // The window is served both from the per-block pump, which rations its clock reads, and
+  // while an engine waits for its digest workers, a call every few milliseconds.
+  void messagePumpServesBlocksAndWaits() {
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!served && clock.elapsed() < 2000)
+      ProcessMessages();
+    QVERIFY(served);
+
+    served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    for (int wait = 0; wait < 4 && !served; ++wait) {
+      QThread::msleep(10);
+      ProcessMessagesWaiting();
+    }
+    QVERIFY(served);
   }
 
   void startRefusedWhileAnotherTaskRuns() {

@@ -72,9 +72,10 @@ QByteArray ReadFile(const QString& path) {
 }
 
 // A run's progress box names a part after the first: the engine is well under way.
-bool PastFirstPart(const QLineEdit* box) {
-  const QString text = box->text();
-  return !text.isEmpty() && !text.endsWith(".001");
+// The run has gone on to its second part. Asked of the engine: the box shows the part at
+// most every few dozen milliseconds, and a short run can end within that.
+bool PastFirstPart(const TProgressInfo& progress) {
+  return progress.Part > 1;
 }
 
 // Changes one byte of the file in place.
@@ -495,7 +496,7 @@ void TestPages::splitAbortKeepsPartsWritten() {
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
   TypeSize("\b\b\b\b1024");
   bool abortEnabled = false;
-  TWhen abort([&] { return PastFirstPart(window_->EditOutputFileSplit); },
+  TWhen abort([&] { return PastFirstPart(window_->Splitter->Progress); },
               [&] {
                 abortEnabled = window_->ButtonAbort->isEnabled();
                 ClickAbort();
@@ -621,7 +622,7 @@ void TestPages::joinAbortDeletesOutput() {
         .size();
   };
   bool outputThere = false;
-  TWhen abort([&] { return PastFirstPart(window_->EditInputFileJoin); },
+  TWhen abort([&] { return PastFirstPart(window_->Joiner->Progress); },
               [&] {
                 outputThere = temporaries() == 1 && !QFile::exists(base);
                 ClickAbort();
@@ -727,7 +728,7 @@ void TestPages::checksumAbortLeavesBoxEmpty() {
   window_->MenuChecksum->trigger();
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, base + ".001"));
   bool chooserUsable = true;
-  TWhen abort([&] { return PastFirstPart(window_->EditInputFileChecksum); },
+  TWhen abort([&] { return PastFirstPart(window_->Checksum->Progress); },
               [&] {
                 chooserUsable = window_->ButtonOpenFileChecksum->isEnabled();
                 ClickAbort();
@@ -800,7 +801,7 @@ void TestPages::secondStartDuringRunRefused() {
   TypeSize("\b\b\b\b1024");
   bool clicked = false;
   TTaskKind during = tkNone;
-  TWhen second([&] { return PastFirstPart(window_->EditOutputFileSplit); },
+  TWhen second([&] { return PastFirstPart(window_->Splitter->Progress); },
                [&] {
                  // The split holds still while the user goes to the Checksum page.
                  window_->MenuChecksum->trigger();
@@ -941,6 +942,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
   const TProgressInfo* progress = nullptr;
   QProgressBar* bar = nullptr;
   QLabel* line = nullptr;
+  const QLineEdit* box = nullptr;  // the path box that follows the run
   if (task == tkSplit) {
     QVERIFY(WriteSparse(source, total));
     window_->MenuSplit->trigger();
@@ -949,6 +951,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
     progress = &window_->Splitter->Progress;
     bar = window_->ProgressBarSplit;
     line = window_->LabelProgressSplit;
+    box = window_->EditOutputFileSplit;
   } else if (task == tkJoin) {
     for (int part = 1; part <= 32; ++part)
       QVERIFY(
@@ -958,6 +961,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
     progress = &window_->Joiner->Progress;
     bar = window_->ProgressBarJoin;
     line = window_->LabelProgressJoin;
+    box = window_->EditInputFileJoin;
   } else {
     QVERIFY(WriteSparse(source, total));
     window_->MenuChecksum->trigger();
@@ -965,9 +969,11 @@ void TestPages::progressDuringRunAndClosingFromMain() {
     progress = &window_->Checksum->Progress;
     bar = window_->ProgressBarChecksum;
     line = window_->LabelProgressChecksum;
+    box = window_->EditInputFileChecksum;
   }
   TProgressInfo seen;
   QString lineSeen;
+  QString boxSeen;
   int barSeen = -1;
   bool dropTaken = true;
   bool mainShown = false;
@@ -979,6 +985,7 @@ void TestPages::progressDuringRunAndClosingFromMain() {
         QTest::qWait(600);  // the engine waits; the 100 ms timer goes on
         seen = *progress;
         lineSeen = line->text();
+        boxSeen = box->text();
         barSeen = bar->value();
         dropTaken = DropOn(window_.get(), window_->PageControl->currentWidget(), Path("long.bin"));
         window_->MenuMain->trigger();
@@ -1006,6 +1013,10 @@ void TestPages::progressDuringRunAndClosingFromMain() {
     QVERIFY2(lineSeen.endsWith(QStringLiteral(" \u00b7 part %1 of 32").arg(seen.Part)),
              qPrintable(lineSeen));
   }
+  // However fast the parts go by, the box catches up with the run while it waits.
+  QCOMPARE(boxSeen, task == tkChecksum
+                        ? source
+                        : source + QStringLiteral(".%1").arg(seen.Part, 3, 10, QLatin1Char('0')));
   QVERIFY(!dropTaken);  // nothing is taken during a run
   QVERIFY(mainShown);
   QVERIFY2(running.startsWith(doing + "\n" + done), qPrintable(running));
