@@ -605,7 +605,7 @@ void TFormMain::StartChecksum() {
       std::string summary = SizeText(progress.BytesDone) + " read from " +
                             CountText(Checksum->FileCount, "file", "files");
       if (ListVerifyChecksum->isVisible())
-        summary += "; " + Verifier->Outcome.Message;
+        summary += ". " + Verifier->Outcome.Message;  // a sentence of its own
       ShowEndState(ProgressBarChecksum, LabelProgressChecksum, Checksum->Outcome, progress,
                    summary);
       ShowProgress();

@@ -876,7 +876,10 @@ void TestPages::checksumListsPartsAgainstChecksumFile() {
     QVERIFY(list->item(0)->font().bold());
     QCOMPARE(list->item(1)->text(), QString::fromUtf8("\u2713 cut.bin.001: OK"));
     QCOMPARE(list->item(2)->text(), QString::fromUtf8("\u2713 cut.bin.003: OK"));
-    QVERIFY(window_->LabelProgressChecksum->text().contains("1 bad part of 3 parts"));
+    // The checksum is of what was chosen: the set, or the checksum file itself.
+    const QString read = chosen.endsWith(".sha256") ? QStringLiteral("234 B read from 1 file")
+                                                    : QStringLiteral("2.9 KiB read from 3 files");
+    QCOMPARE(window_->LabelProgressChecksum->text(), read + ". 1 bad part of 3 parts");
     QCOMPARE(window_->EditChecksum->text().size(), 8);  // the 32-bit value as ever
   }
   // A file that is no part of a set shows no list.
