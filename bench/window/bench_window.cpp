@@ -106,6 +106,13 @@ double Median(const std::vector<TTime>& times, double TTime::*field) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double Best(const std::vector<TTime>& times) {
+  double best = times.front().wall;
+  for (const TTime& t : times)
+    best = std::min(best, t.wall);
+  return best;
+}
+
 bool Fail(const char* what) {
   std::fprintf(stderr, "bench: %s\n", what);
   return false;
@@ -192,12 +199,16 @@ bool RunBench(TFormMain& window, const TUiObserver& observer, const QString& cli
   if (!observer.Errors.isEmpty() || !observer.Messages.isEmpty()) {
     return Fail("the window showed a message or an error");
   }
-  std::printf("median of %d, seconds (window / fendro-cli = ratio), wall; cpu:\n", rounds);
+  // The best round is the one least disturbed by the rest of a shared machine; the median
+  // shows what a user may expect.
+  std::printf("seconds, window / fendro-cli = ratio: wall median of %d, wall best, cpu median\n",
+              rounds);
   const auto line = [](const char* name, const std::vector<TTime>& w, const std::vector<TTime>& c) {
     const double ww = Median(w, &TTime::wall), cw = Median(c, &TTime::wall);
+    const double wb = Best(w), cb = Best(c);
     const double wu = Median(w, &TTime::cpu), cu = Median(c, &TTime::cpu);
-    std::printf("  %-8s %.3f / %.3f = %.3f;  %.3f / %.3f = %.3f\n", name, ww, cw, ww / cw, wu, cu,
-                wu / cu);
+    std::printf("  %-8s %.3f / %.3f = %.3f;  %.3f / %.3f = %.3f;  %.3f / %.3f = %.3f\n", name, ww,
+                cw, ww / cw, wb, cb, wb / cb, wu, cu, wu / cu);
   };
   line("split", ws, cs);
   line("join", wj, cj);
