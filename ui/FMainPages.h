@@ -12,7 +12,9 @@ namespace fendro {
 // but at most every kInterval; a change within that is left pending for the next change,
 // the progress timer or the end of the run.
 struct TPathShown {
-  static constexpr std::chrono::milliseconds kInterval{40};
+  // The pace of the progress timer, so that the box's paints mostly fall in with the
+  // progress line's.
+  static constexpr std::chrono::milliseconds kInterval{100};
 
   std::string Path;      // the last path reported; empty when something else wrote the box
   bool Pending = false;  // Path is not in the box yet

@@ -71,9 +71,8 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A run's progress box names a part after the first: the engine is well under way.
 // The run has gone on to its second part. Asked of the engine: the box shows the part at
-// most every few dozen milliseconds, and a short run can end within that.
+// the progress timer's pace, and a short run can end within one of its ticks.
 bool PastFirstPart(const TProgressInfo& progress) {
   return progress.Part > 1;
 }
