@@ -19,6 +19,7 @@
 #include "Convert.h"
 #include "DirBox.h"
 #include "DirControls.h"
+#include "Directories.h"
 #include "FMain.h"
 #include "Files.h"
 #include "Gui.h"

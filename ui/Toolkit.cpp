@@ -9,11 +9,10 @@
 #include <QResizeEvent>
 #include <QValidator>
 
-#include <dirent.h>
-
 #include <cstdint>
-#include <ctime>
 
+#include "Clock.h"
+#include "Files.h"
 #include "Gui.h"
 
 namespace fendro {
@@ -177,9 +176,7 @@ void TApplication::InstallPlatformHooks() {
     unsigned Calls = 0;
     void RunWhenDue() {
       constexpr std::int64_t kIntervalNs = 5'000'000;
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-      const std::int64_t ns = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+      const std::int64_t ns = PacingClockNanoseconds();
       if (ns - Last < kIntervalNs)
         return;
       QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -188,7 +185,7 @@ void TApplication::InstallPlatformHooks() {
   };
   static TPump pump;
   // The engines call this after every 1024-byte block, a million times a gigabyte (twice
-  // where a progress handler passes messages on as well). Even the coarse clock costs a few
+  // where a progress handler passes messages on as well). Even the pacing clock costs a few
   // percent of a run at that rate, so it is read only every few calls: 32 blocks go by in
   // microseconds.
   SetProcessMessagesHook([] {
@@ -298,14 +295,11 @@ QString RecoverLossyName(const QString& path) {
     if (part.contains(QChar(QChar::ReplacementCharacter))) {
       int matches = 0;
       std::string match;
-      if (DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-          if (QString::fromUtf8(entry->d_name) == part) {
-            ++matches;
-            match = entry->d_name;
-          }
+      for (const std::string& name : DirectoryNames(resolved)) {
+        if (QString::fromUtf8(name) == part) {
+          ++matches;
+          match = name;
         }
-        ::closedir(dir);
       }
       if (matches == 1)
         bytes = match;
