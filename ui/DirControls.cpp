@@ -122,7 +122,7 @@ std::string VolumeOf(const std::string& path, const std::vector<std::string>& vo
 void SetUpFixedDialog(QDialog* dialog) {
   dialog->setWindowFlags((dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint) |
                          Qt::MSWindowsFixedSizeDialogHint);
-  dialog->setFont(UiFont(11));
+  dialog->setFont(WindowFont());
 }
 
 QPushButton* MakeDialogButton(QWidget* parent, const char* caption, int left, int top) {

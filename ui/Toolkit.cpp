@@ -257,6 +257,10 @@ QFont UiFont(int pixelHeight, bool bold) {
   return font;
 }
 
+QFont WindowFont() {
+  return UiFont(11);
+}
+
 // TOpenDialog
 
 QStringList TOpenDialog::NameFilters() const {

@@ -89,6 +89,19 @@ void Guarded(QObject* sender, Handler&& handler) noexcept {
   }
 }
 
+// Runs its action when the scope ends, also when an exception leaves it.
+template <typename Action>
+class TFinally {
+ public:
+  explicit TFinally(Action action) : action_(std::move(action)) {}
+  ~TFinally() { action_(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+ private:
+  Action action_;
+};
+
 // Connects a Qt signal to a handler that runs Guarded.
 template <typename Sender, typename Signal, typename Handler>
 void OnEvent(Sender* sender, Signal signal, QObject* context, Handler handler) {
@@ -116,6 +129,9 @@ TUiObserver* SetUiObserver(TUiObserver* observer);
 
 // Font of the system's UI family at a character height in pixels.
 QFont UiFont(int pixelHeight, bool bold = false);
+// The small font of the window and its dialogs, which every control uses unless it has its
+// own.
+QFont WindowFont();
 
 // The open-file dialog. Filter in the form "All files|*.*|Split files|*.001".
 class TOpenDialog {
