@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "Exceptions.h"
+#include "QtText.h"
 
 class QWidget;
 
@@ -32,11 +33,6 @@ inline constexpr int mrCancel = 2;
 
 // The close actions of a close request.
 enum class TCloseAction { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };
-
-// Conversions between the engines' byte strings and Qt's text: UTF-8, with any byte that
-// is not valid UTF-8 carried through unchanged, so that every file name round-trips.
-QString ToQt(const std::string& text);
-std::string FromQt(const QString& text);
 
 // The application object. One per program; exists while a QApplication does.
 class TApplication {
