@@ -41,7 +41,8 @@ class TFunctionPage : public QWidget {
   virtual bool Ready() const = 0;
   virtual void Start() = 0;
   virtual void Abort() = 0;
-  // A file handed to the page as if chosen with its "..." button, with that page's checks.
+  // A file handed to the page as if chosen with its "..." button, with that page's checks;
+  // refused with a beep while any task runs.
   virtual void Take(const std::string& path) = 0;
   // The running engine's count, and what the run does ("Splitting movie.avi").
   virtual const TProgressInfo& Progress() const = 0;
@@ -57,8 +58,9 @@ class TFunctionPage : public QWidget {
 
  protected:
   // The one run of the page's engine, once Start has made its checks: the task state, Start
-  // and Abort, the status word and the panel from start to end, and afterwards, unless the
-  // run raised, the one report of a failure: a beep and a message box.
+  // and Abort, every page's file chooser held for the run, the status word and the panel from
+  // start to end, and afterwards, unless the run raised, the one report of a failure: a beep
+  // and a message box.
   void Run();
   // The status word while the engine runs: "Splitting", "Joining", "Calculating".
   virtual const char* RunningWord() const = 0;
