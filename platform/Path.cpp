@@ -2,6 +2,15 @@
 
 namespace fendro {
 
+namespace {
+
+// A separator proper: on Windows "/" as well, but not the drive's ":".
+constexpr bool IsSeparator(char c) {
+  return c == kPathDelim || c == '/';
+}
+
+}  // namespace
+
 std::string NativePath(std::string path) {
   if constexpr (kPathDelim != '/') {
     for (char& c : path) {
@@ -38,6 +47,40 @@ std::string ExtractFileExt(std::string_view path) {
   if (delim != std::string::npos && delim > dot)
     return {};
   return std::string(path.substr(dot));
+}
+
+std::string RootOf(std::string_view path) {
+#ifdef _WIN32
+  if (path.size() >= 2 && path[1] == ':')
+    return std::string(path.substr(0, 2)) + kPathDelim;
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    // \\server\share\: the separator after the share ends the root.
+    std::size_t separators = 2;
+    for (std::size_t i = 2; i < path.size(); ++i) {
+      if (IsSeparator(path[i]) && ++separators == 4)
+        return std::string(path.substr(0, i + 1));
+    }
+    return std::string(path) + kPathDelim;
+  }
+  return {};
+#else
+  return !path.empty() && path[0] == '/' ? std::string(1, '/') : std::string();
+#endif
+}
+
+bool IsWithin(std::string_view path, std::string_view directory) {
+  if (directory.empty() || !path.starts_with(directory))
+    return false;
+  return path.size() == directory.size() || IsSeparator(directory.back()) ||
+         IsSeparator(path[directory.size()]);
+}
+
+std::string ChildPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && !IsSeparator(path.back()))
+    path += kPathDelim;
+  path += name;
+  return path;
 }
 
 }  // namespace fendro

@@ -35,4 +35,14 @@ std::string ExtractFilePath(std::string_view path);
 // The text from the last "." of the last component on, or empty when it has no ".".
 std::string ExtractFileExt(std::string_view path);
 
+// Of an absolute, clean path: its root. "/" on POSIX; on Windows the drive ("C:\") or the
+// share ("\\server\share\").
+std::string RootOf(std::string_view path);
+
+// Whether the clean path is the clean directory itself or lies beneath it.
+bool IsWithin(std::string_view path, std::string_view directory);
+
+// name in directory: the two joined by one separator (the name alone in "").
+std::string ChildPath(std::string_view directory, std::string_view name);
+
 }  // namespace fendro

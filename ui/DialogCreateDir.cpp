@@ -85,8 +85,8 @@ void TFormCreateDirectory::EditDirectoryKeyPress(QObject*, char& key) {
 
 void TFormCreateDirectory::ButtonOKClick(QObject*) {
   std::string path = Directory;
-  if (path.empty() || path.back() != '/')
-    path += '/';
+  if (path.empty() || !IsPathDelimiter(path.back()))
+    path += kPathDelim;
   path += FromQt(EditDirectory->text());
   if (CreateDir(path)) {
     Directory = path;

@@ -10,6 +10,7 @@
 
 #include "DialogCreateDir.h"
 #include "DirControls.h"
+#include "Directories.h"
 #include "Files.h"
 #include "MUtil.h"
 #include "Path.h"
@@ -115,9 +116,9 @@ void TFormDirBox::AppException(QObject*, Exception& e) {
   if (auto* io = dynamic_cast<EInOutError*>(&e); io != nullptr && io->ErrorCode == kErrorNotReady) {
     e.SetMessage("Drive:  " + DriveCombo->Drive() + ": not ready.");
     try {
-      DriveCombo->SetDrive("/");
+      DriveCombo->SetDrive(FallbackVolume());
     } catch (const Exception&) {
-      // The root volume cannot be read either: the list stays where it is, and the drive
+      // That volume cannot be read either: the list stays where it is, and the drive
       // box shows the list's volume again; the drive message above is all that is shown.
       DriveCombo->ShowDrive(VolumeOf(DirList->Directory(), MountedVolumes()));
     }

@@ -1,9 +1,5 @@
 #include "DirControls.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -14,12 +10,9 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <string_view>
 
+#include "Directories.h"
 #include "Exceptions.h"
 #include "Files.h"
 #include "Path.h"
@@ -31,120 +24,21 @@ namespace {
 
 TVolumeLister volumeLister;
 
-// Mount point fields escape blanks and a few others as \ooo.
-std::string DecodeMountField(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      const std::string digits = field.substr(i + 1, 3);
-      if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-        out += static_cast<char>(std::stoi(digits, nullptr, 8));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
-}
-
-bool IsPseudoFileSystem(const std::string& type) {
-  static const std::set<std::string> kPseudo = {
-      "proc",       "sysfs",       "cgroup",     "cgroup2",    "devpts",
-      "mqueue",     "devtmpfs",    "securityfs", "debugfs",    "tracefs",
-      "pstore",     "bpf",         "configfs",   "fusectl",    "hugetlbfs",
-      "autofs",     "binfmt_misc", "efivarfs",   "rpc_pipefs", "nsfs",
-      "selinuxfs",  "nfsd",        "ramfs",      "squashfs",   "fuse.gvfsd-fuse",
-      "fuse.portal"};
-  return kPseudo.count(type) > 0;
-}
-
-bool StartsWithDir(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                         path[dir.size()] == '/');
-}
-
-// System areas that hold no user data; removable media under /run/media stay.
-bool IsSystemArea(const std::string& mountPoint) {
-  for (const char* area : {"/proc", "/sys", "/dev", "/snap"}) {
-    if (StartsWithDir(mountPoint, area))
-      return true;
-  }
-  return StartsWithDir(mountPoint, "/run") && !StartsWithDir(mountPoint, "/run/media");
-}
-
-std::vector<std::string> ReadMounts() {
-  std::vector<std::string> volumes;
-  std::ifstream mounts("/proc/self/mounts");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string device, mountPoint, type;
-    if (!(fields >> device >> mountPoint >> type))
-      continue;
-    mountPoint = DecodeMountField(mountPoint);
-    if (IsPseudoFileSystem(type) || IsSystemArea(mountPoint))
-      continue;
-    // Files bind-mounted into containers (/etc/hosts ...) are no volumes; a mount point that
-    // cannot even be examined stays, as a volume that is not ready.
-    struct stat info {};
-    if (::stat(mountPoint.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-      continue;
-    volumes.push_back(mountPoint);
-  }
-  return volumes;
-}
-
 int CompareNames(const std::string& a, const std::string& b) {
   const int folded = QString::compare(ToQt(a), ToQt(b), Qt::CaseInsensitive);
   return folded != 0 ? folded : a.compare(b);
 }
 
-struct TReadResult {
-  int error = 0;
-  std::vector<std::string> subdirectories;
-};
-
-TReadResult ReadSubdirectories(const std::string& directory) {
-  TReadResult result;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    result.error = errno != 0 ? errno : EIO;
-    return result;
-  }
-  const std::string prefix = directory == "/" ? directory : directory + "/";
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name == "." || name == "..")
-      continue;
-    bool isDir = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat info {};
-      isDir = ::stat((prefix + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    }
-    if (isDir)
-      result.subdirectories.push_back(name);
-  }
-  ::closedir(dir);
-  // Hidden directories after the others: listed, so that ~/.local can be chosen, but out
-  // of the way of the ones people mostly want.
-  std::sort(result.subdirectories.begin(), result.subdirectories.end(),
-            [](const std::string& a, const std::string& b) {
-              const bool hiddenA = a[0] == '.';
-              const bool hiddenB = b[0] == '.';
-              if (hiddenA != hiddenB)
-                return hiddenB;
-              return CompareNames(a, b) < 0;
-            });
-  return result;
-}
-
-bool CanReadRoot(const std::string& volume) {
-  DIR* dir = ::opendir(volume.c_str());
-  if (dir == nullptr)
-    return false;
-  ::closedir(dir);
-  return true;
+// Hidden directories after the others: listed, so that ~/.local can be chosen, but out of
+// the way of the ones people mostly want.
+void SortForListing(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const bool hiddenA = a[0] == '.';
+    const bool hiddenB = b[0] == '.';
+    if (hiddenA != hiddenB)
+      return hiddenB;
+    return CompareNames(a, b) < 0;
+  });
 }
 
 constexpr int kPathRole = Qt::UserRole;
@@ -178,61 +72,57 @@ TVolumeLister SetVolumeLister(TVolumeLister lister) {
   return previous;
 }
 
-std::vector<std::string> MountedVolumes() {
-  std::vector<std::string> volumes = volumeLister ? volumeLister() : ReadMounts();
-  for (std::string& volume : volumes) {
-    volume = CleanDirectory(volume);
+std::string FallbackVolume() {
+  return RootOf(CleanDirectory(std::string()));
+}
+
+namespace {
+
+// The volumes of the drive box, each with its label.
+std::vector<TVolume> VolumesToChoose() {
+  std::vector<TVolume> volumes;
+  if (volumeLister) {
+    for (std::string& root : volumeLister())
+      volumes.push_back({std::move(root), {}});
+  } else {
+    volumes = SystemVolumes();
   }
-  volumes.push_back("/");
-  std::sort(volumes.begin(), volumes.end(), [](const std::string& a, const std::string& b) {
-    if (a == "/" || b == "/")
-      return a == "/" && b != "/";
-    return CompareNames(a, b) < 0;
+  for (TVolume& volume : volumes)
+    volume.Root = CleanDirectory(volume.Root);
+  volumes.push_back({FallbackVolume(), {}});
+  // A root is a prefix of every path on its volume, so "/" sorts first. Stable: of two
+  // entries for one volume the system's, which has the label, comes first and stays.
+  std::stable_sort(volumes.begin(), volumes.end(), [](const TVolume& a, const TVolume& b) {
+    return CompareNames(a.Root, b.Root) < 0;
   });
-  volumes.erase(std::unique(volumes.begin(), volumes.end()), volumes.end());
+  volumes.erase(std::unique(volumes.begin(), volumes.end(),
+                            [](const TVolume& a, const TVolume& b) { return a.Root == b.Root; }),
+                volumes.end());
   return volumes;
 }
 
+}  // namespace
+
+std::vector<std::string> MountedVolumes() {
+  std::vector<std::string> roots;
+  for (const TVolume& volume : VolumesToChoose())
+    roots.push_back(volume.Root);
+  return roots;
+}
+
 std::string VolumeOf(const std::string& path, const std::vector<std::string>& volumes) {
-  std::string best = "/";
+  std::string best = RootOf(path);
   for (const std::string& volume : volumes) {
-    if (volume != "/" && StartsWithDir(path, volume) && volume.size() > best.size())
+    if (IsWithin(path, volume) && volume.size() > best.size())
       best = volume;
   }
   return best;
 }
 
-std::string CleanDirectory(const std::string& path) {
-  std::string absolute = path;
-  if (absolute.empty() || absolute[0] != '/') {
-    char buffer[PATH_MAX];
-    const std::string cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
-    absolute = cwd + "/" + absolute;
-  }
-  std::vector<std::string> parts;
-  std::istringstream components(absolute);
-  std::string part;
-  while (std::getline(components, part, '/')) {
-    if (part.empty() || part == ".")
-      continue;
-    if (part == "..") {
-      if (!parts.empty())
-        parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string clean;
-  for (const std::string& p : parts) {
-    clean += "/" + p;
-  }
-  return clean.empty() ? "/" : clean;
-}
-
 void SetUpFixedDialog(QDialog* dialog) {
   dialog->setWindowFlags((dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint) |
                          Qt::MSWindowsFixedSizeDialogHint);
-  dialog->setFont(UiFont(11));
+  dialog->setFont(WindowFont());
 }
 
 QPushButton* MakeDialogButton(QWidget* parent, const char* caption, int left, int top) {
@@ -245,15 +135,16 @@ QPushButton* MakeDialogButton(QWidget* parent, const char* caption, int left, in
 std::string NearestExistingDirectory(const std::string& directory) {
   if (directory.empty())
     return directory;
-  const bool trailing = directory.back() == '/';
+  const bool trailing = IsPathDelimiter(directory.back());
   std::string path = CleanDirectory(directory);
   const std::string volume = VolumeOf(path, MountedVolumes());
-  while (!DirectoryExists(path) && path != volume && path != "/") {
+  const std::string root = RootOf(path);
+  while (!DirectoryExists(path) && path != volume && path != root) {
     path = CleanDirectory(ExtractFilePath(path));
   }
   if (path == CleanDirectory(directory) || !DirectoryExists(path))
     return directory;
-  return trailing && path != "/" ? path + "/" : path;
+  return trailing && path != root ? path + kPathDelim : path;
 }
 
 void CentreWindow(QWidget* window) {
@@ -278,32 +169,34 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
   setEditable(false);
   Rescan();
   connect(this, &QComboBox::activated, this, [this](int index) {
-    Guarded(this, [this, index] { SetDrive(FromQt(itemText(index))); });
+    Guarded(this, [this, index] { SetDrive(FromQt(itemData(index).toString())); });
   });
 }
 
 void TDriveComboBox::Rescan() {
-  const std::string current = count() > 0 ? Drive() : std::string("/");
+  const std::string current = count() > 0 ? Drive() : FallbackVolume();
   const QSignalBlocker blocker(this);
   clear();
   const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
-  for (const std::string& volume : MountedVolumes()) {
-    addItem(icon, ToQt(volume));
+  for (const TVolume& volume : VolumesToChoose()) {
+    const std::string caption =
+        volume.Label.empty() ? volume.Root : volume.Root + "  [" + volume.Label + "]";
+    addItem(icon, ToQt(caption), ToQt(volume.Root));
   }
   setCurrentIndex(IndexOf(current));
 }
 
 int TDriveComboBox::IndexOf(const std::string& volume) {
-  int index = findText(ToQt(volume), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  int index = findData(ToQt(volume), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index < 0) {
-    addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), ToQt(volume));
+    addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), ToQt(volume), ToQt(volume));
     index = count() - 1;
   }
   return index;
 }
 
 std::string TDriveComboBox::Drive() const {
-  return FromQt(currentText());
+  return FromQt(currentData().toString());
 }
 
 void TDriveComboBox::ShowDrive(const std::string& volume) {
@@ -363,20 +256,21 @@ std::string TDirectoryListBox::CurrentDirOf(const std::string& volume) const {
 void TDirectoryListBox::SetDirectory(const std::string& directory) {
   const std::string clean = CleanDirectory(directory);
   const std::string volume = VolumeOf(clean, MountedVolumes());
-  TReadResult read = ReadSubdirectories(clean);
-  if (read.error != 0) {
-    if (clean == volume || !CanReadRoot(volume)) {
+  TSubdirectories read = ReadSubdirectories(clean);
+  if (read.Error != 0) {
+    if (clean == volume || !CanReadDirectory(volume)) {
       // The drive box names the volume that failed, as it does when it was chosen there.
       if (driveCombo_ != nullptr)
         driveCombo_->ShowDrive(volume);
       throw EInOutError(kErrorNotReady, IoErrorMessage(kErrorNotReady));
     }
-    RaiseInOutError(read.error);
+    RaiseInOutError(read.Error);
   }
+  SortForListing(read.Names);
   const bool changed = clean != directory_;
   directory_ = clean;
   volumeDirs_[volume] = clean;
-  Fill(read.subdirectories);
+  Fill(read.Names);
   if (driveCombo_ != nullptr)
     driveCombo_->ShowDrive(volume);
   if (changed && OnChange)
@@ -394,20 +288,19 @@ void TDirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
     entry->setData(kLevelRole, level);
     return entry;
   };
-  QListWidgetItem* current = add(open, "/", "/", 0);
+  // The root, each directory on the way, the directory itself; then its subdirectories.
+  std::string path = RootOf(directory_);
+  QListWidgetItem* current = add(open, path, path, 0);
   int level = 0;
-  std::string path;
-  std::istringstream components(directory_);
-  std::string part;
-  while (std::getline(components, part, '/')) {
-    if (part.empty())
-      continue;
-    path += "/" + part;
+  for (std::string_view rest = std::string_view(directory_).substr(path.size()); !rest.empty();) {
+    const std::size_t end = std::min(rest.find(kPathDelim), rest.size());
+    const std::string part(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    path = ChildPath(path, part);
     current = add(open, part, path, ++level);
   }
-  const std::string prefix = directory_ == "/" ? directory_ : directory_ + "/";
   for (const std::string& name : subdirectories) {
-    add(closed, name, prefix + name, level + 1);
+    add(closed, name, ChildPath(directory_, name), level + 1);
   }
   setCurrentItem(current);
   scrollToItem(current);

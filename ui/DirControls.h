@@ -1,6 +1,7 @@
-// The drive box and the directory list of our toolkit layer. On POSIX a "drive" is a
-// mounted volume, named by its mount point; the drive of a path is the volume that holds it
-// (the longest mount point that prefixes it), and the root volume "/" is always there.
+// The drive box and the directory list of our toolkit layer. A "drive" is a volume of the
+// platform's (Directories.h): on POSIX a mounted file system named by its mount point, on
+// Windows a drive. The drive of a path is the volume that holds it (the longest mount point
+// that prefixes it), and the fallback volume, "/" on POSIX, is always there.
 #pragma once
 
 #include <QComboBox>
@@ -20,21 +21,20 @@ namespace fendro {
 
 class TDirectoryListBox;
 
-// The mount points worth choosing from, "/" first, then sorted; pseudo file systems
-// (proc, sysfs, cgroup, devpts, ...) and mounts of single files left out.
+// The volume that is always there: the root of the working directory ("/" on POSIX).
+std::string FallbackVolume();
+
+// The roots of the volumes worth choosing from (SystemVolumes), clean, sorted ("/" first),
+// with the fallback volume among them.
 std::vector<std::string> MountedVolumes();
 
-// Test seam: while set, MountedVolumes returns what the lister gives ("/" added when
-// missing) instead of reading /proc/self/mounts. Returns the previous lister.
+// Test seam: while set, MountedVolumes returns what the lister gives (the fallback volume
+// added when missing) instead of the system's volumes. Returns the previous lister.
 using TVolumeLister = std::function<std::vector<std::string>()>;
 TVolumeLister SetVolumeLister(TVolumeLister lister);
 
-// The volume among `volumes` that holds the absolute, clean path; "/" when none does.
+// The volume among `volumes` that holds the absolute, clean path; its root when none does.
 std::string VolumeOf(const std::string& path, const std::vector<std::string>& volumes);
-
-// An absolute path without "." and ".." components, doubled or trailing separators;
-// relative paths are taken from the working directory.
-std::string CleanDirectory(const std::string& path);
 
 // The directory itself when it exists, else its nearest existing parent (with the trailing
 // separator when `directory` had one). The walk stops at the root of the path's volume, so
@@ -86,7 +86,7 @@ class TDirectoryListBox : public QListWidget {
  public:
   explicit TDirectoryListBox(QWidget* parent = nullptr);
 
-  // The current directory: "/" for the root, any other without a trailing separator.
+  // The current directory: a root with its separator ("/"), any other without one.
   std::string Directory() const { return directory_; }
   // Reads the directory and makes it current; raises EInOutError and stays unchanged when
   // it cannot be read (kErrorNotReady when its volume's root cannot be read either).

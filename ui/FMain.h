@@ -1,63 +1,70 @@
-// TFormMain: the program's one window. Main page of icons, one page per function, the
-// About page, the menu, Start/Abort/Close, the status panel and the 100 ms timer that
-// keeps them in step with the task state. The shell lives in FMain.cpp; the Split, Join
-// and Checksum pages' handlers in FMainPages.cpp.
+// TFormMain: the program's one window. The shell lives here: the menu, the page control and
+// its table of pages, Start/Abort/Close, the status panel, the 100 ms timer that keeps them
+// in step with the task state, close requests and files handed to the window. Each page is
+// an object of its own (MainPage, SplitPage, JoinPage, ChecksumPage, AboutPage); the fields
+// and handlers below keep the names the pages' controls and operations have always had, as
+// references into the pages.
 #pragma once
 
 #include <QMainWindow>
 
-#include <cstdint>
+#include <array>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "FMainPages.h"
-#include "MChecksum.h"
-#include "MJoin.h"
-#include "MPartSize.h"
-#include "MSplit.h"
-#include "MVerify.h"
+#include "AboutPage.h"
+#include "ChecksumPage.h"
+#include "JoinPage.h"
+#include "MainPage.h"
+#include "PageHost.h"
+#include "Places.h"
+#include "SplitPage.h"
 #include "Toolkit.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QSpinBox;
 class QListWidget;
 class QMenu;
 class QMenuBar;
-class QDragEnterEvent;
-class QDragMoveEvent;
-class QDropEvent;
-class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 class QTimer;
 
 namespace fendro {
 
-enum TTaskKind : std::uint8_t { tkSplit = 0, tkJoin = 1, tkChecksum = 2, tkNone = 3 };
-
 class TFormMain : public QMainWindow {
   Q_OBJECT
+
+  // First, so that the references below can be bound to the pages.
+  TPageHost host_;
+  TPlaces places_;
+  std::unique_ptr<TMainPage> main_ = std::make_unique<TMainPage>();
+  std::unique_ptr<TSplitPage> split_ = std::make_unique<TSplitPage>(host_);
+  std::unique_ptr<TJoinPage> join_ = std::make_unique<TJoinPage>(host_);
+  std::unique_ptr<TAboutPage> about_ = std::make_unique<TAboutPage>();
+  std::unique_ptr<TChecksumPage> checksum_ = std::make_unique<TChecksumPage>(host_);
+  // The table of function pages, in the order of the task kinds.
+  const std::array<TFunctionPage*, 3> functionPages_{split_.get(), join_.get(), checksum_.get()};
 
  public:
   explicit TFormMain(QWidget* parent = nullptr);
   ~TFormMain() override;
 
-  // Components, each named as in the form description.
+  // The shell's components.
   QStackedWidget* PageControl = nullptr;
-  QWidget* TabSplit = nullptr;
-  QWidget* TabJoin = nullptr;
-  QWidget* TabAbout = nullptr;
-  QWidget* TabMain = nullptr;
-  QWidget* TabChecksum = nullptr;
+  QWidget* const TabSplit = split_.get();
+  QWidget* const TabJoin = join_.get();
+  QWidget* const TabAbout = about_.get();
+  QWidget* const TabMain = main_.get();
+  QWidget* const TabChecksum = checksum_.get();
   TPanel* PanelBottom = nullptr;
   TPanel* PanelTop = nullptr;
-  QLabel* StatusPanel = nullptr;
+  QLabel*& StatusPanel = host_.StatusPanel;
   QMenuBar* MainMenu1 = nullptr;
   QMenu* File1 = nullptr;
   QMenu* Function1 = nullptr;
@@ -68,97 +75,98 @@ class TFormMain : public QMainWindow {
   QAction* MenuChecksum = nullptr;
   QAction* MenuMain = nullptr;
   QAction* MenuAbout = nullptr;
-  TImageList* ImageList1 = nullptr;
   QTimer* Timer1 = nullptr;
-  TOpenDialog* OpenDialogSplit = nullptr;
-  TOpenDialog* OpenDialogJoin = nullptr;
-  TOpenDialog* OpenDialogChecksum = nullptr;
   QPushButton* ButtonClose = nullptr;
-  QPushButton* ButtonStart = nullptr;
-  QPushButton* ButtonAbort = nullptr;
-  QListWidget* ListViewMain = nullptr;
-  TPanel* Panel2 = nullptr;
-  QLabel* Label16 = nullptr;
-  QPlainTextEdit* MemoAbout = nullptr;
+  QPushButton*& ButtonStart = host_.ButtonStart;
+  QPushButton*& ButtonAbort = host_.ButtonAbort;
 
-  // Split page.
-  QLabel* Label14 = nullptr;
-  QLabel* Label1 = nullptr;
-  TEdit* EditInputFileSplit = nullptr;
-  QPushButton* ButtonInputFileSplit = nullptr;
-  QLabel* Label5 = nullptr;
-  TEdit* EditInputFileSplitSize = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label2 = nullptr;
-  TEdit* EditOutputFileSplit = nullptr;
-  QPushButton* ButtonOutputfileSplit = nullptr;
-  QLabel* Label3 = nullptr;
-  TEdit* EditOutputFileSplitSize = nullptr;
-  QLabel* Label4 = nullptr;
-  // The part size for a medium or a number of parts, and the set that Start will write.
-  QComboBox* ComboBoxPresetSplit = nullptr;  // "Custom", then the presets
-  QCheckBox* CheckBoxPartsSplit = nullptr;
-  QSpinBox* SpinEditPartsSplit = nullptr;
-  QLabel* LabelPartsSplit = nullptr;
-  QLabel* LabelPlanSplit = nullptr;
-  QLabel* LabelWarningsSplit = nullptr;
-  QCheckBox* CheckBoxChecksumFile = nullptr;  // write BASE.sha256 beside the parts
+  // Main page (MainPage.h).
+  TImageList* const ImageList1 = &main_->ImageList1;
+  QListWidget*& ListViewMain = main_->ListViewMain;
+  TPanel*& PanelRunning = main_->PanelRunning;
+  QLabel*& LabelRunning = main_->LabelRunning;
+  QProgressBar*& ProgressBarRunning = main_->ProgressBarRunning;
+  QPushButton*& ButtonAbortRunning = main_->ButtonAbortRunning;
+  QLabel*& LabelClosing = main_->LabelClosing;
 
-  // Join page.
-  QLabel* Label15 = nullptr;
-  QLabel* Label7 = nullptr;
-  TEdit* EditInputFileJoin = nullptr;
-  QPushButton* ButtonInputFileJoin = nullptr;
-  QLabel* Label11 = nullptr;
-  TEdit* EditInputFileJoinSize = nullptr;
-  QLabel* Label12 = nullptr;
-  QLabel* Label13 = nullptr;
-  TEdit* EditInputFilesCount = nullptr;
-  QLabel* Label8 = nullptr;
-  TEdit* EditOutputFileJoin = nullptr;
-  QPushButton* ButtonOutputFileJoin = nullptr;
-  QLabel* Label9 = nullptr;
-  TEdit* EditOutputFileJoinSize = nullptr;
-  QLabel* Label10 = nullptr;
-  QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
+  // About page (AboutPage.h).
+  TPanel*& Panel2 = about_->Panel2;
+  QLabel*& Label16 = about_->Label16;
+  QPlainTextEdit*& MemoAbout = about_->MemoAbout;
 
-  // Checksum page.
-  QLabel* Label24 = nullptr;
-  QLabel* Label17 = nullptr;
-  TEdit* EditInputFileChecksum = nullptr;
-  QPushButton* ButtonOpenFileChecksum = nullptr;
-  QLabel* Label21 = nullptr;
-  TEdit* EditFileChecksumFileSize = nullptr;
-  QLabel* Label22 = nullptr;
-  QLabel* Label18 = nullptr;
-  TEdit* EditAmountOfChecksumFiles = nullptr;
-  QLabel* Label23 = nullptr;
-  TEdit* EditChecksum = nullptr;
-  QListWidget* ListVerifyChecksum = nullptr;  // each part against the set's checksum file
+  // Split page (SplitPage.h).
+  QLabel*& Label14 = split_->Label14;
+  QLabel*& Label1 = split_->Label1;
+  TEdit*& EditInputFileSplit = split_->EditInputFileSplit;
+  QPushButton*& ButtonInputFileSplit = split_->ButtonInputFileSplit;
+  QLabel*& Label5 = split_->Label5;
+  TEdit*& EditInputFileSplitSize = split_->EditInputFileSplitSize;
+  QLabel*& Label6 = split_->Label6;
+  QLabel*& Label2 = split_->Label2;
+  TEdit*& EditOutputFileSplit = split_->EditOutputFileSplit;
+  QPushButton*& ButtonOutputfileSplit = split_->ButtonOutputfileSplit;
+  QLabel*& Label3 = split_->Label3;
+  TEdit*& EditOutputFileSplitSize = split_->EditOutputFileSplitSize;
+  QLabel*& Label4 = split_->Label4;
+  QComboBox*& ComboBoxPresetSplit = split_->ComboBoxPresetSplit;
+  QCheckBox*& CheckBoxPartsSplit = split_->CheckBoxPartsSplit;
+  QSpinBox*& SpinEditPartsSplit = split_->SpinEditPartsSplit;
+  QLabel*& LabelPartsSplit = split_->LabelPartsSplit;
+  QLabel*& LabelPlanSplit = split_->LabelPlanSplit;
+  QLabel*& LabelWarningsSplit = split_->LabelWarningsSplit;
+  QCheckBox*& CheckBoxChecksumFile = split_->CheckBoxChecksumFile;
+  QProgressBar* const ProgressBarSplit = split_->Panel.Bar;
+  QLabel* const LabelProgressSplit = split_->Panel.Line;
+  TOpenDialog* const OpenDialogSplit = &split_->OpenDialogSplit;
 
-  // Progress of a run on each function page, and the running task on the Main page.
-  QProgressBar* ProgressBarSplit = nullptr;
-  QLabel* LabelProgressSplit = nullptr;
-  QProgressBar* ProgressBarJoin = nullptr;
-  QLabel* LabelProgressJoin = nullptr;
-  QProgressBar* ProgressBarChecksum = nullptr;
-  QLabel* LabelProgressChecksum = nullptr;
-  TPanel* PanelRunning = nullptr;
-  QLabel* LabelRunning = nullptr;
-  QProgressBar* ProgressBarRunning = nullptr;
-  QPushButton* ButtonAbortRunning = nullptr;
-  QLabel* LabelClosing = nullptr;
+  // Join page (JoinPage.h).
+  QLabel*& Label15 = join_->Label15;
+  QLabel*& Label7 = join_->Label7;
+  TEdit*& EditInputFileJoin = join_->EditInputFileJoin;
+  QPushButton*& ButtonInputFileJoin = join_->ButtonInputFileJoin;
+  QLabel*& Label11 = join_->Label11;
+  TEdit*& EditInputFileJoinSize = join_->EditInputFileJoinSize;
+  QLabel*& Label12 = join_->Label12;
+  QLabel*& Label13 = join_->Label13;
+  TEdit*& EditInputFilesCount = join_->EditInputFilesCount;
+  QLabel*& Label8 = join_->Label8;
+  TEdit*& EditOutputFileJoin = join_->EditOutputFileJoin;
+  QPushButton*& ButtonOutputFileJoin = join_->ButtonOutputFileJoin;
+  QLabel*& Label9 = join_->Label9;
+  TEdit*& EditOutputFileJoinSize = join_->EditOutputFileJoinSize;
+  QLabel*& Label10 = join_->Label10;
+  QLabel*& LabelChecksumFileJoin = join_->LabelChecksumFileJoin;
+  QProgressBar* const ProgressBarJoin = join_->Panel.Bar;
+  QLabel* const LabelProgressJoin = join_->Panel.Line;
+  TOpenDialog* const OpenDialogJoin = &join_->OpenDialogJoin;
 
-  // The window's own fields.
-  std::unique_ptr<TFileSplitter> Splitter;
-  std::unique_ptr<TJoiner> Joiner;
-  std::unique_ptr<TChecksum> Checksum;
-  std::unique_ptr<TVerifier> Verifier;  // the Checksum page's check of a set's parts
-  TTaskKind RunningTask = tkNone;
+  // Checksum page (ChecksumPage.h).
+  QLabel*& Label24 = checksum_->Label24;
+  QLabel*& Label17 = checksum_->Label17;
+  TEdit*& EditInputFileChecksum = checksum_->EditInputFileChecksum;
+  QPushButton*& ButtonOpenFileChecksum = checksum_->ButtonOpenFileChecksum;
+  QLabel*& Label21 = checksum_->Label21;
+  TEdit*& EditFileChecksumFileSize = checksum_->EditFileChecksumFileSize;
+  QLabel*& Label22 = checksum_->Label22;
+  QLabel*& Label18 = checksum_->Label18;
+  TEdit*& EditAmountOfChecksumFiles = checksum_->EditAmountOfChecksumFiles;
+  QLabel*& Label23 = checksum_->Label23;
+  TEdit*& EditChecksum = checksum_->EditChecksum;
+  QListWidget*& ListVerifyChecksum = checksum_->ListVerifyChecksum;
+  QProgressBar* const ProgressBarChecksum = checksum_->Panel.Bar;
+  QLabel* const LabelProgressChecksum = checksum_->Panel.Line;
+  TOpenDialog* const OpenDialogChecksum = &checksum_->OpenDialogChecksum;
+
+  // The window's own fields: the engines, which the pages drive, and the task state.
+  std::unique_ptr<TFileSplitter>& Splitter = split_->Splitter;
+  std::unique_ptr<TJoiner>& Joiner = join_->Joiner;
+  std::unique_ptr<TChecksum>& Checksum = checksum_->Checksum;
+  std::unique_ptr<TVerifier>& Verifier = checksum_->Verifier;
+  TTaskKind& RunningTask = host_.RunningTask;
   // What the Split page learns of its output directory's file system.
-  std::function<TVolumeInfo(const std::string& directory)> VolumeQuery = QueryVolume;
+  std::function<TVolumeInfo(const std::string& directory)>& VolumeQuery = split_->VolumeQuery;
 
-  // Shell handlers (FMain.cpp).
+  // Shell handlers.
   void FormCreate(QObject* sender);
   void FormDestroy(QObject* sender);
   void FormActivate(QObject* sender);
@@ -176,63 +184,48 @@ class TFormMain : public QMainWindow {
   void Timer1Timer(QObject* sender);
   void PanelBottomResize(QObject* sender);
 
-  // Page operations and handlers (FMainPages.cpp).
-  void ButtonInputFileSplitClick(QObject* sender);
-  void ButtonOutputfileSplitClick(QObject* sender);
-  void EditOutputFileSplitSizeKeyPress(QObject* sender, char& key);
-  void ComboBoxPresetSplitSelect(QObject* sender);
-  const TPreset* PresetChosenSplit() const;  // nullptr for "Custom"
-  void CheckBoxPartsSplitClick(QObject* sender);
-  void SpinEditPartsSplitChange(QObject* sender);
-  void EditOutputFileSplitSizeEdited(QObject* sender);
-  // The part size for the chosen number of parts, into the box, while that choice is on.
-  void ApplyPartCountSplit();
-  // The set that Start would write, and what the output directory cannot hold.
-  void ShowSplitPlan();
-  void SplitProgress(const std::string& path);
-  void StartSplit();
-  void AbortSplit();
-  void ButtonInputFileJoinClick(QObject* sender);
-  void ButtonOutputFileJoinClick(QObject* sender);
-  void JoinProgress(const std::string& path);
-  void StartJoin();
-  void AbortJoin();
-  void ButtonOpenFileChecksumClick(QObject* sender);
-  void ChecksumProgress(const std::string& path);
-  void StartChecksum();
-  void AbortChecksum();
-  // After a checksum run of a set or of a checksum file: every part against the file.
-  void VerifyChecksumSet();
+  // The pages' operations.
+  void ButtonInputFileSplitClick(QObject* sender) { split_->ButtonInputFileSplitClick(sender); }
+  void ButtonOutputfileSplitClick(QObject* sender) { split_->ButtonOutputfileSplitClick(sender); }
+  void EditOutputFileSplitSizeKeyPress(QObject* sender, char& key) {
+    TSplitPage::EditOutputFileSplitSizeKeyPress(sender, key);
+  }
+  void SplitProgress(const std::string& path) { split_->SplitProgress(path); }
+  void StartSplit() { split_->StartSplit(); }
+  void AbortSplit() { split_->AbortSplit(); }
+  void ButtonInputFileJoinClick(QObject* sender) { join_->ButtonInputFileJoinClick(sender); }
+  void ButtonOutputFileJoinClick(QObject* sender) { join_->ButtonOutputFileJoinClick(sender); }
+  void JoinProgress(const std::string& path) { join_->JoinProgress(path); }
+  void StartJoin() { join_->StartJoin(); }
+  void AbortJoin() { join_->AbortJoin(); }
+  void ButtonOpenFileChecksumClick(QObject* sender) {
+    checksum_->ButtonOpenFileChecksumClick(sender);
+  }
+  void ChecksumProgress(const std::string& path) { checksum_->ChecksumProgress(path); }
+  void StartChecksum() { checksum_->StartChecksum(); }
+  void AbortChecksum() { checksum_->AbortChecksum(); }
 
-  // A file handed to a page as if chosen with its "..." button, with that page's checks.
-  void TakeSplitFile(const std::string& path);
-  void TakeJoinFile(const std::string& path);
-  void TakeChecksumFile(const std::string& path);
   // A file given on the command line or dropped on the Main page away from its icons: the
   // Join page for a ".001" file, the Split page for any other.
   void OpenFile(const std::string& path);
-  // A file dropped on the window; target is the widget under the drop.
+  // A file dropped on the window; target is the widget under the drop, at the point in the
+  // window's coordinates.
   void DropFile(const std::string& path, QWidget* target, const QPoint& at);
-  // The one local file that a drag carries, as the file system names it.
-  static std::optional<std::string> DraggedFile(const QMimeData* mime);
-
-  // Progress of the running task and the end state of the last run (FMainPages.cpp).
-  void ShowProgress();
-  void AbortRunningClick(QObject* sender);
-
-  // Remembered places, in Qt's settings store.
-  void LoadPlaces();
-  void SavePlaces() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
  private:
-  TPageState Pages;  // what the function pages keep between calls (FMainPages.h)
+  void CreateShell();
+  void ConnectEvents();
+  // The function page shown, or of a task; nullptr for none.
+  TFunctionPage* ShownFunctionPage() const;
+  TFunctionPage* PageOf(TTaskKind task) const;
+  // The running task's progress, on its page or on the Main page, every tick of Timer1.
+  void ShowProgress();
+  void LoadPlaces();
+  void SavePlaces();
 };
 
 }  // namespace fendro

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "Exceptions.h"
+#include "QtText.h"
 
 class QWidget;
 
@@ -32,11 +33,6 @@ inline constexpr int mrCancel = 2;
 
 // The close actions of a close request.
 enum class TCloseAction { caNone = 0, caHide = 1, caFree = 2, caMinimize = 3 };
-
-// Conversions between the engines' byte strings and Qt's text: UTF-8, with any byte that
-// is not valid UTF-8 carried through unchanged, so that every file name round-trips.
-QString ToQt(const std::string& text);
-std::string FromQt(const QString& text);
 
 // The application object. One per program; exists while a QApplication does.
 class TApplication {
@@ -89,6 +85,19 @@ void Guarded(QObject* sender, Handler&& handler) noexcept {
   }
 }
 
+// Runs its action when the scope ends, also when an exception leaves it.
+template <typename Action>
+class TFinally {
+ public:
+  explicit TFinally(Action action) : action_(std::move(action)) {}
+  ~TFinally() { action_(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+ private:
+  Action action_;
+};
+
 // Connects a Qt signal to a handler that runs Guarded.
 template <typename Sender, typename Signal, typename Handler>
 void OnEvent(Sender* sender, Signal signal, QObject* context, Handler handler) {
@@ -116,6 +125,9 @@ TUiObserver* SetUiObserver(TUiObserver* observer);
 
 // Font of the system's UI family at a character height in pixels.
 QFont UiFont(int pixelHeight, bool bold = false);
+// The small font of the window and its dialogs, which every control uses unless it has its
+// own.
+QFont WindowFont();
 
 // The open-file dialog. Filter in the form "All files|*.*|Split files|*.001".
 class TOpenDialog {

@@ -30,19 +30,26 @@ std::string WideToUtf8(std::wstring_view text) {
   return narrow;
 }
 
+std::wstring FullPathName(const std::wstring& path) {
+  const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0)
+    return {};
+  std::wstring full(n, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (length == 0 || length >= n)
+    return {};
+  full.resize(length);
+  return full;
+}
+
 std::wstring WidePath(const std::string& path) {
   std::wstring wide = Utf8ToWide(path);
   if (wide.size() < kClassicLimit || wide.starts_with(L"\\\\?\\"))
     return wide;
   // "\\?\" paths are taken literally: no relative parts, no "/", so resolve those first.
-  const DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0)
+  const std::wstring full = FullPathName(wide);
+  if (full.empty())
     return wide;
-  std::wstring full(n, L'\0');
-  const DWORD length = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (length == 0 || length >= n)
-    return wide;
-  full.resize(length);
   if (full.starts_with(L"\\\\"))
     return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

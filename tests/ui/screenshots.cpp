@@ -23,6 +23,7 @@
 
 #include "DirBox.h"
 #include "FMain.h"
+#include "PageHarness.h"
 #include "Toolkit.h"
 
 namespace {
@@ -48,8 +49,8 @@ QAbstractButton* FindButton(QWidget* window, const QString& text) {
   return nullptr;
 }
 
-// Runs a page's Start on a long file, pauses the run once it is well under way to take
-// the page and the Main page, then lets it end and takes the page again.
+// Runs a page's Start on a long file, holds the run once it is well under way to take the
+// page and the Main page, then lets it end and takes the page again.
 bool ShotsOfRun(fendro::TFormMain& form, const QDir& out, const char* name, QAction* page,
                 QPushButton* choose, const QString& file, const fendro::TProgressInfo& progress,
                 bool closeRequest) {
@@ -59,30 +60,30 @@ bool ShotsOfRun(fendro::TFormMain& form, const QDir& out, const char* name, QAct
       [file](const fendro::TOpenDialog&) -> std::optional<QString> { return file; });
   choose->click();
   fendro::TOpenDialog::SetChooser({});
-  QTest::qWait(150);
-  QTimer poll;
-  bool paused = false;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (paused || progress.BytesDone < (8 << 20))
-      return;
-    paused = true;
-    QTest::qWait(700);  // the run waits; the timer shows its progress
-    ok = Save(&form, out.filePath(QStringLiteral("%1-running.png").arg(QLatin1String(name)))) && ok;
-    form.MenuMain->trigger();
-    if (closeRequest)
-      form.close();  // the notice that the program ends with the run
-    QTest::qWait(200);
-    ok =
-        Save(&form, out.filePath(QStringLiteral("main-%1-running.png").arg(QLatin1String(name)))) &&
-        ok;
-    page->trigger();
-    QTest::qWait(150);
-  });
-  poll.start(1);
-  form.ButtonStart->click();
-  poll.stop();
-  QTest::qWait(150);
-  ok = paused && ok;
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  {
+    const fendro::test::THoldRun hold(
+        [&] { return progress.BytesDone >= (8 << 20); },
+        [&] {
+          // Past half a second, when the line gives the speed.
+          ok = fendro::test::WaitTicks(form.Timer1, 7) && ok;
+          ok = Save(&form,
+                    out.filePath(QStringLiteral("%1-running.png").arg(QLatin1String(name)))) &&
+               ok;
+          form.MenuMain->trigger();
+          if (closeRequest)
+            form.close();  // the notice that the program ends with the run
+          ok = fendro::test::WaitTicks(form.Timer1, 2) && ok;
+          ok = Save(&form,
+                    out.filePath(QStringLiteral("main-%1-running.png").arg(QLatin1String(name)))) &&
+               ok;
+          page->trigger();
+          ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+        });
+    form.ButtonStart->click();
+    ok = hold.Done() && ok;
+  }
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
   return Save(&form, out.filePath(QStringLiteral("%1-done.png").arg(QLatin1String(name)))) && ok;
 }
 
@@ -188,7 +189,7 @@ int main(int argc, char* argv[]) {
     choose->click();
     fendro::TOpenDialog::SetChooser({});
     form.ButtonStart->click();
-    QTest::qWait(150);
+    ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
     ok = Save(&form, out.filePath(QLatin1String(name))) && ok;
   };
   shotOfDamage(form.MenuChecksum, form.ButtonOpenFileChecksum, source + ".001",
@@ -196,7 +197,7 @@ int main(int argc, char* argv[]) {
   shotOfDamage(form.MenuJoin, form.ButtonInputFileJoin, source + ".001", "join-damaged.png");
   form.resize(760, 460);
   form.MenuSplitClick(nullptr);
-  QTest::qWait(150);
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
   ok = Save(&form, out.filePath(QStringLiteral("split-wider.png"))) && ok;
   form.resize(544, 387);
 

@@ -19,26 +19,16 @@
 #include <memory>
 #include <optional>
 
-#include "FMain.h"
-#include "Toolkit.h"
+#include "PageHarness.h"
 
 using namespace fendro;
+using namespace fendro::test;
 
-namespace {
-
-bool MakeFile(const QString& path, qint64 size) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.resize(size);  // a hole: made at once
-}
-
-}  // namespace
-
-class TestSplitMedium : public QObject {
+class TestSplitMedium : public TPageTest {
   Q_OBJECT
 
  private slots:
   void init();
-  void cleanup();
 
   void presetFillsTheBox_data();
   void presetFillsTheBox();
@@ -52,47 +42,24 @@ class TestSplitMedium : public QObject {
   void choiceRememberedAcrossSessions();
 
  private:
-  QString Path(const QString& name) const { return dir_->filePath(name); }
-  void Choose(const QString& path);
+  void ChooseFile(const QString& path) { Choose(window_->ButtonInputFileSplit, path); }
   // Picks the entry from the keyboard, as a user would: Home, then Down.
   void ChoosePreset(int index);
   QString Box() const { return window_->EditOutputFileSplitSize->text(); }
   QString Plan() const { return window_->LabelPlanSplit->text(); }
   QString Warnings() const { return window_->LabelWarningsSplit->text(); }
-  void NewWindow();
-
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFormMain> window_;
-  TUiObserver observer_;
+  // The session ends (a window saves its choices as it goes) and the next one begins.
+  void NextSession();
 };
 
 void TestSplitMedium::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  observer_ = TUiObserver{};
-  SetUiObserver(&observer_);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Path("settings"));
-  NewWindow();
-}
-
-void TestSplitMedium::NewWindow() {
-  window_.reset();  // a window saves its choices as it goes
-  window_ = std::make_unique<TFormMain>();
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  TPageTest::init();
   window_->MenuSplit->trigger();
 }
 
-void TestSplitMedium::cleanup() {
-  window_.reset();
-  SetUiObserver(nullptr);
-  dir_.reset();
-}
-
-void TestSplitMedium::Choose(const QString& path) {
-  TOpenDialog::SetChooser([path](const TOpenDialog&) -> std::optional<QString> { return path; });
-  QTest::mouseClick(window_->ButtonInputFileSplit, Qt::LeftButton);
-  TOpenDialog::SetChooser({});
+void TestSplitMedium::NextSession() {
+  NewWindow();
+  window_->MenuSplit->trigger();
 }
 
 void TestSplitMedium::ChoosePreset(int index) {
@@ -142,8 +109,8 @@ void TestSplitMedium::typingReturnsToCustom() {
   QCOMPARE(window_->ComboBoxPresetSplit->currentIndex(), 0);
 
   // Typing also ends the size for N parts.
-  QVERIFY(MakeFile(Path("f.bin"), 3000000));
-  Choose(Path("f.bin"));
+  QVERIFY(WriteSparse(Path("f.bin"), 3000000));
+  ChooseFile(Path("f.bin"));
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
   QCOMPARE(Box(), QStringLiteral("1465"));
   QTest::keyClicks(window_->EditOutputFileSplitSize, "\b\b\b\b700");
@@ -175,8 +142,8 @@ void TestSplitMedium::partsForTheChosenFile() {
   QFETCH(int, parts);
   QFETCH(QString, size);
   QFETCH(QString, plan);
-  QVERIFY(MakeFile(Path("f.bin"), fileSize));
-  Choose(Path("f.bin"));
+  QVERIFY(WriteSparse(Path("f.bin"), fileSize));
+  ChooseFile(Path("f.bin"));
   QVERIFY(!window_->SpinEditPartsSplit->isEnabled());
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
   QVERIFY(window_->SpinEditPartsSplit->isEnabled());
@@ -189,16 +156,16 @@ void TestSplitMedium::partsForTheChosenFile() {
 }
 
 void TestSplitMedium::partsFollowAnotherFileAndStartWritesThem() {
-  QVERIFY(MakeFile(Path("a.bin"), 3000000));
-  QVERIFY(MakeFile(Path("b.bin"), 100 * 1024));
+  QVERIFY(WriteSparse(Path("a.bin"), 3000000));
+  QVERIFY(WriteSparse(Path("b.bin"), 100 * 1024));
   // N parts chosen before any file: the box waits for one.
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
   window_->SpinEditPartsSplit->setValue(3);
   QCOMPARE(Box(), QStringLiteral("1400"));
   QCOMPARE(Plan(), QString());
-  Choose(Path("a.bin"));
+  ChooseFile(Path("a.bin"));
   QCOMPARE(Box(), QStringLiteral("977"));
-  Choose(Path("b.bin"));
+  ChooseFile(Path("b.bin"));
   QCOMPARE(Box(), QStringLiteral("34"));
   QCOMPARE(Plan(), QStringLiteral("3 parts: 2 × 34 KB and 1 × 32 KB (100 KiB in all)"));
   QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }));
@@ -211,8 +178,8 @@ void TestSplitMedium::partsFollowAnotherFileAndStartWritesThem() {
 
 void TestSplitMedium::setLineFollowsTheSize() {
   QCOMPARE(Plan(), QString());  // no file yet
-  QVERIFY(MakeFile(Path("f.bin"), 3000000));
-  Choose(Path("f.bin"));
+  QVERIFY(WriteSparse(Path("f.bin"), 3000000));
+  ChooseFile(Path("f.bin"));
   QCOMPARE(Plan(), QStringLiteral("3 parts: 2 × 1400 KB and 1 × 129 KB (2.86 MiB in all)"));
   QTest::keyClicks(window_->EditOutputFileSplitSize, "\b\b\b\b");
   QCOMPARE(Plan(), QStringLiteral("the part size is empty"));
@@ -228,8 +195,8 @@ void TestSplitMedium::fatLimitWarned() {
     asked = ToQt(directory);
     return TVolumeInfo{true, 1LL << 40, {kFatMaxFileBytes, "FAT32: files below 4 GiB", "FAT32"}};
   };
-  QVERIFY(MakeFile(Path("big.bin"), 10LL << 30));
-  Choose(Path("big.bin"));
+  QVERIFY(WriteSparse(Path("big.bin"), 10LL << 30));
+  ChooseFile(Path("big.bin"));
   QCOMPARE(asked, dir_->path() + "/");
   QCOMPARE(Warnings(), QString());  // 1400 KB parts fit
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
@@ -259,7 +226,7 @@ void TestSplitMedium::freeSpaceWarned() {
                        out.write(QByteArray(3 * 1024 * 1024, 'x')) == 3 * 1024 * 1024;
   out.close();
   if (written)
-    Choose(file);
+    ChooseFile(file);
   const QString warnings = Warnings();
   const bool startEnabled = QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); });
   window_.reset();
@@ -272,19 +239,19 @@ void TestSplitMedium::freeSpaceWarned() {
 
 void TestSplitMedium::choiceRememberedAcrossSessions() {
   ChoosePreset(5);
-  NewWindow();  // the session ends, the next begins
+  NextSession();
   QCOMPARE(window_->ComboBoxPresetSplit->currentIndex(), 5);
   QCOMPARE(Box(), QStringLiteral("720000"));
   QVERIFY(!window_->CheckBoxPartsSplit->isChecked());
 
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
   window_->SpinEditPartsSplit->setValue(4);
-  NewWindow();
+  NextSession();
   QVERIFY(window_->CheckBoxPartsSplit->isChecked());
   QCOMPARE(window_->SpinEditPartsSplit->value(), 4);
   QCOMPARE(window_->ComboBoxPresetSplit->currentIndex(), 0);
-  QVERIFY(MakeFile(Path("f.bin"), 4 * 1024 * 1024));
-  Choose(Path("f.bin"));
+  QVERIFY(WriteSparse(Path("f.bin"), 4 * 1024 * 1024));
+  ChooseFile(Path("f.bin"));
   QCOMPARE(Box(), QStringLiteral("1024"));
 }
 

@@ -1,0 +1,231 @@
+#include "PageHarness.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cerrno>
+#include <optional>
+
+#include "DirControls.h"
+
+namespace fendro::test {
+
+QByteArray Pattern(qsizetype size, quint32 seed) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  quint32 x = seed;
+  for (char& c : bytes) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool WriteSparse(const QString& path, qint64 size, const QByteArray& head) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() && file.resize(size);
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool FlipByte(const QString& path, qint64 at) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite) || !file.seek(at))
+    return false;
+  char c = 0;
+  if (!file.getChar(&c) || !file.seek(at))
+    return false;
+  return file.putChar(static_cast<char>(c ^ 0x20));
+}
+
+qint64 SizeOf(const QString& path) {
+  return QFileInfo(path).size();
+}
+
+QString PartPath(const QString& base, int part) {
+  return base + QStringLiteral(".%1").arg(part, 3, 10, QLatin1Char('0'));
+}
+
+bool PastFirstPart(const TProgressInfo& progress) {
+  return progress.Part > 1;
+}
+
+THoldRun::THoldRun(std::function<bool()> when, std::function<void()> action)
+    : when_(std::move(when)), action_(std::move(action)) {
+  previous_ = SetProcessMessagesHook([this] {
+    if (!done_ && when_()) {
+      done_ = true;  // before the action: it processes messages itself
+      action_();
+    }
+    if (previous_)
+      previous_();
+  });
+}
+
+THoldRun::~THoldRun() {
+  SetProcessMessagesHook(std::move(previous_));
+}
+
+bool WaitTicks(QTimer* timer, int ticks) {
+  int seen = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(timer, &QTimer::timeout, [&seen] { ++seen; });
+  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, 60000);
+  QObject::disconnect(counting);
+  return came;
+}
+
+int TRefusedOpen::Open(const char* path, int flags, mode_t mode) {
+  if (path_ == path) {
+    errno = EACCES;
+    return -1;
+  }
+  return SystemCalls::Open(path, flags, mode);
+}
+
+int TFailingReads::Open(const char* path, int flags, mode_t mode) {
+  const int fd = SystemCalls::Open(path, flags, mode);
+  if (path_ == path)
+    failing_ = fd;
+  return fd;
+}
+
+ssize_t TFailingReads::Read(int fd, void* buffer, std::size_t count) {
+  if (fd >= 0 && fd == failing_) {
+    errno = EIO;
+    return -1;
+  }
+  return SystemCalls::Read(fd, buffer, count);
+}
+
+int TFailingReads::Close(int fd) {
+  if (fd == failing_)
+    failing_ = -1;
+  return SystemCalls::Close(fd);
+}
+
+bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url) {
+  QMimeData mime;
+  mime.setUrls({url});
+  const QPointF point = widget->mapTo(window, at);
+  QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  if (!enter.isAccepted())
+    return false;
+  QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return true;
+}
+
+bool DropOn(TFormMain* window, QWidget* widget, const QString& path) {
+  return DropOn(window, widget, widget->rect().center(), QUrl::fromLocalFile(path));
+}
+
+void TPageTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  observer_ = TUiObserver{};
+  SetUiObserver(&observer_);
+  // Each test starts with nothing remembered, and keeps its settings to itself.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Path("settings"));
+  NewWindow();
+}
+
+void TPageTest::NewWindow() {
+  window_.reset();
+  window_ = std::make_unique<TFormMain>();
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void TPageTest::cleanup() {
+  TOpenDialog::SetChooser({});
+  window_.reset();
+  SetUiObserver(nullptr);
+  dir_.reset();
+}
+
+bool TPageTest::Choose(QPushButton* button, const QString& path) {
+  bool asked = false;
+  TOpenDialog::SetChooser([&](const TOpenDialog& dialog) -> std::optional<QString> {
+    asked = true;
+    dialogFilter_ = dialog.Filter;
+    dialogDefaultExt_ = dialog.DefaultExt;
+    dialogInitialDir_ = dialog.InitialDir;
+    return path;
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  TOpenDialog::SetChooser({});
+  return asked;
+}
+
+bool TPageTest::ClickStart() {
+  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }))
+    return false;
+  QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
+  return true;
+}
+
+void TPageTest::ClickAbort() {
+  QTest::mouseClick(window_->ButtonAbort, Qt::LeftButton);
+}
+
+QString TPageTest::Status() const {
+  return window_->StatusPanel->text();
+}
+
+bool TPageTest::WaitForState(bool startEnabled, bool abortEnabled) {
+  return QTest::qWaitFor([&] {
+    return window_->ButtonStart->isEnabled() == startEnabled &&
+           window_->ButtonAbort->isEnabled() == abortEnabled;
+  });
+}
+
+QString TPageTest::ChooseDirectory(QPushButton* button, const QString& subdirectory) {
+  QString openedOn;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || !QTest::qWaitForWindowExposed(dialog))
+      return;
+    auto* list = dialog->findChild<TDirectoryListBox*>();
+    QListWidgetItem* item = list ? list->FindEntry(FromQt(subdirectory)) : nullptr;
+    if (item != nullptr) {
+      openedOn = ToQt(list->Directory());
+      // A click selects the entry and Enter opens it, as a double-click would.
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+      QTest::keyClick(list, Qt::Key_Return);
+      for (QPushButton* ok : dialog->findChildren<QPushButton*>()) {
+        if (ok->text() == QStringLiteral("&OK"))
+          QTest::mouseClick(ok, Qt::LeftButton);
+      }
+    }
+    if (dialog->isVisible())
+      dialog->close();  // never left open, whatever failed
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  return openedOn;
+}
+
+void TPageTest::TypeSize(const QString& keys) {
+  QTest::keyClicks(window_->EditOutputFileSplitSize, keys);
+}
+
+}  // namespace fendro::test

@@ -1,0 +1,130 @@
+// The harness of the window's page tests: a fresh window over a temporary directory with
+// settings of its own, files chosen through the open-file dialog's seam and directories
+// through the real directory dialog, and runs held at a chosen point of their own.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "FMain.h"
+#include "Gui.h"
+#include "SystemCalls.h"
+#include "Toolkit.h"
+
+class QPushButton;
+class QTimer;
+class QUrl;
+
+namespace fendro::test {
+
+// Reproducible bytes that differ from block to block and part to part.
+QByteArray Pattern(qsizetype size, quint32 seed);
+bool WriteFile(const QString& path, const QByteArray& bytes);
+// A long file for the runs that are held or stopped: the head, then a hole, so it is made
+// at once.
+bool WriteSparse(const QString& path, qint64 size, const QByteArray& head = {});
+QByteArray ReadFile(const QString& path);
+// Changes one byte of the file in place.
+bool FlipByte(const QString& path, qint64 at);
+qint64 SizeOf(const QString& path);
+// base + "." + the part number with three digits.
+QString PartPath(const QString& base, int part);
+
+// The run has gone on to its second part, as the engine counts.
+bool PastFirstPart(const TProgressInfo& progress);
+
+// Holds a run at the first block after which `when` holds. The engines let the window
+// process its messages after every block; there, inside the run's message processing, the
+// action runs while the run waits for it, as the window is served during any run. The
+// condition is asked after every block, so no run can slip past it however fast it goes.
+class THoldRun {
+ public:
+  THoldRun(std::function<bool()> when, std::function<void()> action);
+  ~THoldRun();
+  THoldRun(const THoldRun&) = delete;
+  THoldRun& operator=(const THoldRun&) = delete;
+  bool Done() const { return done_; }
+
+ private:
+  std::function<bool()> when_;
+  std::function<void()> action_;
+  ProcessMessagesHook previous_;
+  bool done_ = false;
+};
+
+// Serves events until the timer has ticked that often: the window's timer shows a held run.
+// False only when the ticks do not come within a minute, which is a failsafe, not a measure.
+bool WaitTicks(QTimer* timer, int ticks);
+
+// Refuses to open one path, as a part without read permission would be.
+class TRefusedOpen : public SystemCalls {
+ public:
+  explicit TRefusedOpen(std::string path) : path_(std::move(path)) {}
+  int Open(const char* path, int flags, mode_t mode) override;
+
+ private:
+  std::string path_;
+};
+
+// A read of one file fails with EIO; everything else goes to the real calls.
+class TFailingReads : public SystemCalls {
+ public:
+  explicit TFailingReads(std::string path) : path_(std::move(path)) {}
+  int Open(const char* path, int flags, mode_t mode) override;
+  ssize_t Read(int fd, void* buffer, std::size_t count) override;
+  int Close(int fd) override;
+
+ private:
+  std::string path_;
+  int failing_ = -1;
+};
+
+// Drags a file onto the window at a point of one of its widgets and drops it there, as a
+// file manager would; yields whether the window took the drag.
+bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url);
+bool DropOn(TFormMain* window, QWidget* widget, const QString& path);
+
+// The fixture: each test starts with a new window, shown, in a directory of its own, with
+// nothing remembered and every beep and box recorded instead of shown.
+class TPageTest : public QObject {
+  Q_OBJECT
+
+ protected:
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+  // A new window in place of the one there, shown.
+  void NewWindow();
+  // Clicks a "..." button with the open-file dialog answering path; false when the page did
+  // not ask the dialog.
+  bool Choose(QPushButton* button, const QString& path);
+  // Clicks Start once the timer has enabled it.
+  bool ClickStart();
+  void ClickAbort();
+  QString Status() const;
+  bool WaitForState(bool startEnabled, bool abortEnabled);
+  // Runs the directory dialog from the button, opens the subdirectory in it and confirms;
+  // yields the directory the dialog opened on.
+  QString ChooseDirectory(QPushButton* button, const QString& subdirectory);
+  void TypeSize(const QString& keys);
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TFormMain> window_;
+  TUiObserver observer_;
+  // The fields of the last open-file dialog run, as the page set them.
+  QString dialogFilter_;
+  QString dialogDefaultExt_;
+  QString dialogInitialDir_;
+
+ protected slots:
+  void init();
+  void cleanup();
+};
+
+}  // namespace fendro::test

@@ -1,0 +1,199 @@
+// The Join page driven as a user drives it: the set chosen through the open-file dialog's
+// seam, the output directory through the real directory dialog, Start and Abort clicked; the
+// results read from the boxes, the status panel and disk.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "PageHarness.h"
+#include "ProgressText.h"
+
+using namespace fendro;
+using namespace fendro::test;
+
+class TestJoinPage : public TPageTest {
+  Q_OBJECT
+
+ private slots:
+  void joinAnalysesAndJoins_data();
+  void joinAnalysesAndJoins();
+  void joinOutputDirFromDirectoryDialog();
+  void joinBeepsForOtherThanFirstPart();
+  void joinAbortDeletesOutput();
+  void joinShowsErrorState();
+  void joinStopsAtDamagedPart();
+};
+
+void TestJoinPage::joinAnalysesAndJoins_data() {
+  QTest::addColumn<QList<int>>("sizes");
+  QTest::addColumn<bool>("nameTaken");
+  QTest::addColumn<QString>("firstKb");
+  QTest::addColumn<QString>("totalKb");
+  QTest::newRow("two parts") << QList<int>{1500000, 1500000} << false << "1464"
+                             << "2929";
+  QTest::newRow("small, name taken") << QList<int>{1000, 23} << true << "0"
+                                     << "0";
+  QTest::newRow("lone first part") << QList<int>{4096} << false << "4"
+                                   << "4";
+}
+
+void TestJoinPage::joinAnalysesAndJoins() {
+  QFETCH(QList<int>, sizes);
+  QFETCH(bool, nameTaken);
+  QFETCH(QString, firstKb);
+  QFETCH(QString, totalKb);
+  const QString base = Path("movie.avi");
+  QByteArray whole;
+  for (int i = 0; i < sizes.size(); ++i) {
+    const QByteArray part = Pattern(sizes[i], static_cast<quint32>(10 + i));
+    QVERIFY(WriteFile(PartPath(base, i + 1), part));
+    whole += part;
+  }
+  if (nameTaken)
+    QVERIFY(WriteFile(base, "taken"));
+  const QString output = nameTaken ? base + ".joined" : base;
+  const QString last = PartPath(base, static_cast<int>(sizes.size()));
+
+  window_->MenuJoin->trigger();
+  QVERIFY(WaitForState(false, false));
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QCOMPARE(dialogFilter_, QStringLiteral("split files|*.001"));
+  QCOMPARE(dialogDefaultExt_, QStringLiteral("*.001"));
+  QCOMPARE(dialogInitialDir_, QString());
+  QCOMPARE(window_->EditInputFileJoin->text(), base + ".001");
+  QCOMPARE(window_->EditOutputFileJoin->text(), output);
+  QCOMPARE(window_->EditInputFileJoinSize->text(), firstKb);
+  QCOMPARE(window_->EditOutputFileJoinSize->text(), totalKb);
+  QCOMPARE(window_->EditInputFilesCount->text(), QString::number(sizes.size()));
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QVERIFY(window_->ButtonOutputFileJoin->isEnabled());
+
+  QVERIFY(ClickStart());
+  QCOMPARE(ReadFile(output), whole);
+  QCOMPARE(window_->EditInputFileJoin->text(), last);
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QVERIFY(observer_.Messages.isEmpty() && observer_.Beeps.isEmpty());
+  QVERIFY(WaitForState(true, false));
+
+  // The next dialog starts in the directory of the set.
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+}
+
+void TestJoinPage::joinOutputDirFromDirectoryDialog() {
+  QVERIFY(QDir(dir_->path()).mkpath("sets/out"));
+  const QString base = Path("sets/clip.mov");
+  const QByteArray bytes = Pattern(3000, 60);
+  QVERIFY(WriteFile(base + ".001", bytes.left(2048)));
+  QVERIFY(WriteFile(base + ".002", bytes.mid(2048)));
+  QVERIFY(WriteFile(base, "taken"));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QCOMPARE(window_->EditOutputFileJoin->text(), base + ".joined");
+
+  // The dialog opens on the set's directory; in "out" the plain name is free.
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputFileJoin, Path("sets/out")), Path("sets"));
+  QCOMPARE(window_->EditOutputFileJoin->text(), Path("sets/out/clip.mov"));
+  QVERIFY(ClickStart());
+  QCOMPARE(ReadFile(Path("sets/out/clip.mov")), bytes);
+  QCOMPARE(ReadFile(base), QByteArray("taken"));
+}
+
+void TestJoinPage::joinBeepsForOtherThanFirstPart() {
+  const QString base = Path("set.bin");
+  QVERIFY(WriteFile(base + ".001", Pattern(2000, 20)));
+  QVERIFY(WriteFile(base + ".002", Pattern(2000, 21)));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".002"));
+  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QCOMPARE(window_->EditInputFileJoin->text(), QString());
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QVERIFY(!window_->ButtonOutputFileJoin->isEnabled());
+}
+
+void TestJoinPage::joinAbortDeletesOutput() {
+  const QString base = Path("long.bin");
+  for (const char* ext : {".001", ".002", ".003", ".004"}) {
+    QVERIFY(WriteSparse(base + ext, 64 << 20));
+  }
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  // The join writes a hidden temporary file, renamed only when it is complete.
+  const auto temporaries = [&] {
+    return QDir(dir_->path())
+        .entryList({".long.bin.fendro-partial-*"}, QDir::Files | QDir::Hidden)
+        .size();
+  };
+  bool outputThere = false;
+  THoldRun abort([&] { return PastFirstPart(window_->Joiner->Progress); },
+                 [&] {
+                   outputThere = temporaries() == 1 && !QFile::exists(base);
+                   ClickAbort();
+                 });
+  QVERIFY(ClickStart());
+  QVERIFY(abort.Done());
+  QVERIFY(outputThere);
+  QVERIFY(!QFile::exists(base));
+  QCOMPARE(temporaries(), 0);
+  QCOMPARE(Status(), QStringLiteral("Aborted"));
+  QVERIFY(observer_.Messages.isEmpty());
+  QVERIFY(WaitForState(true, false));
+}
+
+void TestJoinPage::joinShowsErrorState() {
+  const QString base = Path("gone.bin");
+  QVERIFY(WriteFile(base + ".001", Pattern(3000, 30)));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QVERIFY(QFile::remove(base + ".001"));
+  QVERIFY(ClickStart());
+  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QCOMPARE(observer_.Messages, QList<QString>{"splitfilename does not exist: " + base + ".001"});
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QVERIFY(!QFile::exists(base));
+  QCOMPARE(window_->RunningTask, tkNone);
+}
+
+void TestJoinPage::joinStopsAtDamagedPart() {
+  QVERIFY(QDir(dir_->path()).mkpath("set") && QDir(dir_->path()).mkpath("out"));
+  const QString base = Path("set/j.bin");
+  QVERIFY(WriteFile(base, Pattern(5000, 102)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, base));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(QFile::remove(base));
+  QVERIFY(FlipByte(base + ".004", 100));
+
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QVERIFY(window_->LabelChecksumFileJoin->isVisible());
+  QCOMPARE(window_->LabelChecksumFileJoin->text(),
+           QStringLiteral("Checksum file j.bin.sha256 found: every part is checked while joining"));
+  QVERIFY(ClickStart());
+  const QString message =
+      "Part " + base + ".004 is damaged: its SHA256 digest differs from j.bin.sha256";
+  QCOMPARE(observer_.Messages, QList<QString>{message});
+  QVERIFY(window_->LabelProgressJoin->text().contains(message));
+  QCOMPARE(QDir(Path("set")).entryList(QDir::Files | QDir::Hidden).size(), 6);  // 5 parts + list
+  QVERIFY(!QFile::exists(base));
+
+  // A set without a checksum file says so at analysis.
+  QVERIFY(QFile::remove(base + ".sha256"));
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QCOMPARE(window_->LabelChecksumFileJoin->text(),
+           QStringLiteral("No checksum file: the parts are joined unchecked"));
+}
+
+QTEST_MAIN(TestJoinPage)
+#include "test_join_page.moc"

@@ -1,0 +1,313 @@
+// The Split page driven as a user drives it: the file chosen through the open-file dialog's
+// seam, the output directory through the real directory dialog, the size typed, Start and
+// Abort clicked; the results read from the boxes, the status panel and disk.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QUrl>
+
+#include "PageHarness.h"
+#include "ProgressText.h"
+
+using namespace fendro;
+using namespace fendro::test;
+
+class TestSplitPage : public TPageTest {
+  Q_OBJECT
+
+ private slots:
+  void splitOutputFollowsFileUntilPicked();
+  void splitOutputDirFromDirectoryDialog();
+  void splitSizeKeyFilter_data();
+  void splitSizeKeyFilter();
+  void splitWritesParts();
+  void splitRefusesPartSize_data();
+  void splitRefusesPartSize();
+  void splitAbortKeepsPartsWritten();
+  void splitChecksumFileSwitch();
+  void enterInSizeBoxStarts();
+  void nameThatIsNotUtf8();
+};
+
+void TestSplitPage::splitOutputFollowsFileUntilPicked() {
+  QVERIFY(QDir(dir_->path()).mkpath("video") && QDir(dir_->path()).mkpath("other/parts"));
+  const QString first = Path("video/holiday.avi");
+  const QString second = Path("other/x.bin");
+  QVERIFY(WriteFile(first, Pattern(1500000, 1)));
+  QVERIFY(WriteFile(second, Pattern(1000, 2)));
+  window_->MenuSplit->trigger();
+  QVERIFY(!window_->ButtonOutputfileSplit->isEnabled());
+  QVERIFY(WaitForState(false, false));
+
+  QVERIFY(Choose(window_->ButtonInputFileSplit, first));
+  QCOMPARE(dialogFilter_, QStringLiteral("All files|*.*"));
+  QCOMPARE(dialogDefaultExt_, QString());
+  QCOMPARE(dialogInitialDir_, QString());
+  QCOMPARE(window_->EditInputFileSplit->text(), first);
+  QCOMPARE(window_->EditInputFileSplitSize->text(), QStringLiteral("1464"));
+  QCOMPARE(window_->EditOutputFileSplit->text(), first + ".001");
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QVERIFY(window_->ButtonOutputfileSplit->isEnabled());
+  QVERIFY(WaitForState(true, false));
+
+  // A file elsewhere takes the output directory along; the dialog opens where the last
+  // file came from.
+  QVERIFY(Choose(window_->ButtonInputFileSplit, second));
+  QCOMPARE(dialogInitialDir_, Path("video/"));
+  QCOMPARE(window_->EditInputFileSplitSize->text(), QStringLiteral("0"));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("other/x.bin.001"));
+
+  // Once picked, the output directory stays.
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("other/parts")), Path("other"));
+  QVERIFY(Choose(window_->ButtonInputFileSplit, first));
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("other/parts/holiday.avi.001"));
+}
+
+void TestSplitPage::splitOutputDirFromDirectoryDialog() {
+  QVERIFY(QDir(dir_->path()).mkpath("parts"));
+  const QString source = Path("src.bin");
+  const QByteArray bytes = Pattern(5000, 3);
+  QVERIFY(WriteFile(source, bytes));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+
+  // The dialog opens on the splitter's directory.
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("parts")), dir_->path());
+  QCOMPARE(window_->EditOutputFileSplit->text(), Path("parts/src.bin.001"));
+
+  TypeSize("\b\b\b\b3");
+  QVERIFY(ClickStart());
+  QCOMPARE(ReadFile(Path("parts/src.bin.001")) + ReadFile(Path("parts/src.bin.002")), bytes);
+  QVERIFY(!QFile::exists(Path("src.bin.001")));
+}
+
+void TestSplitPage::splitSizeKeyFilter_data() {
+  // Steps: "^X" is Ctrl+X, "end" the End key, anything else typed key by key.
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("clipboardAfter");
+  QTest::newRow("backspace and digits") << "" << QStringList{"\b\b7"} << "147"
+                                        << "";
+  QTest::newRow("letters, blanks, signs") << "" << QStringList{"\b\b\b\b1a2B -3+4.5"} << "12345"
+                                          << "";
+  QTest::newRow("select all, then type") << "" << QStringList{"^A", "1000"} << "1000"
+                                         << "";
+  QTest::newRow("copy, paste") << "" << QStringList{"^A", "^C", "end", "^V"} << "14001400"
+                               << "1400";
+  QTest::newRow("cut") << "" << QStringList{"^A", "^X"} << ""
+                       << "1400";
+  QTest::newRow("paste of digits") << "77" << QStringList{"end", "^V"} << "140077"
+                                   << "77";
+  QTest::newRow("paste of other text refused") << "7a" << QStringList{"end", "^V"} << "1400"
+                                               << "7a";
+  QTest::newRow("undo") << "" << QStringList{"end", "5", "^Z"} << "1400"
+                        << "";
+  QTest::newRow("other control characters") << "" << QStringList{"^B", "^E", "5"} << "14005"
+                                            << "";
+}
+
+void TestSplitPage::splitSizeKeyFilter() {
+  QFETCH(QString, clipboard);
+  QFETCH(QStringList, steps);
+  QFETCH(QString, text);
+  QFETCH(QString, clipboardAfter);
+  QApplication::clipboard()->setText(clipboard);
+  window_->MenuSplit->trigger();
+  TEdit* box = window_->EditOutputFileSplitSize;
+  QCOMPARE(box->text(), QStringLiteral("1400"));
+  box->setFocus();
+  for (const QString& step : steps) {
+    if (step == "end") {
+      QTest::keyClick(box, Qt::Key_End);
+    } else if (step.startsWith('^')) {
+      QTest::keyClick(box, static_cast<Qt::Key>(step.at(1).unicode()), Qt::ControlModifier);
+    } else {
+      TypeSize(step);
+    }
+  }
+  QCOMPARE(box->text(), text);
+  QCOMPARE(QApplication::clipboard()->text(), clipboardAfter);
+}
+
+void TestSplitPage::splitWritesParts() {
+  const QString source = Path("data.bin");
+  const QByteArray bytes = Pattern(3000000, 4);
+  QVERIFY(WriteFile(source, bytes));
+  // An older, longer set of the same name goes first.
+  for (const char* old : {".001", ".002", ".003", ".004"})
+    QVERIFY(WriteFile(source + old, "old"));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  QVERIFY(ClickStart());
+
+  QCOMPARE(SizeOf(source + ".001"), 1433600);
+  QCOMPARE(SizeOf(source + ".002"), 1433600);
+  QCOMPARE(SizeOf(source + ".003"), 132800);
+  QVERIFY(!QFile::exists(source + ".004"));
+  QCOMPARE(ReadFile(source + ".001") + ReadFile(source + ".002") + ReadFile(source + ".003"),
+           bytes);
+  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".003");
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(window_->RunningTask, tkNone);
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+}
+
+void TestSplitPage::splitRefusesPartSize_data() {
+  QTest::addColumn<QString>("size");
+  QTest::addColumn<bool>("converts");
+  QTest::newRow("empty") << "" << false;
+  QTest::newRow("beyond 32 bits") << "2147483648" << false;
+  QTest::newRow("zero") << "0" << true;
+  QTest::newRow("zeros") << "000" << true;
+}
+
+void TestSplitPage::splitRefusesPartSize() {
+  QFETCH(QString, size);
+  QFETCH(bool, converts);
+  const QString source = Path("data.bin");
+  QVERIFY(WriteFile(source, Pattern(4000, 5)));
+  QVERIFY(WriteFile(source + ".001", "old"));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  TypeSize("\b\b\b\b" + size);
+  QCOMPARE(window_->EditOutputFileSplitSize->text(), size);
+  QVERIFY(ClickStart());
+
+  if (converts) {
+    QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+    QCOMPARE(observer_.Messages, QList<QString>{"The part size must be at least 1 kilobyte"});
+    QVERIFY(observer_.Errors.isEmpty());
+  } else {
+    QCOMPARE(observer_.Errors,
+             QList<QString>{QStringLiteral("'%1' is not a valid integer value").arg(size)});
+    QVERIFY(observer_.Messages.isEmpty());
+  }
+  // Nothing was touched: the older set is still there.
+  QCOMPARE(ReadFile(source + ".001"), QByteArray("old"));
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(window_->RunningTask, tkNone);
+  QVERIFY(WaitForState(true, false));
+}
+
+void TestSplitPage::splitAbortKeepsPartsWritten() {
+  const QString source = Path("long.bin");
+  const qint64 size = 256 << 20;
+  QVERIFY(WriteSparse(source, size));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  TypeSize("\b\b\b\b1024");
+  bool abortEnabled = false;
+  THoldRun abort([&] { return PastFirstPart(window_->Splitter->Progress); },
+                 [&] {
+                   abortEnabled = window_->ButtonAbort->isEnabled();
+                   ClickAbort();
+                 });
+  QVERIFY(ClickStart());
+
+  QVERIFY(abort.Done());
+  QVERIFY(abortEnabled);
+  QCOMPARE(Status(), QStringLiteral("Aborted"));
+  QCOMPARE(window_->RunningTask, tkNone);
+  // The parts written so far stay: full ones up to the last, which may be short.
+  QCOMPARE(SizeOf(source + ".001"), 1 << 20);
+  int parts = 0;
+  while (QFile::exists(PartPath(source, parts + 1))) {
+    ++parts;
+  }
+  QVERIFY(parts >= 2 && parts < 256);
+  QCOMPARE(window_->EditOutputFileSplit->text(), PartPath(source, parts));
+  QVERIFY(WaitForState(true, false));
+}
+
+void TestSplitPage::splitChecksumFileSwitch() {
+  const QString source = Path("s.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 100)));
+  window_->MenuSplit->trigger();
+  QVERIFY(window_->CheckBoxChecksumFile->isChecked());  // on by default
+  QVERIFY(window_->CheckBoxChecksumFile->isVisible());
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QCOMPARE(ReadFile(source + ".sha256").count('\n'), 3);
+  // Turned off: the older set's file goes with it, no new one comes.
+  QTest::mouseClick(window_->CheckBoxChecksumFile, Qt::LeftButton, {},
+                    QPoint(8, window_->CheckBoxChecksumFile->height() / 2));
+  QVERIFY(!window_->CheckBoxChecksumFile->isChecked());
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(QFile::exists(source + ".003"));
+  QVERIFY(!QFile::exists(source + ".sha256"));
+  // Remembered for the next session.
+  window_.reset();
+  window_ = std::make_unique<TFormMain>();
+  QVERIFY(!window_->CheckBoxChecksumFile->isChecked());
+}
+
+void TestSplitPage::enterInSizeBoxStarts() {
+  const QString source = Path("src.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 95)));
+  window_->MenuSplit->trigger();
+  QVERIFY(WaitTicks(window_->Timer1, 1));  // Start set by the timer: disabled, Enter does nothing
+  QTest::keyClick(window_->EditOutputFileSplitSize, Qt::Key_Return);
+  QVERIFY(observer_.Beeps.isEmpty() && observer_.Messages.isEmpty() && observer_.Errors.isEmpty());
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  QVERIFY(WaitForState(true, false));
+  TypeSize("\b\b\b\b2");
+  QTest::keyClick(window_->EditOutputFileSplitSize, Qt::Key_Return);
+  QCOMPARE(SizeOf(source + ".001"), 2048);
+  QCOMPARE(SizeOf(source + ".002"), 952);
+  QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("2"));
+}
+
+// A name whose bytes are not UTF-8 is chosen, dropped, shown and split under its own bytes.
+void TestSplitPage::nameThatIsNotUtf8() {
+  const std::string name = FromQt(dir_->path()) + "/caf\xe9 \xff.bin";
+  const QByteArray bytes = Pattern(1500, 96);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  QVERIFY(fd >= 0);
+  QCOMPARE(::write(fd, bytes.constData(), 1500), ssize_t{1500});
+  ::close(fd);
+  const QString shown = ToQt(name);
+  QCOMPARE(FromQt(shown), name);
+
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, shown));
+  QCOMPARE(window_->EditInputFileSplit->text(), shown);
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  struct stat info {};
+  QCOMPARE(::stat((name + ".001").c_str(), &info), 0);
+  QCOMPARE(info.st_size, 1024);
+  QCOMPARE(::stat((name + ".002").c_str(), &info), 0);
+  QCOMPARE(info.st_size, 476);
+
+  // Dropped from a file manager: the URL carries the bytes percent-encoded.
+  QUrl url = QUrl::fromEncoded(
+      "file://" +
+      QByteArray(name.data(), static_cast<qsizetype>(name.size())).toPercentEncoding("/"));
+  window_->MenuChecksum->trigger();
+  QVERIFY(DropOn(window_.get(), window_->TabChecksum, window_->TabChecksum->rect().center(), url));
+  QCOMPARE(FromQt(window_->EditInputFileChecksum->text()), name);
+  QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QCOMPARE(window_->EditChecksum->text().size(), 8);
+  QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+}
+
+QTEST_MAIN(TestSplitPage)
+#include "test_split_page.moc"

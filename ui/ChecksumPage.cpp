@@ -1,0 +1,237 @@
+#include "ChecksumPage.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <optional>
+
+#include "Gui.h"
+#include "MChecksumFile.h"
+#include "Path.h"
+#include "Places.h"
+#include "ProgressText.h"
+#include "Widgets.h"
+
+namespace fendro {
+
+namespace {
+
+// Blanks and control characters (codes below 33) removed at both ends.
+QString TrimControls(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text.at(first).unicode() < 33)
+    ++first;
+  while (last > first && text.at(last - 1).unicode() < 33)
+    --last;
+  return text.mid(first, last - first);
+}
+
+// A tick for a good part, a cross for a bad one.
+QString BadMark(bool bad) {
+  return QString::fromUtf8(bad ? "\u2717 " : "\u2713 ");
+}
+
+// One line of the list of parts; the bad ones stand out.
+QListWidgetItem* PartItem(const TPartCheck& part) {
+  const bool good = part.State == psGood;
+  std::string text = ShownFileName(part.Name) + ": " + std::string(PartStateText(part.State));
+  if (!part.Detail.empty())
+    text += " (" + part.Detail + ")";
+  auto* item = new QListWidgetItem(BadMark(!good) + ToQt(text));
+  if (!good) {
+    QFont font = item->font();
+    font.setBold(true);
+    item->setFont(font);
+    item->setForeground(QColor(0xB0, 0x00, 0x20));
+  }
+  return item;
+}
+
+}  // namespace
+
+TChecksumPage::TChecksumPage(TPageHost& host)
+    : TFunctionPage(tkChecksum, "TabChecksum", "ProgressBarChecksum", "LabelProgressChecksum", 48,
+                    host) {
+  CreateControls();
+  OnEvent(ButtonOpenFileChecksum, &QPushButton::clicked, this,
+          [this] { ButtonOpenFileChecksumClick(ButtonOpenFileChecksum); });
+  Panel.FollowIn(EditInputFileChecksum);
+  host.FileChoosers.push_back(ButtonOpenFileChecksum);
+}
+
+void TChecksumPage::CreateControls() {
+  Label24 = MakeTitle(this, "Label24", QStringLiteral("Checksum"));
+  Label17 = MakeLabel(this, "Label17", QStringLiteral("File path"));
+  EditInputFileChecksum = MakeEdit(this, "EditInputFileChecksum", 0, false);
+  ButtonOpenFileChecksum = MakeEllipsisButton(this, "ButtonOpenFileChecksum", true);
+  Label21 = MakeLabel(this, "Label21", QStringLiteral("File size"));
+  EditFileChecksumFileSize = MakeEdit(this, "EditFileChecksumFileSize", 73, false, true);
+  Label22 = MakeLabel(this, "Label22", QStringLiteral("Kilobytes"));
+  Label18 = MakeLabel(this, "Label18", QStringLiteral("Amount of files"));
+  EditAmountOfChecksumFiles = MakeEdit(this, "EditAmountOfChecksumFiles", 73, false);
+  Label23 = MakeLabel(this, "Label23", QStringLiteral("Checksum"));
+  // Read-only but enabled, so that the value can be selected and copied.
+  EditChecksum = MakeEdit(this, "EditChecksum", 153, true, true);
+  ListVerifyChecksum = Named(new QListWidget(this), "ListVerifyChecksum");
+  ListVerifyChecksum->setFixedHeight(48);
+  ListVerifyChecksum->setSelectionMode(QAbstractItemView::NoSelection);
+  ListVerifyChecksum->setVisible(false);
+
+  grid_ = MakePageGrid(this, Label24);
+  AddPathRow(grid_, 1, Label17, EditInputFileChecksum, ButtonOpenFileChecksum);
+  AddSizeRow(grid_, 2, Label21, EditFileChecksumFileSize, Label22);
+  grid_->addWidget(Label18, 2, gcMiddle, kInCell);
+  grid_->addWidget(EditAmountOfChecksumFiles, 2, gcWide, kInCell);
+  grid_->addWidget(Label23, 3, gcCaption, kInCell);
+  grid_->addWidget(EditChecksum, 3, gcBox, 1, gcWide - gcBox, kInCell);
+  grid_->setRowMinimumHeight(3, 73);  // the progress at the height of the Join page's
+  grid_->addWidget(Panel.Bar, 4, gcCaption, 1, ToRight(gcCaption));
+  // The list of parts covers the foot of the progress line, which leaves two lines of text
+  // above it: rows 5 and 6 hold the line, rows 6 and 7 the list.
+  grid_->addWidget(Panel.Line, 5, gcCaption, 2, ToRight(gcCaption));
+  grid_->addWidget(ListVerifyChecksum, 6, gcCaption, 2, ToRight(gcCaption));
+  grid_->setRowMinimumHeight(5, 35);
+  grid_->setRowMinimumHeight(6, 8);
+  grid_->setRowMinimumHeight(7, 35);
+  grid_->setRowStretch(8, 1);
+
+  setTabOrder(EditInputFileChecksum, ButtonOpenFileChecksum);
+  setTabOrder(ButtonOpenFileChecksum, EditFileChecksumFileSize);
+  setTabOrder(EditFileChecksumFileSize, EditChecksum);
+  setTabOrder(EditChecksum, EditAmountOfChecksumFiles);
+}
+
+QList<std::pair<QLabel*, int>> TChecksumPage::Captions() const {
+  return {{Label17, 77}, {Label21, 77}, {Label22, 65}, {Label18, 73}, {Label23, 76}};
+}
+
+bool TChecksumPage::Ready() const {
+  return !TrimControls(EditInputFileChecksum->text()).isEmpty();
+}
+
+const TProgressInfo& TChecksumPage::Progress() const {
+  return verifying_ ? Verifier->Progress : Checksum->Progress;
+}
+
+std::string TChecksumPage::Doing() const {
+  return (verifying_ ? "Checking the parts of " : "Calculating the checksum of ") + runName_;
+}
+
+void TChecksumPage::ButtonOpenFileChecksumClick(QObject*) {
+  const std::optional<std::string> path =
+      ChooseFile(OpenDialogChecksum, "All files|*.*|Split files|*.001", "",
+                 Checksum->FileDir.empty() ? dialogDir_ : Checksum->FileDir);
+  if (!path)
+    return;
+  Take(*path);
+}
+
+void TChecksumPage::Take(const std::string& path) {
+  // The selection must hold still while a run walks it.
+  if (RefuseWhileBusy())
+    return;
+  dialogDir_ = ExtractFilePath(path);
+  SavePlaces();
+  Analyse([&] {
+    Panel.SetPathText(path);
+    Checksum->SetFileName(path);
+    EditFileChecksumFileSize->setText(KilobytesText(Checksum->TotalSize));
+    EditAmountOfChecksumFiles->setText(QString::number(Checksum->FileCount));
+    EditChecksum->clear();
+    ListVerifyChecksum->clear();
+    ListVerifyChecksum->setVisible(false);
+    Verifier->SetFileName(path);
+    host_.ButtonStart->setEnabled(true);
+    host_.ButtonAbort->setEnabled(true);
+  });
+  Panel.Reset();
+  ReportAnalysisError(*Checksum);
+}
+
+void TChecksumPage::NoteError() {
+  if (Checksum->HasError && firstError_.empty())
+    firstError_ = Checksum->ErrorMessage;
+}
+
+void TChecksumPage::ChecksumProgress(const std::string& path) {
+  NoteError();  // called before each part: the error state still tells of the part before it
+  Panel.ShowPath(path);
+  fendro::ProcessMessages();
+}
+
+void TChecksumPage::StartChecksum() {
+  if (RefuseWhileBusy())
+    return;
+  EditChecksum->clear();
+  ListVerifyChecksum->clear();
+  ListVerifyChecksum->setVisible(false);
+  verifying_ = false;
+  Checksum->OnProgress = [this](const std::string& path) { ChecksumProgress(path); };
+  Checksum->ClearError();  // what it holds now is of an earlier run
+  firstError_.clear();
+  runName_ = ExtractFileName(Checksum->FileName);
+  Run();
+}
+
+void TChecksumPage::RunEngine() {
+  Checksum->Calculate();
+  // A broken set is where the parts' states help most: they are shown whatever the
+  // checksum met.
+  if (!Checksum->Aborted)
+    VerifyChecksumSet();
+}
+
+void TChecksumPage::AbortChecksum() {
+  Checksum->Aborted = true;
+  Verifier->Aborted = true;
+}
+
+void TChecksumPage::ShowEnd() {
+  verifying_ = false;
+  NoteError();
+  const TProgressInfo& progress = Checksum->Progress;
+  std::string summary = SizeText(progress.BytesDone) + " read from " +
+                        CountText(Checksum->FileCount, "file", "files");
+  if (ListVerifyChecksum->isVisible())
+    summary += ". " + Verifier->Outcome.Message;  // a sentence of its own
+  Panel.ShowEnd(Checksum->Outcome, progress, summary);
+  // A value over bytes of which some could not be read is no checksum of the file.
+  if (!Checksum->Aborted && Checksum->Outcome.Succeeded() && firstError_.empty())
+    EditChecksum->setText(ToQt(ChecksumText(Checksum->Value)));
+}
+
+void TChecksumPage::VerifyChecksumSet() {
+  if (!Verifier->Checksums.Found())
+    return;
+  verifying_ = true;
+  Verifier->OnProgress = [this](const std::string& path) { Panel.ShowPath(path); };
+  Verifier->Verify();
+  ListVerifyChecksum->setVisible(true);
+  if (Verifier->Outcome.Result == rrDone) {
+    for (const TPartCheck& part : Verifier->Parts)
+      ListVerifyChecksum->addItem(PartItem(part));
+    for (const TChecksumLineError& error : Verifier->Checksums.Errors) {
+      ListVerifyChecksum->addItem(BadMark(true) +
+                                  ToQt(ExtractFileName(Verifier->Checksums.Path) + ", line " +
+                                       std::to_string(error.Line) + ": " + error.Reason));
+    }
+  } else {
+    ListVerifyChecksum->addItem(BadMark(true) + ToQt(Verifier->Outcome.Message));
+  }
+}
+
+void TChecksumPage::LoadPlaces(const TPlaces& places) {
+  dialogDir_ = places.ChecksumDialog;
+}
+
+void TChecksumPage::StorePlaces(TPlaces& places) const {
+  places.ChecksumDialog = dialogDir_;
+}
+
+}  // namespace fendro

@@ -1,0 +1,106 @@
+// What the Split, Join and Checksum pages share: their row in the window's table of pages
+// (their task, when Start may be pressed, Start, Abort, a file handed to them, what they
+// remember), the one routine that runs a page's engine from Start to its end, and the steps
+// and refusals of choosing a file.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "MCommon.h"
+#include "PageHost.h"
+#include "RunPanel.h"
+#include "Toolkit.h"
+
+class QGridLayout;
+class QLabel;
+
+namespace fendro {
+
+class TOpenDialog;
+class TPlaces;
+
+class TFunctionPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // name: the tab sheet's name; lineHeight: the progress line's.
+  TFunctionPage(TTaskKind kind, const char* name, const char* barName, const char* lineName,
+                int lineHeight, TPageHost& host);
+  ~TFunctionPage() override;
+
+  // The task this page's Start runs.
+  const TTaskKind Kind;
+  // Its name in a sentence: "split", "join", "checksum".
+  virtual const char* TaskName() const = 0;
+  // Start may be pressed, as far as the page is concerned (its own task not running aside).
+  virtual bool Ready() const = 0;
+  virtual void Start() = 0;
+  virtual void Abort() = 0;
+  // A file handed to the page as if chosen with its "..." button, with that page's checks;
+  // refused with a beep while any task runs.
+  virtual void Take(const std::string& path) = 0;
+  // The running engine's count, and what the run does ("Splitting movie.avi").
+  virtual const TProgressInfo& Progress() const = 0;
+  virtual std::string Doing() const = 0;
+  virtual void LoadPlaces(const TPlaces& places) = 0;
+  virtual void StorePlaces(TPlaces& places) const = 0;
+  // The page's captions, each with the room up to the control on its right.
+  virtual QList<std::pair<QLabel*, int>> Captions() const = 0;
+  // The page's width at the window's design size, which its layout keeps to.
+  void SetDesignWidth(int width);
+
+  TRunPanel Panel;
+
+ protected:
+  // The one run of the page's engine, once Start has made its checks: the task state, Start
+  // and Abort, every page's file chooser held for the run, the status word and the panel from
+  // start to end, and afterwards, unless the run raised, the one report of a failure: a beep
+  // and a message box.
+  void Run();
+  // The status word while the engine runs: "Splitting", "Joining", "Calculating".
+  virtual const char* RunningWord() const = 0;
+  virtual void RunEngine() = 0;
+  virtual bool EngineAborted() const = 0;
+  // The page's end-of-run text; runs also when the engine raised.
+  virtual void ShowEnd() = 0;
+  // What the run failed with, for the message box; empty when there is nothing to report.
+  virtual std::string RunFailure() const { return {}; }
+
+  // One task at a time: a second run would go on inside the first one's message processing
+  // and share its task state (and, for the same engine, its buffer and files). Beeps.
+  bool RefuseWhileBusy() const;
+  // A directory deleted since it was chosen would only fail deep in the run, after an older
+  // set had been deleted: refuse at once and name it.
+  bool RefuseMissingOutputDir(const std::string& directory) const;
+  // Runs the open-file dialog from initialDir; the chosen path, or nothing.
+  std::optional<std::string> ChooseFile(TOpenDialog& dialog, const char* filter,
+                                        const char* defaultExt, const std::string& initialDir);
+  // Runs an analysis of a choice under the hourglass with "Analysing" shown; "OK" and the
+  // normal cursor follow whatever happens, also when the analysis raises.
+  template <typename Analysis>
+  void Analyse(Analysis&& analysis) {
+    BeginAnalysis();
+    const TFinally end([this] { EndAnalysis(); });
+    analysis();
+  }
+  // An analysis that found the selection unusable (a set with a gap) says so at once,
+  // before Start, and the page's line keeps saying it.
+  void ReportAnalysisError(const TErrorState& engine);
+  void SavePlaces() const { host_.SavePlaces(); }
+  // A size in kilobytes of 1024 bytes, truncated, as the size boxes show it.
+  static QString KilobytesText(std::int64_t bytes);
+
+  TPageHost& host_;
+  QGridLayout* grid_ = nullptr;  // made by the page with its title (MakePageGrid)
+
+ private:
+  void BeginAnalysis();
+  void EndAnalysis();
+};
+
+}  // namespace fendro

@@ -1,0 +1,187 @@
+#include "JoinPage.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <optional>
+
+#include "DirBox.h"
+#include "Gui.h"
+#include "MProgressText.h"
+#include "Path.h"
+#include "Places.h"
+#include "Widgets.h"
+
+namespace fendro {
+
+namespace {
+
+// What the page says of the set's checksum file at analysis.
+std::string ChecksumFileText(const TJoiner& joiner) {
+  if (!joiner.Checksums.Found())
+    return "No checksum file: the parts are joined unchecked";
+  const std::string name = ExtractFileName(joiner.Checksums.Path);
+  if (const std::string problem = joiner.ChecksumProblem(); !problem.empty())
+    return "Checksum file " + name + ": " + problem;
+  return "Checksum file " + name + " found: every part is checked while joining";
+}
+
+}  // namespace
+
+TJoinPage::TJoinPage(TPageHost& host)
+    : TFunctionPage(tkJoin, "TabJoin", "ProgressBarJoin", "LabelProgressJoin", 48, host) {
+  CreateControls();
+  OnEvent(ButtonInputFileJoin, &QPushButton::clicked, this,
+          [this] { ButtonInputFileJoinClick(ButtonInputFileJoin); });
+  OnEvent(ButtonOutputFileJoin, &QPushButton::clicked, this,
+          [this] { ButtonOutputFileJoinClick(ButtonOutputFileJoin); });
+  Panel.FollowIn(EditInputFileJoin);
+  host.FileChoosers.push_back(ButtonInputFileJoin);
+}
+
+void TJoinPage::CreateControls() {
+  Label15 = MakeTitle(this, "Label15", QStringLiteral("Join"));
+  Label7 = MakeLabel(this, "Label7", QStringLiteral("File to join"));
+  EditInputFileJoin = MakeEdit(this, "EditInputFileJoin", 0, false);
+  ButtonInputFileJoin = MakeEllipsisButton(this, "ButtonInputFileJoin", true);
+  Label11 = MakeLabel(this, "Label11", QStringLiteral("Input file size"));
+  EditInputFileJoinSize = MakeEdit(this, "EditInputFileJoinSize", 73, false, true);
+  Label12 = MakeLabel(this, "Label12", QStringLiteral("Kilobytes"));
+  Label13 = MakeLabel(this, "Label13", QStringLiteral("Amount of files"));
+  EditInputFilesCount = MakeEdit(this, "EditInputFilesCount", 73, false);
+  Label8 = MakeLabel(this, "Label8", QStringLiteral("Output file"));
+  EditOutputFileJoin = MakeEdit(this, "EditOutputFileJoin", 0, false);
+  ButtonOutputFileJoin = MakeEllipsisButton(this, "ButtonOutputFileJoin", false);
+  Label9 = MakeLabel(this, "Label9", QStringLiteral("Output file size"));
+  EditOutputFileJoinSize = MakeEdit(this, "EditOutputFileJoinSize", 73, false);
+  Label10 = MakeLabel(this, "Label10", QStringLiteral("Kilobytes"));
+  LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 17, false);
+
+  grid_ = MakePageGrid(this, Label15);
+  AddPathRow(grid_, 1, Label7, EditInputFileJoin, ButtonInputFileJoin);
+  AddSizeRow(grid_, 2, Label11, EditInputFileJoinSize, Label12);
+  grid_->addWidget(Label13, 2, gcMiddle, kInCell);
+  grid_->addWidget(EditInputFilesCount, 2, gcWide, kInCell);
+  grid_->setRowMinimumHeight(2, 35);  // the output stands apart from the input
+  AddPathRow(grid_, 3, Label8, EditOutputFileJoin, ButtonOutputFileJoin);
+  AddSizeRow(grid_, 4, Label9, EditOutputFileJoinSize, Label10);
+  grid_->setRowMinimumHeight(4, 33);  // the progress at the height of the Checksum page's
+  grid_->addWidget(Panel.Bar, 5, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
+  grid_->setRowStretch(8, 1);
+
+  setTabOrder(EditInputFileJoin, EditOutputFileJoin);
+  setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
+  setTabOrder(ButtonInputFileJoin, ButtonOutputFileJoin);
+  setTabOrder(ButtonOutputFileJoin, EditOutputFileJoinSize);
+  setTabOrder(EditOutputFileJoinSize, EditInputFileJoinSize);
+  setTabOrder(EditInputFileJoinSize, EditInputFilesCount);
+}
+
+QList<std::pair<QLabel*, int>> TJoinPage::Captions() const {
+  return {{Label7, 77}, {Label11, 77}, {Label12, 65}, {Label13, 73},
+          {Label8, 77}, {Label9, 77},  {Label10, 64}};
+}
+
+bool TJoinPage::Ready() const {
+  return ButtonOutputFileJoin->isEnabled();
+}
+
+void TJoinPage::ButtonInputFileJoinClick(QObject*) {
+  const std::optional<std::string> path =
+      ChooseFile(OpenDialogJoin, "split files|*.001", "*.001",
+                 Joiner->SourceDir.empty() ? dialogDir_ : Joiner->SourceDir);
+  if (!path)
+    return;
+  Take(*path);
+}
+
+void TJoinPage::Take(const std::string& path) {
+  if (RefuseWhileBusy())
+    return;
+  if (ExtractFileExt(path) != ".001") {
+    MessageBeep(kBeepSimple);
+    return;
+  }
+  dialogDir_ = ExtractFilePath(path);
+  SavePlaces();
+  Analyse([&] {
+    Panel.SetPathText(path);
+    if (!outputPicked_)
+      Joiner->SetOutputDir(std::string());
+    Joiner->SetSplitFileName(path);
+    EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+    EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
+    EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
+    EditInputFilesCount->setText(QString::number(Joiner->PartCount));
+    LabelChecksumFileJoin->setText(ToQt(ChecksumFileText(*Joiner)));
+    ButtonOutputFileJoin->setEnabled(true);
+    host_.ButtonStart->setEnabled(true);
+    host_.ButtonAbort->setEnabled(true);
+  });
+  Panel.Reset();
+  ReportAnalysisError(*Joiner);
+}
+
+void TJoinPage::ButtonOutputFileJoinClick(QObject*) {
+  if (RefuseWhileBusy())
+    return;
+  std::string directory = Joiner->OutputDir;
+  if (ExecuteDirBox(directory, true) != mrOk)
+    return;
+  Joiner->SetOutputDir(directory);
+  outputPicked_ = true;
+  EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+  SavePlaces();
+}
+
+void TJoinPage::JoinProgress(const std::string& path) {
+  Panel.ShowPath(path);
+  fendro::ProcessMessages();
+}
+
+void TJoinPage::StartJoin() {
+  if (RefuseWhileBusy())
+    return;
+  if (RefuseMissingOutputDir(Joiner->OutputDir))
+    return;
+  runName_ = Joiner->BaseName;
+  Joiner->OnProgress = [this](const std::string& path) { JoinProgress(path); };
+  Run();
+}
+
+void TJoinPage::AbortJoin() {
+  Joiner->Aborted = true;
+}
+
+void TJoinPage::ShowEnd() {
+  const TProgressInfo& progress = Joiner->Progress;
+  Panel.ShowEnd(Joiner->Outcome, progress,
+                CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
+                    " joined into " + Joiner->Outcome.Path +
+                    (Joiner->Verified
+                         ? ", each part checked against " + ExtractFileName(Joiner->Checksums.Path)
+                         : std::string()));
+}
+
+std::string TJoinPage::RunFailure() const {
+  return Joiner->HasError ? Joiner->ErrorMessage : std::string();
+}
+
+void TJoinPage::LoadPlaces(const TPlaces& places) {
+  dialogDir_ = places.JoinDialog;
+  if (!places.JoinOutput.empty()) {
+    Joiner->SetOutputDir(places.JoinOutput);
+    outputPicked_ = true;
+  }
+}
+
+void TJoinPage::StorePlaces(TPlaces& places) const {
+  places.JoinDialog = dialogDir_;
+  places.JoinOutput = outputPicked_ ? Joiner->OutputDir : std::string();
+}
+
+}  // namespace fendro

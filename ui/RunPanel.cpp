@@ -1,0 +1,116 @@
+#include "RunPanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include "MProgressText.h"
+#include "PageHost.h"
+#include "ProgressText.h"
+#include "Toolkit.h"
+#include "Widgets.h"
+
+namespace fendro {
+
+void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
+                    std::chrono::steady_clock::duration elapsed) {
+  const int percent = PercentDone(progress);
+  if (percent < 0) {
+    bar->setRange(0, 0);  // the total is not known yet
+  } else {
+    bar->setRange(0, 100);
+    bar->setValue(percent);
+  }
+  line->setText(ToQt(ProgressText(progress, elapsed)));
+}
+
+TRunPanel::TRunPanel(QWidget* page, const char* barName, const char* lineName, int lineHeight,
+                     TPageHost& host)
+    : Bar(MakeProgressBar(page, barName)),
+      Line(MakeTextLine(page, lineName, lineHeight)),
+      host_(host) {}
+
+void TRunPanel::SetStatus(const char* word) const {
+  host_.StatusPanel->setText(QString::fromLatin1(word));
+}
+
+void TRunPanel::Reset() {
+  Bar->setRange(0, 100);
+  Bar->setValue(0);
+  Line->clear();
+}
+
+void TRunPanel::Begin() {
+  Reset();
+  started_ = std::chrono::steady_clock::now();
+  path_.clear();
+  pending_ = false;
+  written_ = {};
+}
+
+std::chrono::steady_clock::duration TRunPanel::Elapsed() const {
+  return std::chrono::steady_clock::now() - started_;
+}
+
+void TRunPanel::ShowProgress(const TProgressInfo& progress) {
+  ShowProgressOn(Bar, Line, progress, Elapsed());
+}
+
+void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
+                        const std::string& summary) {
+  Bar->setRange(0, 100);
+  switch (outcome.Result) {
+    case rrDone:
+      Bar->setValue(100);
+      Line->setText(ToQt(summary));
+      break;
+    case rrAborted:
+      Line->setText(ToQt(
+          "Aborted after " + SizeText(progress.BytesDone) +
+          (progress.BytesTotal >= 0 ? " of " + SizeText(progress.BytesTotal) : std::string())));
+      break;
+    case rrFailed:
+    case rrDiskFull:
+      Line->setText(ToQt("Failed: " + outcome.Message));
+      break;
+    case rrNone:
+      Line->clear();
+      break;
+  }
+}
+
+void TRunPanel::ShowText(const std::string& text) {
+  Line->setText(ToQt(text));
+}
+
+void TRunPanel::ShowPath(const std::string& path) {
+  if (path == path_)
+    return;
+  path_ = path;
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (now - written_ < kRunDisplayPace) {
+    pending_ = true;
+    return;
+  }
+  WritePath(now);
+}
+
+void TRunPanel::FlushPath() {
+  if (pending_)
+    WritePath(std::chrono::steady_clock::now());
+}
+
+void TRunPanel::SetPathText(const std::string& text) {
+  path_.clear();
+  pending_ = false;
+  written_ = {};
+  pathBox_->setText(ToQt(text));
+}
+
+void TRunPanel::WritePath(std::chrono::steady_clock::time_point now) {
+  pathBox_->setText(ToQt(path_));
+  pending_ = false;
+  written_ = now;
+}
+
+}  // namespace fendro

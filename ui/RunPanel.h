@@ -1,0 +1,76 @@
+// The run panel of a function page: its progress bar and the line beneath it, the status
+// panel's word, and the path box that follows a run. During a run the line tells the bytes,
+// speed, time left and part, afterwards how the run ended.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "MCommon.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+
+namespace fendro {
+
+struct TPageHost;
+
+// The pace of a run's display: the window's timer ticks at it, reading the engines' counts,
+// and a path box follows the run at most this often.
+inline constexpr std::chrono::milliseconds kRunDisplayPace{100};
+
+// The bar and the line for a run under way: elapsed is the time since it started.
+void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
+                    std::chrono::steady_clock::duration elapsed);
+
+class TRunPanel {
+ public:
+  TRunPanel(QWidget* page, const char* barName, const char* lineName, int lineHeight,
+            TPageHost& host);
+  TRunPanel(const TRunPanel&) = delete;
+  TRunPanel& operator=(const TRunPanel&) = delete;
+
+  QProgressBar* const Bar;
+  QLabel* const Line;
+
+  // The status panel's word ("Analysing", "OK", "Splitting", "Ready", "Aborted", ...).
+  void SetStatus(const char* word) const;
+
+  // Empty line, empty bar.
+  void Reset();
+  // A run starts now: Reset, and the path box is written by the next progress call.
+  void Begin();
+  std::chrono::steady_clock::duration Elapsed() const;
+  void ShowProgress(const TProgressInfo& progress);
+  // The end of a run: full with the summary, or where it stopped and why.
+  void ShowEnd(const TOutcome& outcome, const TProgressInfo& progress, const std::string& summary);
+  // What the line says outside a run (an analysis that found the selection unusable).
+  void ShowText(const std::string& text);
+
+  // The path box the run's progress calls write.
+  void FollowIn(QLineEdit* pathBox) { pathBox_ = pathBox; }
+  // A progress call's path. The engines report one on every block; with small parts on a
+  // fast disk it changes a thousand times a second, and each new text costs the run a layout
+  // and a paint. The box is therefore written when the path changes, but at most every
+  // kRunDisplayPace; a change within that is left pending for the next change, the timer or
+  // the end of the run.
+  void ShowPath(const std::string& path);
+  // The pending path into the box.
+  void FlushPath();
+  // Something else writes the box: the next progress call writes it again.
+  void SetPathText(const std::string& text);
+
+ private:
+  void WritePath(std::chrono::steady_clock::time_point now);
+
+  TPageHost& host_;
+  QLineEdit* pathBox_ = nullptr;
+  std::chrono::steady_clock::time_point started_;
+  std::string path_;      // the last path reported; empty when something else wrote the box
+  bool pending_ = false;  // path_ is not in the box yet
+  std::chrono::steady_clock::time_point written_;  // when the box was last written
+};
+
+}  // namespace fendro
