@@ -1,0 +1,533 @@
+#include "Par2Writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "Exceptions.h"
+#include "Files.h"
+#include "Par2Codec.h"
+#include "Par2Field.h"
+#include "Par2Names.h"
+#include "Par2Packets.h"
+#include "Path.h"
+#include "PositionalFile.h"
+#include "SystemHash.h"
+
+namespace fendro {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 1024 * 1024;
+constexpr std::size_t kWriteChunk = 4 * 1024 * 1024;
+constexpr std::uint64_t kMinLaneWidth = 64 * 1024;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+std::uint64_t SlicesOf(std::uint64_t length, std::uint64_t sliceSize) {
+  return length / sliceSize + (length % sliceSize != 0 ? 1 : 0);
+}
+
+std::uint64_t Padded4(std::uint64_t n) {
+  return (n + 3) / 4 * 4;
+}
+
+// Reads exactly count bytes at offset, raising with the file named.
+void ReadExactly(TPositionalFile& file, const std::string& path, unsigned char* buffer,
+                 std::size_t count, std::int64_t offset) {
+  while (count > 0) {
+    const std::int64_t n = file.ReadAt(buffer, count, offset);
+    if (n < 0)
+      throw Exception(IoErrorMessage(file.Error(), path));
+    if (n == 0)
+      throw Exception(path + ": the file ended early");
+    buffer += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+}
+
+void OpenOrRaise(TPositionalFile& file, const std::string& path) {
+  if (const int error = file.Open(path); error != 0)
+    throw Exception(IoErrorMessage(error, path));
+}
+
+// What a part's reading gives: its digests, each slice's checksum, and how much it held.
+struct THash {
+  TMd5 Md5{};
+  TMd5 Head{};
+  std::vector<TPar2SliceChecksum> Slices;
+  std::int64_t Bytes = 0;
+};
+
+THash HashPart(const std::string& path, std::uint64_t sliceSize, const std::atomic<bool>& cancelled,
+               std::atomic<std::int64_t>& bytes) {
+  TPositionalFile file;
+  OpenOrRaise(file, path);
+  THash result;
+  TSystemHash whole(THashAlgorithm::Md5);
+  TSystemHash head(THashAlgorithm::Md5);
+  TSystemHash slice(THashAlgorithm::Md5);
+  std::vector<unsigned char> buffer(kReadChunk);
+  std::uint64_t inSlice = 0;
+  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+  const auto endSlice = [&] {
+    // The last slice is hashed as if padded with zero bytes to the slice size.
+    std::vector<unsigned char> zeros(std::min<std::uint64_t>(sliceSize - inSlice, kReadChunk));
+    while (inSlice < sliceSize) {
+      const auto n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), sliceSize - inSlice));
+      slice.Update(zeros.data(), n);
+      crc = static_cast<std::uint32_t>(crc32(crc, zeros.data(), static_cast<uInt>(n)));
+      inSlice += n;
+    }
+    result.Slices.push_back({Par2Md5Final(slice), crc});
+    crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    inSlice = 0;
+  };
+  for (;;) {
+    if (cancelled.load(std::memory_order_relaxed))
+      return result;
+    const std::int64_t n = file.ReadAt(buffer.data(), buffer.size(), result.Bytes);
+    if (n < 0)
+      throw Exception(IoErrorMessage(file.Error(), path));
+    if (n == 0)
+      break;
+    const auto got = static_cast<std::size_t>(n);
+    whole.Update(buffer.data(), got);
+    if (static_cast<std::uint64_t>(result.Bytes) < kPar2HeadBytes)
+      head.Update(buffer.data(), std::min<std::size_t>(
+                                     got, kPar2HeadBytes - static_cast<std::size_t>(result.Bytes)));
+    for (std::size_t at = 0; at < got;) {
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(got - at, sliceSize - inSlice));
+      slice.Update(buffer.data() + at, take);
+      crc = static_cast<std::uint32_t>(crc32(crc, buffer.data() + at, static_cast<uInt>(take)));
+      inSlice += take;
+      at += take;
+      if (inSlice == sliceSize)
+        endSlice();
+    }
+    result.Bytes += n;
+    bytes.fetch_add(n, std::memory_order_relaxed);
+  }
+  if (inSlice > 0)
+    endSlice();
+  result.Md5 = Par2Md5Final(whole);
+  result.Head = Par2Md5Final(head);
+  return result;
+}
+
+TMd5 HashHead(const std::string& path, std::int64_t offset, std::int64_t length) {
+  TPositionalFile file;
+  OpenOrRaise(file, path);
+  std::vector<unsigned char> buffer(
+      static_cast<std::size_t>(std::min<std::int64_t>(length, kPar2HeadBytes)));
+  ReadExactly(file, path, buffer.data(), buffer.size(), offset);
+  TSystemHash hash(THashAlgorithm::Md5);
+  hash.Update(buffer.data(), buffer.size());
+  return Par2Md5Final(hash);
+}
+
+std::string U32Bytes(std::uint32_t v) {
+  std::string out(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i)
+    out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+}  // namespace
+
+TPar2Plan PlanPar2(const std::string& baseName, const std::vector<std::string>& names,
+                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts) {
+  if (spareParts < 1)
+    throw Exception("The number of spare parts must be at least 1");
+  const std::int64_t largest =
+      lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
+  if (largest <= 0)
+    throw Exception("Spare parts need a set that holds data");
+  TPar2Plan plan;
+  plan.SpareParts = spareParts;
+  const auto biggest = static_cast<std::uint64_t>(largest);
+  plan.SlicesPerPart = static_cast<std::uint32_t>(SlicesOf(biggest, kPar2MaxSliceSize));
+  plan.SliceSize = Padded4(SlicesOf(biggest, plan.SlicesPerPart));
+  std::uint64_t slices = 0;
+  for (const std::int64_t length : lengths)
+    slices +=
+        SlicesOf(static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)), plan.SliceSize);
+  if (slices > kPar2MaxInputSlices)
+    throw Exception("Spare parts cannot protect " + std::to_string(lengths.size()) +
+                    " parts: they make " + std::to_string(slices) + " slices, and PAR2 allows " +
+                    std::to_string(kPar2MaxInputSlices) + "; choose a larger part size");
+  plan.InputSlices = static_cast<std::uint32_t>(slices);
+  const std::uint64_t recovery =
+      std::uint64_t{plan.SlicesPerPart} * static_cast<std::uint64_t>(spareParts);
+  if (recovery > kPar2MaxRecoverySlices)
+    throw Exception("At most " + std::to_string(kPar2MaxRecoverySlices / plan.SlicesPerPart) +
+                    " spare parts of this size: PAR2 has " +
+                    std::to_string(kPar2MaxRecoverySlices) + " recovery slices");
+  plan.RecoverySlices = static_cast<std::uint32_t>(recovery);
+  plan.FileNames = Par2FileNames(baseName, plan.RecoverySlices, plan.SlicesPerPart);
+  // The packets every file repeats: main, each part's description and checksums, creator.
+  std::uint64_t critical = kPar2HeaderSize + 12 + 16 * names.size() + kPar2HeaderSize +
+                           Padded4(std::string_view(kPar2CreatorText).size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    critical += kPar2HeaderSize + 56 + Padded4(ExtractFileName(names[i]).size()) + kPar2HeaderSize +
+                16 +
+                20 * SlicesOf(static_cast<std::uint64_t>(std::max<std::int64_t>(lengths[i], 0)),
+                              plan.SliceSize);
+  const std::uint64_t recoveryPacket = kPar2HeaderSize + kPar2ExponentSize + plan.SliceSize;
+  plan.Bytes = static_cast<std::int64_t>(critical * (1 + static_cast<std::uint64_t>(spareParts)) +
+                                         recoveryPacket * recovery);
+  return plan;
+}
+
+struct TPar2Writer::TState {
+  explicit TState(unsigned workers) : Pool(workers) {}
+  TPar2Pool Pool;
+  std::vector<TMd5> Heads;
+  std::vector<std::size_t> HeadJobs;
+  std::vector<THash> Hashes;
+  std::vector<bool> Announced;
+  std::vector<bool> LaneJobs;
+  bool Ordered = false;
+  std::vector<std::size_t> Order;  // inputs in the main packet's order
+  std::vector<std::uint32_t> FirstSlice;
+  std::uint64_t PassWidth = 0;
+  std::vector<std::unique_ptr<TPar2Lane>> Lanes;
+  std::vector<std::string> Temps;
+};
+
+TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::int32_t spareParts,
+                         TPar2WriterOptions options)
+    : base_(std::move(base)), inputs_(std::move(inputs)), options_(std::move(options)) {
+  std::vector<std::string> names;
+  std::vector<std::int64_t> lengths;
+  for (const TPar2Input& input : inputs_) {
+    names.push_back(ExtractFileName(input.Path));
+    lengths.push_back(input.Length);
+  }
+  plan_ = PlanPar2(ExtractFileName(base_), names, lengths, spareParts);
+  state_ = std::make_unique<TState>(options_.Workers);
+  TState& s = *state_;
+  const std::size_t n = inputs_.size();
+  s.Heads.resize(n);
+  s.HeadJobs.assign(n, kNone);
+  s.Hashes.resize(n);
+  s.Announced.assign(n, false);
+  s.LaneJobs.assign(n, false);
+  s.FirstSlice.assign(n, 0);
+  const std::uint64_t r = plan_.RecoverySlices;
+  const std::uint64_t budget =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(options_.MemoryBudget, 0));
+  s.PassWidth = std::clamp<std::uint64_t>(budget / r / 64 * 64, 64, plan_.SliceSize);
+  const std::uint64_t s0 = plan_.SliceSize;
+  for (const auto& [begin, end] :
+       SplitLanes(0, std::min(s.PassWidth, s0), s.Pool.Workers(), kMinLaneWidth))
+    s.Lanes.push_back(std::make_unique<TPar2Lane>(begin, end, plan_.RecoverySlices));
+  std::int64_t total = 0;
+  for (const TPar2Input& input : inputs_)
+    total += input.Length;
+  bytesTotal_ = 2 * total + 2 * static_cast<std::int64_t>(r * plan_.SliceSize);
+  // Heads that can be read now: the constants' order is known as soon as every head is.
+  for (std::size_t i = 0; i < n; ++i) {
+    const TPar2Input& input = inputs_[i];
+    if (input.HeadPath.empty())
+      continue;
+    TMd5* slot = &s.Heads[i];
+    s.HeadJobs[i] = s.Pool.Submit([slot, path = input.HeadPath, offset = input.HeadOffset,
+                                   length = input.Length](const std::atomic<bool>&) {
+      *slot = HashHead(path, offset, length);
+    });
+  }
+}
+
+TPar2Writer::~TPar2Writer() {
+  Cancel();
+}
+
+void TPar2Writer::Cancel() {
+  if (!state_)
+    return;
+  state_->Pool.Cancel();
+  for (const std::string& temp : state_->Temps)
+    DeleteFile(temp);
+  state_->Temps.clear();
+}
+
+std::int64_t TPar2Writer::BytesDone() const {
+  return state_->Pool.Bytes().load(std::memory_order_relaxed) + bytesWritten_;
+}
+
+void TPar2Writer::PartWritten(std::size_t index) {
+  TState& s = *state_;
+  if (index >= inputs_.size() || s.Announced[index])
+    return;
+  s.Announced[index] = true;
+  const TPar2Input& input = inputs_[index];
+  THash* hash = &s.Hashes[index];
+  std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
+  s.Pool.Submit(
+      [hash, bytes, path = input.Path, size = plan_.SliceSize](const std::atomic<bool>& cancelled) {
+        *hash = HashPart(path, size, cancelled, *bytes);
+      });
+  if (input.HeadPath.empty()) {
+    TMd5* slot = &s.Heads[index];
+    s.HeadJobs[index] =
+        s.Pool.Submit([slot, path = input.Path, length = input.Length](const std::atomic<bool>&) {
+          *slot = HashHead(path, 0, length);
+        });
+  }
+  Advance();
+  if (s.Ordered)
+    SubmitLaneJobs(index);
+}
+
+void TPar2Writer::Advance() {
+  TState& s = *state_;
+  if (s.Ordered)
+    return;
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    if (s.HeadJobs[i] == kNone || !s.Pool.Finished(s.HeadJobs[i]) ||
+        !s.Pool.Error(s.HeadJobs[i]).empty())
+      return;
+  }
+  // The main packet lists the ids in par2cmdline's order, and the constants follow it.
+  std::vector<TMd5> ids(inputs_.size());
+  for (std::size_t i = 0; i < inputs_.size(); ++i)
+    ids[i] = Par2FileId(s.Heads[i], static_cast<std::uint64_t>(inputs_[i].Length),
+                        ExtractFileName(inputs_[i].Path));
+  s.Order.resize(inputs_.size());
+  std::iota(s.Order.begin(), s.Order.end(), std::size_t{0});
+  std::stable_sort(s.Order.begin(), s.Order.end(),
+                   [&](std::size_t a, std::size_t b) { return Par2IdLess(ids[a], ids[b]); });
+  std::uint32_t next = 0;
+  for (const std::size_t i : s.Order) {
+    s.FirstSlice[i] = next;
+    next += static_cast<std::uint32_t>(
+        SlicesOf(static_cast<std::uint64_t>(inputs_[i].Length), plan_.SliceSize));
+  }
+  s.Ordered = true;
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    if (s.Announced[i])
+      SubmitLaneJobs(i);
+  }
+}
+
+void TPar2Writer::SubmitLaneJobs(std::size_t index) {
+  TState& s = *state_;
+  if (s.LaneJobs[index])
+    return;
+  s.LaneJobs[index] = true;
+  const TPar2Input& input = inputs_[index];
+  const std::uint64_t size = plan_.SliceSize;
+  const std::uint32_t count =
+      static_cast<std::uint32_t>(SlicesOf(static_cast<std::uint64_t>(input.Length), size));
+  const std::uint32_t first = s.FirstSlice[index];
+  const std::uint32_t recovery = plan_.RecoverySlices;
+  std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
+  for (std::size_t l = 0; l < s.Lanes.size(); ++l) {
+    TPar2Lane* lane = s.Lanes[l].get();
+    s.Pool.Submit(
+        [lane, bytes, path = input.Path, length = input.Length, size, count, first,
+         recovery](const std::atomic<bool>& cancelled) {
+          std::vector<std::uint16_t> factors(recovery);
+          for (std::uint32_t k = 0; k < count; ++k) {
+            // Recovery slice e takes the input slice times its constant to the power e.
+            const std::uint16_t constant = Par2InputConstant(first + k);
+            std::uint16_t factor = 1;
+            for (std::uint32_t e = 0; e < recovery; ++e) {
+              factors[e] = factor;
+              factor = Gf16Multiply(factor, constant);
+            }
+            const auto offset = static_cast<std::int64_t>(std::uint64_t{k} * size);
+            lane->Add({path, offset,
+                       std::min<std::int64_t>(static_cast<std::int64_t>(size), length - offset)},
+                      factors, cancelled, *bytes);
+          }
+        },
+        static_cast<int>(l));
+  }
+}
+
+bool TPar2Writer::Finish(const TPar2Serve& serve) {
+  TState& s = *state_;
+  for (std::size_t i = 0; i < inputs_.size(); ++i)
+    PartWritten(i);
+  while (!s.Ordered) {
+    const bool all = s.Pool.WaitAllFor(std::chrono::milliseconds(5));
+    if (serve && serve()) {
+      Cancel();
+      return false;
+    }
+    Advance();
+    if (all && !s.Ordered)
+      break;  // a head could not be read: its error follows
+  }
+  if (!s.Pool.WaitAll(serve)) {
+    Cancel();
+    return false;
+  }
+  if (const std::string error = s.Pool.FirstError(); !error.empty())
+    throw Exception(error);
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    const THash& hash = s.Hashes[i];
+    // A part that changed under us cannot be vouched for.
+    if (hash.Bytes != inputs_[i].Length || hash.Head != s.Heads[i])
+      throw Exception("Cannot protect " + inputs_[i].Path + ": it changed after it was written");
+  }
+  bool stopped = false;
+  try {
+    WriteFiles(serve, stopped);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  if (stopped) {
+    Cancel();
+    return false;
+  }
+  return true;
+}
+
+void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
+  TState& s = *state_;
+  const std::uint64_t size = plan_.SliceSize;
+  const std::uint32_t perFile = plan_.SlicesPerPart;
+  // The packets every file holds.
+  TPar2Main main;
+  main.SliceSize = size;
+  std::vector<TPar2FileDescription> files;
+  for (const std::size_t i : s.Order) {
+    TPar2FileDescription& file = files.emplace_back();
+    file.Name = ExtractFileName(inputs_[i].Path);
+    file.Length = static_cast<std::uint64_t>(inputs_[i].Length);
+    file.Md5 = s.Hashes[i].Md5;
+    file.Md5Head = s.Heads[i];
+    file.Id = Par2FileId(file.Md5Head, file.Length, file.Name);
+    main.Files.push_back(file.Id);
+  }
+  const std::string mainBody = MainBody(main);
+  const TMd5 setId = Md5Of(mainBody);
+  std::string critical = Par2Packet(setId, TPar2Type::Main, mainBody);
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    critical += Par2Packet(setId, TPar2Type::FileDescription, FileDescriptionBody(files[k]));
+    critical += Par2Packet(setId, TPar2Type::SliceChecksums,
+                           SliceChecksumsBody({files[k].Id, s.Hashes[s.Order[k]].Slices}));
+  }
+  critical += Par2Packet(setId, TPar2Type::Creator, CreatorBody(kPar2CreatorText));
+
+  // Every file under a fresh hidden name beside its own, filled at offsets.
+  const std::string dir = ExtractFilePath(base_);
+  std::vector<std::string> targets;
+  for (const std::string& name : plan_.FileNames)
+    targets.push_back(dir + name);
+  std::vector<std::unique_ptr<TPositionalFile>> outputs;
+  const auto raise = [&](int error, std::size_t f) { RaiseInOutError(error, targets[f]); };
+  for (std::size_t f = 0; f < targets.size(); ++f) {
+    TUntypedFile created;
+    created.CreateTemporary(targets[f]);
+    s.Temps.push_back(created.Path());
+    created.Close();
+    outputs.push_back(std::make_unique<TPositionalFile>());
+    if (const int error = outputs.back()->OpenWrite(s.Temps.back()); error != 0)
+      raise(error, f);
+  }
+  const std::uint64_t packet = kPar2HeaderSize + kPar2ExponentSize + size;
+  const auto write = [&](std::size_t f, const void* data, std::size_t count, std::uint64_t at) {
+    if (const int error = outputs[f]->WriteAt(data, count, static_cast<std::int64_t>(at));
+        error != 0)
+      raise(error, f);
+  };
+  write(0, critical.data(), critical.size(), 0);
+  for (std::size_t f = 1; f < outputs.size(); ++f)
+    write(f, critical.data(), critical.size(), perFile * packet);
+
+  std::vector<std::unique_ptr<TSystemHash>> md5s;
+  const std::string hashed = Par2HashedHeader(setId, TPar2Type::Recovery);
+  for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
+    md5s.push_back(std::make_unique<TSystemHash>(THashAlgorithm::Md5));
+    const std::string exponent = U32Bytes(e);
+    md5s.back()->Update(hashed.data(), hashed.size());
+    md5s.back()->Update(exponent.data(), exponent.size());
+  }
+  std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
+  for (std::uint64_t begin = 0; begin < size; begin += s.PassWidth) {
+    if (begin > 0) {
+      // The range that did not fit beside the copy: the parts are read again.
+      s.Lanes.clear();
+      for (const auto& [from, to] :
+           SplitLanes(begin, std::min(size, begin + s.PassWidth), s.Pool.Workers(), kMinLaneWidth))
+        s.Lanes.push_back(std::make_unique<TPar2Lane>(from, to, plan_.RecoverySlices));
+      std::fill(s.LaneJobs.begin(), s.LaneJobs.end(), false);
+      for (std::size_t i = 0; i < inputs_.size(); ++i)
+        SubmitLaneJobs(i);
+      if (!s.Pool.WaitAll(serve)) {
+        stopped = true;
+        return;
+      }
+      if (const std::string error = s.Pool.FirstError(); !error.empty())
+        throw Exception(error);
+    }
+    // The packets' digests on the workers, the writes here, both only reading the lanes.
+    for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
+      s.Pool.Submit([hash = md5s[e].get(), lanes = &s.Lanes, e, bytes](const std::atomic<bool>&) {
+        for (const auto& lane : *lanes) {
+          hash->Update(lane->Output(e), lane->Width());
+          bytes->fetch_add(static_cast<std::int64_t>(lane->Width()), std::memory_order_relaxed);
+        }
+      });
+    }
+    for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
+      const std::size_t f = 1 + e / perFile;
+      const std::uint64_t data = (e % perFile) * packet + kPar2HeaderSize + kPar2ExponentSize;
+      for (const auto& lane : s.Lanes) {
+        for (std::size_t at = 0; at < lane->Width(); at += kWriteChunk) {
+          const std::size_t n = std::min(kWriteChunk, lane->Width() - at);
+          write(f, lane->Output(e) + at, n, data + lane->Begin() + at);
+          bytesWritten_ += static_cast<std::int64_t>(n);
+          if (serve && serve()) {
+            stopped = true;
+            return;
+          }
+        }
+      }
+    }
+    if (!s.Pool.WaitAll(serve)) {
+      stopped = true;
+      return;
+    }
+  }
+  s.Lanes.clear();
+  for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
+    const std::string header =
+        Par2HeaderBytes(packet, Par2Md5Final(*md5s[e]), setId, TPar2Type::Recovery) + U32Bytes(e);
+    write(1 + e / perFile, header.data(), header.size(), (e % perFile) * packet);
+  }
+  for (std::size_t f = 0; f < outputs.size(); ++f) {
+    if (const int error = outputs[f]->Sync(); error != 0)
+      raise(error, f);
+    outputs[f].reset();
+  }
+  // Only now does any name change; one rename that fails takes the others back.
+  std::size_t renamed = 0;
+  for (; renamed < targets.size(); ++renamed) {
+    if (!RenameReplacing(s.Temps[renamed], targets[renamed]))
+      break;
+  }
+  if (renamed < targets.size()) {
+    const int error = errno;
+    for (std::size_t f = 0; f < renamed; ++f)
+      DeleteFile(targets[f]);
+    s.Temps.erase(s.Temps.begin(), s.Temps.begin() + static_cast<std::ptrdiff_t>(renamed));
+    raise(error, renamed);
+  }
+  s.Temps.clear();
+  written_ = targets;
+  // Spare parts of an older set of this name would not belong to this one.
+  DeleteStalePar2Volumes(base_, plan_.FileNames);
+}
+
+}  // namespace fendro
