@@ -107,6 +107,8 @@ std::vector<std::uint32_t> BadSlicesOf(const std::string& path, const TPar2Input
 }  // namespace
 
 std::string TPar2Verdict::Text() const {
+  if (BadParts == 0)
+    return "nothing to repair: " + CountText(SpareParts, "spare part", "spare parts");
   std::string text = std::string(Repairable ? "can" : "cannot") +
                      " be repaired: " + CountText(BadParts, "bad part", "bad parts") + ", " +
                      CountText(SpareParts, "spare part", "spare parts");

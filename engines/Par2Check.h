@@ -38,7 +38,8 @@ struct TPar2Verdict {
   bool Repairable = false;  // every bad slice can be rebuilt (true when there is none)
 
   // "can be repaired: 2 bad parts, 3 spare parts", "cannot be repaired: 3 bad parts, 2 spare
-  // parts", with the slices added where a part is more than one.
+  // parts", "nothing to repair: 2 spare parts", with the slices added where a part is more
+  // than one.
   std::string Text() const;
 };
 

@@ -72,8 +72,11 @@ TPar2FileScan ScanPar2(TPar2Source& source, std::string path, const std::atomic<
   TPar2FileScan scan;
   scan.Path = std::move(path);
   const std::int64_t size = source.Size();
-  std::vector<unsigned char> chunk(kChunk);
-  std::vector<unsigned char> window(kChunk);
+  // Never more than the file holds, so that small files cost little.
+  const auto buffer = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(kChunk)));
+  std::vector<unsigned char> chunk(buffer);
+  std::vector<unsigned char> window(buffer);
   std::int64_t windowAt = 0;
   std::size_t windowSize = 0;
   std::set<TMd5> seen;  // packets kept, by their MD5

@@ -62,8 +62,8 @@ struct THash {
   std::int64_t Bytes = 0;
 };
 
-THash HashPart(const std::string& path, std::uint64_t sliceSize, const std::atomic<bool>& cancelled,
-               std::atomic<std::int64_t>& bytes) {
+THash HashPart(const std::string& path, std::int64_t length, std::uint64_t sliceSize,
+               const std::atomic<bool>& cancelled, std::atomic<std::int64_t>& bytes) {
   TPositionalFile file;
   OpenOrRaise(file, path);
   THash result;
@@ -73,6 +73,8 @@ THash HashPart(const std::string& path, std::uint64_t sliceSize, const std::atom
   std::vector<unsigned char> buffer(kReadChunk);
   std::uint64_t inSlice = 0;
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+  // A part that is one whole slice has one digest for both: MD5 is most of the cost.
+  const bool oneSlice = static_cast<std::uint64_t>(length) == sliceSize;
   const auto endSlice = [&] {
     // The last slice is hashed as if padded with zero bytes to the slice size.
     std::vector<unsigned char> zeros(std::min<std::uint64_t>(sliceSize - inSlice, kReadChunk));
@@ -83,7 +85,7 @@ THash HashPart(const std::string& path, std::uint64_t sliceSize, const std::atom
       crc = static_cast<std::uint32_t>(crc32(crc, zeros.data(), static_cast<uInt>(n)));
       inSlice += n;
     }
-    result.Slices.push_back({Par2Md5Final(slice), crc});
+    result.Slices.push_back({oneSlice ? TMd5{} : Par2Md5Final(slice), crc});
     crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
     inSlice = 0;
   };
@@ -103,7 +105,8 @@ THash HashPart(const std::string& path, std::uint64_t sliceSize, const std::atom
     for (std::size_t at = 0; at < got;) {
       const auto take =
           static_cast<std::size_t>(std::min<std::uint64_t>(got - at, sliceSize - inSlice));
-      slice.Update(buffer.data() + at, take);
+      if (!oneSlice)
+        slice.Update(buffer.data() + at, take);
       crc = static_cast<std::uint32_t>(crc32(crc, buffer.data() + at, static_cast<uInt>(take)));
       inSlice += take;
       at += take;
@@ -117,6 +120,8 @@ THash HashPart(const std::string& path, std::uint64_t sliceSize, const std::atom
     endSlice();
   result.Md5 = Par2Md5Final(whole);
   result.Head = Par2Md5Final(head);
+  if (oneSlice && result.Slices.size() == 1)
+    result.Slices[0].Md5 = result.Md5;
   return result;
 }
 
@@ -269,10 +274,10 @@ void TPar2Writer::PartWritten(std::size_t index) {
   const TPar2Input& input = inputs_[index];
   THash* hash = &s.Hashes[index];
   std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
-  s.Pool.Submit(
-      [hash, bytes, path = input.Path, size = plan_.SliceSize](const std::atomic<bool>& cancelled) {
-        *hash = HashPart(path, size, cancelled, *bytes);
-      });
+  s.Pool.Submit([hash, bytes, path = input.Path, length = input.Length,
+                 size = plan_.SliceSize](const std::atomic<bool>& cancelled) {
+    *hash = HashPart(path, length, size, cancelled, *bytes);
+  });
   if (input.HeadPath.empty()) {
     TMd5* slot = &s.Heads[index];
     s.HeadJobs[index] =

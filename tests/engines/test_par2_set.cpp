@@ -106,7 +106,8 @@ TEST_P(Par2Loss, IsJudgedAndRebuilt) {
     EXPECT_EQ(ReadFile(set.Part(n)), set.parts[static_cast<std::size_t>(n - 1)]) << n;
   TPar2Checker again(set.base);
   ASSERT_TRUE(again.Verify(nullptr));
-  EXPECT_EQ(again.Verdict().BadParts, 0);
+  EXPECT_EQ(again.Verdict().Text(), "nothing to repair: " + std::to_string(spares) +
+                                        (spares == 1 ? " spare part" : " spare parts"));
   for (const std::string& name : set.Listing())
     EXPECT_EQ(name.find("fendro-partial"), std::string::npos) << name;
 }
@@ -319,6 +320,28 @@ TEST(Par2Peer, Par2VerifiesAndRepairsOurSets) {
   ASSERT_EQ(Shell("par2 repair -q " + index), 0);
   for (int n = 1; n <= kParts; ++n)
     EXPECT_EQ(ReadFile(set.Part(n)), set.parts[static_cast<std::size_t>(n - 1)]) << n;
+}
+
+// Given the same slice size and count, par2 computes the very recovery packets we write.
+TEST(Par2Peer, RecoveryPacketsAreThoseOfPar2) {
+  if (!HavePar2())
+    GTEST_SKIP() << "par2 not installed";
+  Fixture set;
+  set.Write(2);
+  std::string parts;
+  for (int n = 1; n <= kParts; ++n)
+    parts += " '" + set.Part(n) + "'";
+  ASSERT_EQ(Shell("cd '" + set.dir.Path() + "' && par2 create -q -s" + std::to_string(kPartSize) +
+                  " -c2 -n2 -u theirs.par2" + parts),
+            0);
+  const std::size_t packet = 64 + 4 + kPartSize;
+  for (const char* volume : {"vol0+1", "vol1+1"}) {
+    const Bytes ours = ReadFile(set.dir / ("movie.avi." + std::string(volume) + ".par2"));
+    const Bytes theirs = ReadFile(set.dir / ("theirs." + std::string(volume) + ".par2"));
+    ASSERT_GE(ours.size(), packet);
+    ASSERT_GE(theirs.size(), packet);
+    EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + packet, theirs.begin())) << volume;
+  }
 }
 
 TEST(Par2Peer, WeRepairPar2sSets) {
