@@ -20,7 +20,6 @@ namespace fendro {
 namespace {
 
 constexpr std::size_t kChunk = 1024 * 1024;
-constexpr std::uint64_t kMinLaneWidth = 64 * 1024;
 
 struct TWhole {
   bool Read = false;  // the file could be read to its end
@@ -394,12 +393,11 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
   const std::uint64_t budget = static_cast<std::uint64_t>(std::max<std::int64_t>(MemoryBudget, 0));
   const std::uint64_t width =
       std::clamp<std::uint64_t>(budget / std::max<std::size_t>(m, 1) / 64 * 64, 64, size);
+  std::vector<std::unique_ptr<TPar2Lane>> lanes;
   for (std::uint64_t begin = 0; begin < size; begin += width) {
-    std::vector<std::unique_ptr<TPar2Lane>> lanes;
-    for (const auto& [from, to] :
-         SplitLanes(begin, std::min(size, begin + width), pool.Workers(), kMinLaneWidth))
-      lanes.push_back(std::make_unique<TPar2Lane>(from, to, m));
-    for (std::size_t l = 0; l < lanes.size(); ++l) {
+    const std::size_t active =
+        StartPass(lanes, begin, std::min(size, begin + width), pool.Workers(), m);
+    for (std::size_t l = 0; l < active; ++l) {
       pool.Submit(
           [lane = lanes[l].get(), &sources, &factors,
            bytes = &pool.Bytes()](const std::atomic<bool>& cancelled) {
@@ -417,7 +415,8 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
       const TPar2InputFile& file = set_.Files[f];
       const std::uint64_t sliceStart = std::uint64_t{lost[j] - file.FirstSlice} * size;
       TPositionalFile& out = *outputs[outputOfFile.at(f)];
-      for (const auto& lane : lanes) {
+      for (std::size_t l = 0; l < active; ++l) {
+        const auto& lane = lanes[l];
         const std::uint64_t from = sliceStart + lane->Begin();
         if (from >= file.Description.Length)
           break;

@@ -1,6 +1,7 @@
 #include "Par2Codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Exceptions.h"
 #include "Par2Field.h"
@@ -13,6 +14,31 @@ TPar2Lane::TPar2Lane(std::uint64_t begin, std::uint64_t end, std::size_t outputs
   outputs_.reserve(outputs);
   for (std::size_t k = 0; k < outputs; ++k)
     outputs_.emplace_back(Width());
+}
+
+void TPar2Lane::Reset(std::uint64_t begin, std::uint64_t end) {
+  begin_ = begin;
+  end_ = end;
+  for (TSliceBuffer& output : outputs_) {
+    if (output.Size() < Width())
+      output = TSliceBuffer(Width());
+    else
+      std::memset(output.Data(), 0, Width());
+  }
+}
+
+std::size_t StartPass(std::vector<std::unique_ptr<TPar2Lane>>& lanes, std::uint64_t begin,
+                      std::uint64_t end, unsigned workers, std::size_t outputs) {
+  // Lanes narrower than this cost more in jobs than they gain in parallel.
+  constexpr std::uint64_t kMinLaneWidth = 64 * 1024;
+  const auto ranges = SplitLanes(begin, end, workers, kMinLaneWidth);
+  for (std::size_t l = 0; l < ranges.size(); ++l) {
+    if (l < lanes.size())
+      lanes[l]->Reset(ranges[l].first, ranges[l].second);
+    else
+      lanes.push_back(std::make_unique<TPar2Lane>(ranges[l].first, ranges[l].second, outputs));
+  }
+  return ranges.size();
 }
 
 void TPar2Lane::Add(const TPar2SliceSource& source, const std::vector<std::uint16_t>& factors,

@@ -26,6 +26,9 @@ struct TPar2SliceSource {
 class TPar2Lane {
  public:
   TPar2Lane(std::uint64_t begin, std::uint64_t end, std::size_t outputs);
+  // Another range for the next pass, the outputs zero again. The memory stays: freed and
+  // taken anew each pass, the allocator would keep both.
+  void Reset(std::uint64_t begin, std::uint64_t end);
   std::uint64_t Begin() const { return begin_; }
   std::uint64_t End() const { return end_; }
   std::size_t Width() const { return static_cast<std::size_t>(end_ - begin_); }
@@ -44,6 +47,11 @@ class TPar2Lane {
   std::uint64_t end_;
   std::vector<TSliceBuffer> outputs_;
 };
+
+// The lanes of a pass over [begin, end): those of lanes that the pass needs, reset to their
+// ranges (more are made when there are too few); returns how many it uses.
+std::size_t StartPass(std::vector<std::unique_ptr<TPar2Lane>>& lanes, std::uint64_t begin,
+                      std::uint64_t end, unsigned workers, std::size_t outputs);
 
 // [begin, end) cut into at most `lanes` ranges on 64-byte boundaries, each at least minWidth.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> SplitLanes(std::uint64_t begin,

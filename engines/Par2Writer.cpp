@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::size_t kReadChunk = 1024 * 1024;
 constexpr std::size_t kWriteChunk = 4 * 1024 * 1024;
-constexpr std::uint64_t kMinLaneWidth = 64 * 1024;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::uint64_t SlicesOf(std::uint64_t length, std::uint64_t sliceSize) {
@@ -202,6 +201,7 @@ struct TPar2Writer::TState {
   std::vector<std::uint32_t> FirstSlice;
   std::uint64_t PassWidth = 0;
   std::vector<std::unique_ptr<TPar2Lane>> Lanes;
+  std::size_t ActiveLanes = 0;  // the lanes of the current pass
   std::vector<std::string> Temps;
 };
 
@@ -229,9 +229,8 @@ TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::
       static_cast<std::uint64_t>(std::max<std::int64_t>(options_.MemoryBudget, 0));
   s.PassWidth = std::clamp<std::uint64_t>(budget / r / 64 * 64, 64, plan_.SliceSize);
   const std::uint64_t s0 = plan_.SliceSize;
-  for (const auto& [begin, end] :
-       SplitLanes(0, std::min(s.PassWidth, s0), s.Pool.Workers(), kMinLaneWidth))
-    s.Lanes.push_back(std::make_unique<TPar2Lane>(begin, end, plan_.RecoverySlices));
+  s.ActiveLanes =
+      StartPass(s.Lanes, 0, std::min(s.PassWidth, s0), s.Pool.Workers(), plan_.RecoverySlices);
   std::int64_t total = 0;
   for (const TPar2Input& input : inputs_)
     total += input.Length;
@@ -333,7 +332,7 @@ void TPar2Writer::SubmitLaneJobs(std::size_t index) {
   const std::uint32_t first = s.FirstSlice[index];
   const std::uint32_t recovery = plan_.RecoverySlices;
   std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
-  for (std::size_t l = 0; l < s.Lanes.size(); ++l) {
+  for (std::size_t l = 0; l < s.ActiveLanes; ++l) {
     TPar2Lane* lane = s.Lanes[l].get();
     s.Pool.Submit(
         [lane, bytes, path = input.Path, length = input.Length, size, count, first,
@@ -462,10 +461,8 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
   for (std::uint64_t begin = 0; begin < size; begin += s.PassWidth) {
     if (begin > 0) {
       // The range that did not fit beside the copy: the parts are read again.
-      s.Lanes.clear();
-      for (const auto& [from, to] :
-           SplitLanes(begin, std::min(size, begin + s.PassWidth), s.Pool.Workers(), kMinLaneWidth))
-        s.Lanes.push_back(std::make_unique<TPar2Lane>(from, to, plan_.RecoverySlices));
+      s.ActiveLanes = StartPass(s.Lanes, begin, std::min(size, begin + s.PassWidth),
+                                s.Pool.Workers(), plan_.RecoverySlices);
       std::fill(s.LaneJobs.begin(), s.LaneJobs.end(), false);
       for (std::size_t i = 0; i < inputs_.size(); ++i)
         SubmitLaneJobs(i);
@@ -478,8 +475,10 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     }
     // The packets' digests on the workers, the writes here, both only reading the lanes.
     for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
-      s.Pool.Submit([hash = md5s[e].get(), lanes = &s.Lanes, e, bytes](const std::atomic<bool>&) {
-        for (const auto& lane : *lanes) {
+      s.Pool.Submit([hash = md5s[e].get(), lanes = &s.Lanes, active = s.ActiveLanes, e,
+                     bytes](const std::atomic<bool>&) {
+        for (std::size_t l = 0; l < active; ++l) {
+          const auto& lane = (*lanes)[l];
           hash->Update(lane->Output(e), lane->Width());
           bytes->fetch_add(static_cast<std::int64_t>(lane->Width()), std::memory_order_relaxed);
         }
@@ -488,7 +487,8 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
       const std::size_t f = 1 + e / perFile;
       const std::uint64_t data = (e % perFile) * packet + kPar2HeaderSize + kPar2ExponentSize;
-      for (const auto& lane : s.Lanes) {
+      for (std::size_t l = 0; l < s.ActiveLanes; ++l) {
+        const auto& lane = s.Lanes[l];
         for (std::size_t at = 0; at < lane->Width(); at += kWriteChunk) {
           const std::size_t n = std::min(kWriteChunk, lane->Width() - at);
           write(f, lane->Output(e) + at, n, data + lane->Begin() + at);
