@@ -72,6 +72,8 @@ int Split(const fendro::TPar2WriterOptions& options, int spares, const std::stri
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     fendro::TUntypedFile output;
     output.Rewrite(inputs[i].Path, input);
+    if (writer)
+      writer->PartStarted(i);
     for (std::int64_t left = inputs[i].Length; left > 0;) {
       const int want = static_cast<int>(std::min<std::int64_t>(kBlock, left));
       int written = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 #include "Exceptions.h"
 #include "Files.h"
@@ -61,8 +62,11 @@ struct THash {
   std::int64_t Bytes = 0;
 };
 
+// Reads the part as it grows while complete is false (a split still writing it), to its end
+// once complete is true.
 THash HashPart(const std::string& path, std::int64_t length, std::uint64_t sliceSize,
-               const std::atomic<bool>& cancelled, std::atomic<std::int64_t>& bytes) {
+               const std::atomic<bool>& complete, const std::atomic<bool>& cancelled,
+               std::atomic<std::int64_t>& bytes) {
   TPositionalFile file;
   OpenOrRaise(file, path);
   THash result;
@@ -72,8 +76,9 @@ THash HashPart(const std::string& path, std::int64_t length, std::uint64_t slice
   std::vector<unsigned char> buffer(kReadChunk);
   std::uint64_t inSlice = 0;
   std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-  // A part that is one whole slice has one digest for both: MD5 is most of the cost.
-  const bool oneSlice = static_cast<std::uint64_t>(length) == sliceSize;
+  // A part that is one slice has one pass of MD5 for both digests (MD5 is most of the
+  // cost): the slice's goes on from the file's with the padding.
+  const bool oneSlice = static_cast<std::uint64_t>(length) <= sliceSize;
   const auto endSlice = [&] {
     // The last slice is hashed as if padded with zero bytes to the slice size.
     std::vector<unsigned char> zeros(std::min<std::uint64_t>(sliceSize - inSlice, kReadChunk));
@@ -84,18 +89,24 @@ THash HashPart(const std::string& path, std::int64_t length, std::uint64_t slice
       crc = static_cast<std::uint32_t>(crc32(crc, zeros.data(), static_cast<uInt>(n)));
       inSlice += n;
     }
-    result.Slices.push_back({oneSlice ? TMd5{} : Par2Md5Final(slice), crc});
+    result.Slices.push_back({Par2Md5Final(slice), crc});
     crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
     inSlice = 0;
   };
   for (;;) {
     if (cancelled.load(std::memory_order_relaxed))
       return result;
+    // Read before the look at the file: once complete, a read sees all of it.
+    const bool written = complete.load(std::memory_order_acquire);
     const std::int64_t n = file.ReadAt(buffer.data(), buffer.size(), result.Bytes);
     if (n < 0)
       throw Exception(IoErrorMessage(file.Error(), path));
-    if (n == 0)
-      break;
+    if (n == 0) {
+      if (written)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     const auto got = static_cast<std::size_t>(n);
     whole.Update(buffer.data(), got);
     if (static_cast<std::uint64_t>(result.Bytes) < kPar2HeadBytes)
@@ -109,18 +120,22 @@ THash HashPart(const std::string& path, std::int64_t length, std::uint64_t slice
       crc = static_cast<std::uint32_t>(crc32(crc, buffer.data() + at, static_cast<uInt>(take)));
       inSlice += take;
       at += take;
-      if (inSlice == sliceSize)
+      if (inSlice == sliceSize) {
+        if (oneSlice)
+          slice.CopyFrom(whole);
         endSlice();
+      }
     }
     result.Bytes += n;
     bytes.fetch_add(n, std::memory_order_relaxed);
   }
-  if (inSlice > 0)
+  if (inSlice > 0) {
+    if (oneSlice)
+      slice.CopyFrom(whole);
     endSlice();
+  }
   result.Md5 = Par2Md5Final(whole);
   result.Head = Par2Md5Final(head);
-  if (oneSlice && result.Slices.size() == 1)
-    result.Slices[0].Md5 = result.Md5;
   return result;
 }
 
@@ -195,6 +210,8 @@ struct TPar2Writer::TState {
   std::vector<std::size_t> HeadJobs;
   std::vector<THash> Hashes;
   std::vector<bool> Announced;
+  std::vector<bool> Hashing;
+  std::unique_ptr<std::atomic<bool>[]> Complete;  // read by the hash jobs
   std::vector<bool> LaneJobs;
   bool Ordered = false;
   std::vector<std::size_t> Order;  // inputs in the main packet's order
@@ -222,6 +239,8 @@ TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::
   s.HeadJobs.assign(n, kNone);
   s.Hashes.resize(n);
   s.Announced.assign(n, false);
+  s.Hashing.assign(n, false);
+  s.Complete = std::make_unique<std::atomic<bool>[]>(n);
   s.LaneJobs.assign(n, false);
   s.FirstSlice.assign(n, 0);
   const std::uint64_t r = plan_.RecoverySlices;
@@ -265,18 +284,27 @@ std::int64_t TPar2Writer::BytesDone() const {
   return state_->Pool.Bytes().load(std::memory_order_relaxed) + bytesWritten_;
 }
 
+void TPar2Writer::PartStarted(std::size_t index) {
+  TState& s = *state_;
+  if (index >= inputs_.size() || s.Hashing[index])
+    return;
+  s.Hashing[index] = true;
+  const TPar2Input& input = inputs_[index];
+  s.Pool.Submit([hash = &s.Hashes[index], complete = &s.Complete[index], bytes = &s.Pool.Bytes(),
+                 path = input.Path, length = input.Length,
+                 size = plan_.SliceSize](const std::atomic<bool>& cancelled) {
+    *hash = HashPart(path, length, size, *complete, cancelled, *bytes);
+  });
+}
+
 void TPar2Writer::PartWritten(std::size_t index) {
   TState& s = *state_;
   if (index >= inputs_.size() || s.Announced[index])
     return;
   s.Announced[index] = true;
+  s.Complete[index].store(true, std::memory_order_release);
+  PartStarted(index);
   const TPar2Input& input = inputs_[index];
-  THash* hash = &s.Hashes[index];
-  std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
-  s.Pool.Submit([hash, bytes, path = input.Path, length = input.Length,
-                 size = plan_.SliceSize](const std::atomic<bool>& cancelled) {
-    *hash = HashPart(path, length, size, cancelled, *bytes);
-  });
   if (input.HeadPath.empty()) {
     TMd5* slot = &s.Heads[index];
     s.HeadJobs[index] =

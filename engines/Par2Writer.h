@@ -4,8 +4,9 @@
 // BASE.volE+M.par2 of M recovery slices (exponents E to E+M-1) followed by the same packets.
 // Any K parts of the set can be rebuilt from K spare parts.
 //
-// The writer follows a split: it is told each part as soon as the part is complete, and its
-// workers hash the part and add it into the recovery slices while the split goes on. What
+// The writer follows a split: it is told when each part is started and when it is complete;
+// its workers hash the part as it is written and add it into the recovery slices once it is
+// complete, while the split goes on. What
 // does not fit in memory beside the copy is computed in further passes over the parts when
 // the split has ended. Given parts that already exist, it works from them alone. The files
 // are written under temporary names and renamed only when every one is complete.
@@ -68,13 +69,17 @@ class TPar2Writer {
   TPar2Writer& operator=(const TPar2Writer&) = delete;
 
   const TPar2Plan& Plan() const { return plan_; }
+  // The part inputs[index] has been created and is being written: its digests follow the
+  // copy, so that they are ready soon after its last byte.
+  void PartStarted(std::size_t index);
   // The part inputs[index] is complete on disk.
   void PartWritten(std::size_t index);
   // Takes every part not yet told of as written, waits for the workers, makes the passes
   // that did not fit, and writes the files, calling serve between waits and blocks. False
   // when serve asked to stop: nothing is left behind. Raises Exception (EInOutError for the
   // files), leaving nothing behind, when a part cannot be read or changed after it was
-  // written, or a file cannot be written; an older file of a name is then left as it was.
+  // written, or a file cannot be written; an older file of a name is then left as it was,
+  // unless a rename of the last step fails, which takes back those already renamed.
   bool Finish(const TPar2Serve& serve);
   void Cancel();
 
