@@ -160,9 +160,12 @@ std::string U32Bytes(std::uint32_t v) {
 }  // namespace
 
 TPar2Plan PlanPar2(const std::string& baseName, const std::vector<std::string>& names,
-                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts) {
+                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts,
+                   std::uint64_t maxSliceSize) {
   if (spareParts < 1)
     throw Exception("The number of spare parts must be at least 1");
+  if (maxSliceSize < 4 || maxSliceSize % 4 != 0)
+    throw Exception("A PAR2 slice is a multiple of 4 bytes");
   const std::int64_t largest =
       lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
   if (largest <= 0)
@@ -170,7 +173,7 @@ TPar2Plan PlanPar2(const std::string& baseName, const std::vector<std::string>& 
   TPar2Plan plan;
   plan.SpareParts = spareParts;
   const auto biggest = static_cast<std::uint64_t>(largest);
-  plan.SlicesPerPart = static_cast<std::uint32_t>(SlicesOf(biggest, kPar2MaxSliceSize));
+  plan.SlicesPerPart = static_cast<std::uint32_t>(SlicesOf(biggest, maxSliceSize));
   plan.SliceSize = Padded4(SlicesOf(biggest, plan.SlicesPerPart));
   std::uint64_t slices = 0;
   for (const std::int64_t length : lengths)
@@ -231,7 +234,7 @@ TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::
     names.push_back(ExtractFileName(input.Path));
     lengths.push_back(input.Length);
   }
-  plan_ = PlanPar2(ExtractFileName(base_), names, lengths, spareParts);
+  plan_ = PlanPar2(ExtractFileName(base_), names, lengths, spareParts, options_.MaxSliceSize);
   state_ = std::make_unique<TState>(options_.Workers);
   TState& s = *state_;
   const std::size_t n = inputs_.size();

@@ -48,13 +48,16 @@ inline constexpr std::uint64_t kPar2MaxSliceSize = std::uint64_t{1} << 30;
 // The plan for spare parts of parts of these lengths whose file names are names. Raises
 // Exception, saying why, when PAR2 cannot protect them so: no spare part asked for, more
 // input slices than PAR2 allows, or more recovery slices than its exponents.
+// maxSliceSize: the largest slice, a multiple of 4 (smaller only in tests).
 TPar2Plan PlanPar2(const std::string& baseName, const std::vector<std::string>& names,
-                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts);
+                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts,
+                   std::uint64_t maxSliceSize = kPar2MaxSliceSize);
 
 struct TPar2WriterOptions {
   unsigned Workers = 0;  // 0: one per processor core
   // The recovery slices held in memory at once; beyond it, further passes over the parts.
   std::int64_t MemoryBudget = std::int64_t{128} * 1024 * 1024;
+  std::uint64_t MaxSliceSize = kPar2MaxSliceSize;
   std::string Creator = "Fendro";
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "Exceptions.h"
 #include "Files.h"
@@ -59,6 +60,14 @@ struct Fixture {
     return names;
   }
 };
+
+// Threads of this process.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
 
 Bytes Flipped(Bytes bytes, std::size_t at) {
   bytes[at] ^= 0x40;
@@ -170,6 +179,72 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  1, true}),
     [](const ::testing::TestParamInfo<LossCase>& param) { return std::string(param.param.Name); });
+
+// Parts larger than a slice (above 1 GiB, here above 16 KiB): a spare part is as many
+// recovery slices as a part has slices, a damaged slice is rebuilt alone, and the rebuilt
+// slices come a range at a time when memory is short.
+TEST(Par2Writer, PartsOfSeveralSlices) {
+  Fixture set;
+  TPar2WriterOptions options;
+  options.MaxSliceSize = 16 * 1024;
+  const std::vector<std::string> files = set.Write(2, options);
+  EXPECT_EQ(files, (std::vector<std::string>{set.base + ".par2", set.base + ".vol0+3.par2",
+                                             set.base + ".vol3+3.par2"}));
+  if (std::system("par2 -V >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("par2 verify -q -q '" + set.base + ".par2'").c_str()), 0);
+  }
+  WriteFile(set.Part(1), Flipped(set.parts[0], 20000));  // the second of its three slices
+  DeleteFile(set.Part(3));
+  TPar2Checker checker(set.base);
+  checker.MemoryBudget = 4 * 4096;  // four lost slices of 4 KiB at a time: four passes
+  ASSERT_TRUE(checker.Verify(nullptr));
+  EXPECT_EQ(checker.Verdict().SlicesPerPart, 3U);
+  EXPECT_EQ(checker.Verdict().Text(),
+            "can be repaired: 2 bad parts, 2 spare parts (4 bad slices, 6 recovery slices)");
+  ASSERT_TRUE(checker.Repair(nullptr));
+  for (int n = 1; n <= kParts; ++n)
+    EXPECT_EQ(ReadFile(set.Part(n)), set.parts[static_cast<std::size_t>(n - 1)]) << n;
+}
+
+// An abort in the middle of a repair replaces nothing and leaves nothing; every worker of a
+// writer is gone with it, also one waiting for a part the split never finished.
+TEST(Par2Writer, AbortsLeaveNothingBehind) {
+  Fixture set;
+  set.Write(2);
+  DeleteFile(set.Part(2));
+  WriteFile(set.Part(4), Flipped(set.parts[3], 5));
+  const std::set<std::string> before = set.Listing();
+  int aborted = 0;
+  for (int stopAt = 1; stopAt < 60; stopAt += 7) {
+    TPar2Checker checker(set.base);
+    checker.MemoryBudget = 2 * 4096;
+    ASSERT_TRUE(checker.Verify(nullptr));
+    int calls = 0;
+    if (checker.Repair([&] { return ++calls >= stopAt; }))
+      break;  // finished before the stop: nothing more to learn
+    ++aborted;
+    EXPECT_EQ(set.Listing(), before) << stopAt;
+  }
+  EXPECT_GE(aborted, 2);
+  const std::string source = set.dir / "movie.avi";
+  WriteFile(source, set.source);
+  std::vector<TPar2Input> inputs = set.Inputs();
+  inputs[0].HeadPath = source;
+  inputs[1].HeadPath = source;
+  inputs[1].HeadOffset = kPartSize;
+  const std::size_t threads = ThreadCount();
+  {
+    TPar2WriterOptions options;
+    options.Workers = 4;
+    TPar2Writer writer(set.dir / "other", {inputs[0], inputs[1]}, 1, options);
+    writer.PartStarted(1);  // never written to its end: its digest job waits for more
+    EXPECT_EQ(ThreadCount(), threads + 4);
+  }
+  // A joined thread's entry can outlive the join by a moment.
+  for (int i = 0; i < 10000 && ThreadCount() != threads; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ThreadCount(), threads);
+}
 
 TEST(Par2Writer, NamesAndSizesAsPlanned) {
   Fixture set;
