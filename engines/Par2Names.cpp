@@ -61,12 +61,14 @@ bool IsPar2FileOf(std::string_view name, std::string_view baseName) {
          Digits(middle.substr(sign + 1));
 }
 
-std::vector<std::string> FindPar2Files(const std::string& base) {
-  const std::string dir = ExtractFilePath(base);
-  const std::string baseName = ExtractFileName(base);
+namespace {
+
+// The PAR2 files of one name family, the index first.
+std::vector<std::string> FamilyOf(const std::string& dir, const std::vector<std::string>& names,
+                                  const std::string& baseName) {
   std::vector<std::string> volumes;
   std::string index;
-  for (const std::string& name : DirectoryNames(dir)) {
+  for (const std::string& name : names) {
     if (!IsPar2FileOf(name, baseName) || !FileExists(dir + name))
       continue;
     if (name.size() == baseName.size() + kExtension.size())
@@ -78,6 +80,34 @@ std::vector<std::string> FindPar2Files(const std::string& base) {
   if (!index.empty())
     volumes.insert(volumes.begin(), index);
   return volumes;
+}
+
+constexpr std::string_view kFirstPart = ".001";
+
+}  // namespace
+
+std::vector<std::string> FindPar2Files(const std::string& base) {
+  const std::string dir = ExtractFilePath(base);
+  const std::string baseName = ExtractFileName(base);
+  const std::vector<std::string> names = DirectoryNames(dir);
+  std::vector<std::string> files = FamilyOf(dir, names, baseName);
+  for (std::string& path : FamilyOf(dir, names, baseName + std::string(kFirstPart)))
+    files.push_back(std::move(path));
+  return files;
+}
+
+std::string Par2SetBaseOf(const std::string& par2Path) {
+  std::string base = par2Path;
+  if (base.size() >= kExtension.size() &&
+      base.substr(base.size() - kExtension.size()) == kExtension)
+    base.resize(base.size() - kExtension.size());
+  const std::size_t volume = base.rfind(kVolume);
+  if (volume != std::string::npos && volume > ExtractFilePath(base).size() &&
+      IsPar2FileOf(ExtractFileName(par2Path), ExtractFileName(base.substr(0, volume))))
+    base.resize(volume);
+  if (base.size() > kFirstPart.size() && base.substr(base.size() - kFirstPart.size()) == kFirstPart)
+    base.resize(base.size() - kFirstPart.size());
+  return base;
 }
 
 void DeleteStalePar2Volumes(const std::string& base, const std::vector<std::string>& keep) {

@@ -370,6 +370,27 @@ TEST(Par2Names, AsPar2cmdlineNamesThem) {
   EXPECT_FALSE(IsPar2FileOf("gg.par2", "g"));
   EXPECT_FALSE(IsPar2FileOf("g.vol+1.par2", "g"));
   EXPECT_FALSE(IsPar2FileOf("g.001", "g"));
+  for (const auto& [path, base] :
+       std::vector<std::pair<std::string, std::string>>{{"d/x.par2", "d/x"},
+                                                        {"d/x.vol0+1.par2", "d/x"},
+                                                        {"d/x.001.par2", "d/x"},
+                                                        {"d/x.001.vol07+3.par2", "d/x"},
+                                                        {"d/x.vol.par2", "d/x.vol"},
+                                                        {"x.vol1-2.par2", "x"}})
+    EXPECT_EQ(Par2SetBaseOf(Native(path)), Native(base)) << path;
+}
+
+// A set that par2 made without being given a name is named after its first part.
+TEST(Par2Names, FindsTheSetsFilesUnderEitherName) {
+  TempDir dir;
+  for (const char* name : {"x.001", "x.par2", "x.vol1+1.par2", "x.vol0+1.par2", "x.001.par2",
+                           "x.001.vol0+2.par2", "xy.par2", "x.vol0+1.par2.bak"})
+    WriteFile(dir / name, TextBytes(name));
+  std::vector<std::string> names;
+  for (const std::string& path : FindPar2Files(dir / "x"))
+    names.push_back(path.substr(dir.Path().size()));
+  EXPECT_EQ(names, (std::vector<std::string>{"x.par2", "x.vol0+1.par2", "x.vol1+1.par2",
+                                             "x.001.par2", "x.001.vol0+2.par2"}));
 }
 
 // Debian's par2 as the peer: it verifies and repairs what we write, and we repair what it
