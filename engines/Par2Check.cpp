@@ -111,7 +111,7 @@ std::string TPar2Verdict::Text() const {
   std::string text = std::string(Repairable ? "can" : "cannot") +
                      " be repaired: " + CountText(BadParts, "bad part", "bad parts") + ", " +
                      CountText(SpareParts, "spare part", "spare parts");
-  if (SlicesPerPart != 1)
+  if (SlicesPerPart != 1 || TooManyLost)
     text += " (" + CountText(BadSlices, "bad slice", "bad slices") + ", " +
             CountText(RecoverySlices, "recovery slice", "recovery slices") + ")";
   return text;
@@ -251,7 +251,8 @@ void TPar2Checker::Judge() {
   verdict_.BadSlices = static_cast<std::uint32_t>(lost.size());
   verdict_.RecoverySlices = static_cast<std::uint32_t>(set_.Recovery.size());
   verdict_.SpareParts = static_cast<std::int32_t>(verdict_.RecoverySlices / perPart);
-  if (lost.size() <= set_.Recovery.size()) {
+  verdict_.TooManyLost = lost.size() > kPar2MaxLostSlices;
+  if (lost.size() <= set_.Recovery.size() && !verdict_.TooManyLost) {
     std::vector<std::uint32_t> exponents;
     for (const auto& entry : set_.Recovery)
       exponents.push_back(entry.first);
@@ -266,6 +267,11 @@ bool TPar2Checker::Repair(const TPar2Serve& serve) {
     throw Exception(error_);
   if (verdict_.BadParts == 0)
     return true;
+  if (verdict_.TooManyLost)
+    throw Exception("Cannot repair " + ExtractFileName(base_) + ": " +
+                    CountText(verdict_.BadSlices, "slice is", "slices are") +
+                    " lost, more than one repair rebuilds (" + std::to_string(kPar2MaxLostSlices) +
+                    ")");
   if (!verdict_.Repairable)
     throw Exception("Cannot repair " + ExtractFileName(base_) + ": " +
                     CountText(verdict_.BadParts, "bad part", "bad parts") + ", " +
@@ -341,6 +347,11 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
     }
   }
 
+  // Nothing is written while anything in the way could refuse it.
+  for (const TPar2PartCheck& part : parts_) {
+    if (part.State != TPar2PartState::Good)
+      CheckOutputPath(part.Path);
+  }
   // A temporary file for each bad part, its good slices copied in first.
   std::vector<std::unique_ptr<TPositionalFile>> outputs;
   std::map<std::size_t, std::size_t> outputOfFile;

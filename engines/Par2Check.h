@@ -29,13 +29,18 @@ struct TPar2PartCheck {
   std::vector<std::uint32_t> BadSlices;  // slices to rebuild, by global index
 };
 
+// Lost slices rebuilt in one repair at most: the factors of every slice in every lost one
+// and the system's solution grow with their square and cube.
+inline constexpr std::uint32_t kPar2MaxLostSlices = 512;
+
 struct TPar2Verdict {
   std::int32_t BadParts = 0;
   std::int32_t SpareParts = 0;  // good recovery slices, in whole parts' worth
   std::uint32_t BadSlices = 0;
   std::uint32_t RecoverySlices = 0;  // whose packets check
   std::uint32_t SlicesPerPart = 1;
-  bool Repairable = false;  // every bad slice can be rebuilt (true when there is none)
+  bool Repairable = false;   // every bad slice can be rebuilt (true when there is none)
+  bool TooManyLost = false;  // more than kPar2MaxLostSlices, however many spares there are
 
   // "can be repaired: 2 bad parts, 3 spare parts", "cannot be repaired: 3 bad parts, 2 spare
   // parts", "nothing to repair: 2 spare parts", with the slices added where a part is more

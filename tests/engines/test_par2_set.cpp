@@ -3,6 +3,8 @@
 // split in passes; and Debian's par2 as the peer in both directions.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -56,7 +58,8 @@ struct Fixture {
   std::set<std::string> Listing() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-      names.insert(entry.path().filename().string() + ":" + std::to_string(entry.file_size()));
+      names.insert(entry.path().filename().string() + ":" +
+                   (entry.is_regular_file() ? std::to_string(entry.file_size()) : "other"));
     return names;
   }
 };
@@ -244,6 +247,36 @@ TEST(Par2Writer, AbortsLeaveNothingBehind) {
   for (int i = 0; i < 10000 && ThreadCount() != threads; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(ThreadCount(), threads);
+}
+
+// Repairs refused before anything is written: more lost slices than one repair rebuilds
+// (whatever the spares), and a FIFO where a lost part would go.
+TEST(Par2Checker, RefusesBeforeWriting) {
+  Fixture many(3, 1024, 1024);
+  TPar2WriterOptions options;
+  options.MaxSliceSize = 4;  // 256 slices a part
+  many.Write(3, options);
+  for (int n = 1; n <= 3; ++n)
+    DeleteFile(many.Part(n));
+  const std::set<std::string> before = many.Listing();
+  TPar2Checker checker(many.base);
+  ASSERT_TRUE(checker.Verify(nullptr));
+  EXPECT_TRUE(checker.Verdict().TooManyLost);
+  EXPECT_EQ(checker.Verdict().Text(),
+            "cannot be repaired: 3 bad parts, 3 spare parts (768 bad slices, 768 recovery slices)");
+  EXPECT_THROW(checker.Repair(nullptr), Exception);
+  EXPECT_EQ(many.Listing(), before);
+
+  Fixture set;
+  set.Write(1);
+  DeleteFile(set.Part(2));
+  ASSERT_EQ(::mkfifo(set.Part(2).c_str(), 0600), 0);
+  const std::set<std::string> fifo = set.Listing();
+  TPar2Checker blocked(set.base);
+  ASSERT_TRUE(blocked.Verify(nullptr));
+  EXPECT_TRUE(blocked.Verdict().Repairable);
+  EXPECT_THROW(blocked.Repair(nullptr), EInOutError);
+  EXPECT_EQ(set.Listing(), fifo);
 }
 
 TEST(Par2Writer, NamesAndSizesAsPlanned) {
