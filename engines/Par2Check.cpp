@@ -143,6 +143,9 @@ bool TPar2Checker::Verify(const TPar2Serve& serve) {
     error_ = base_ + ".par2: no PAR2 file beside the set";
     return true;
   }
+  bytesTotal_ = 0;
+  for (const std::string& path : files)
+    bytesTotal_ += EntrySize(path).value_or(0);
   std::vector<TPar2FileScan> scans(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     pool.Submit([slot = &scans[i], path = files[i],
@@ -154,13 +157,15 @@ bool TPar2Checker::Verify(const TPar2Serve& serve) {
   const std::string baseName = ExtractFileName(base_);
   const std::string dir = ExtractFilePath(base_);
   std::map<std::string, TWhole> wholes;
-  for (std::int32_t n = 1; FileExists(PartFileName(base_, n)); ++n)
-    wholes[PartFileName(base_, n)];
-  for (auto& [path, whole] : wholes)
+  const auto hash = [&](const std::string& path) {
+    bytesTotal_ += EntrySize(path).value_or(0);
     pool.Submit(
-        [slot = &whole, path = path, bytes = &pool.Bytes()](const std::atomic<bool>& cancelled) {
+        [slot = &wholes[path], path, bytes = &pool.Bytes()](const std::atomic<bool>& cancelled) {
           *slot = HashWhole(path, cancelled, *bytes);
         });
+  };
+  for (std::int32_t n = 1; FileExists(PartFileName(base_, n)); ++n)
+    hash(PartFileName(base_, n));
   if (!pool.WaitAll(serve))
     return false;
   std::string unreadable;
@@ -187,18 +192,10 @@ bool TPar2Checker::Verify(const TPar2Serve& serve) {
     part.File = f;
     parts_.push_back(std::move(part));
   }
-  for (TPar2PartCheck& part : parts_) {
-    if (!FileExists(part.Path) || wholes.count(part.Path) != 0)
-      continue;
-    wholes[part.Path];
-  }
-  for (auto& [path, whole] : wholes) {
-    if (whole.Read || !whole.Error.empty())
-      continue;
-    pool.Submit(
-        [slot = &whole, path = path, bytes = &pool.Bytes()](const std::atomic<bool>& cancelled) {
-          *slot = HashWhole(path, cancelled, *bytes);
-        });
+  // Parts behind a gap in the set, which the walk above stopped at.
+  for (const TPar2PartCheck& part : parts_) {
+    if (FileExists(part.Path) && wholes.count(part.Path) == 0)
+      hash(part.Path);
   }
   if (!pool.WaitAll(serve))
     return false;
@@ -218,6 +215,7 @@ bool TPar2Checker::Verify(const TPar2Serve& serve) {
         whole.Md5 == file.Description.Md5)
       continue;
     part.State = TPar2PartState::Damaged;
+    bytesTotal_ += whole.Bytes;
     part.Detail = !whole.Read ? whole.Error
                   : static_cast<std::uint64_t>(whole.Bytes) != file.Description.Length
                       ? std::to_string(whole.Bytes) + " bytes, " +

@@ -76,7 +76,9 @@ class TPar2Checker {
   // The parts Repair rebuilt, full paths in part order.
   const std::vector<std::string>& Rebuilt() const { return rebuilt_; }
 
+  // Progress: bytes read of those the run reads (the total grows by what it finds damaged).
   std::int64_t BytesDone() const;
+  std::int64_t BytesTotal() const { return bytesTotal_; }
 
  private:
   void Judge();
@@ -92,6 +94,7 @@ class TPar2Checker {
   std::vector<std::string> temps_;
   std::vector<std::string> rebuilt_;
   std::string error_;
+  std::int64_t bytesTotal_ = 0;
 };
 
 }  // namespace fendro

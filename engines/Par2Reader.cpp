@@ -86,13 +86,17 @@ TPar2FileScan ScanPar2(TPar2Source& source, std::string path, const std::atomic<
   // of itself, not one per header.
   std::int64_t checkBudget = 4 * size + std::int64_t{64} * 1024 * 1024;
   const auto fail = [&](const std::string& why) { scan.Error = scan.Path + ": " + why; };
-  const auto count = [&](std::int64_t n) {
-    if (bytes != nullptr)
-      bytes->fetch_add(n, std::memory_order_relaxed);
+  // Progress is the way through the file, however often a damaged stretch is read again.
+  std::int64_t reported = 0;
+  const auto reach = [&](std::int64_t at) {
+    if (bytes != nullptr && at > reported)
+      bytes->fetch_add(at - reported, std::memory_order_relaxed);
+    reported = std::max(reported, at);
   };
 
   std::int64_t pos = 0;
   while (size - pos >= static_cast<std::int64_t>(kPar2HeaderSize)) {
+    reach(pos);
     if (Stopped(cancelled)) {
       fail("cancelled");
       return scan;
@@ -107,7 +111,6 @@ TPar2FileScan ScanPar2(TPar2Source& source, std::string path, const std::atomic<
         fail(source.Error());
         return scan;
       }
-      count(static_cast<std::int64_t>(windowSize));
     }
     const std::string_view view(reinterpret_cast<const char*>(window.data()), windowSize);
     const std::size_t at = view.find(kPar2Magic, static_cast<std::size_t>(pos - windowAt));
@@ -159,7 +162,6 @@ TPar2FileScan ScanPar2(TPar2Source& source, std::string path, const std::atomic<
         fail(source.Error());
         return scan;
       }
-      count(static_cast<std::int64_t>(n));
       md5.Update(chunk.data(), n);
       if (keep)
         std::memcpy(body.data() + (done - static_cast<std::int64_t>(kPar2HeaderSize)), chunk.data(),
@@ -199,6 +201,7 @@ TPar2FileScan ScanPar2(TPar2Source& source, std::string path, const std::atomic<
       scan.Packets.push_back({header->SetId, header->Type, std::move(body)});
     }
   }
+  reach(size);
   return scan;
 }
 

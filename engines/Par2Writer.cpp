@@ -235,6 +235,9 @@ TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::
     lengths.push_back(input.Length);
   }
   plan_ = PlanPar2(ExtractFileName(base_), names, lengths, spareParts, options_.MaxSliceSize);
+  // Before any work: a directory, FIFO or device in the way of a file is refused.
+  for (const std::string& name : plan_.FileNames)
+    CheckOutputPath(ExtractFilePath(base_) + name);
   state_ = std::make_unique<TState>(options_.Workers);
   TState& s = *state_;
   const std::size_t n = inputs_.size();

@@ -64,7 +64,8 @@ struct TPar2WriterOptions {
 class TPar2Writer {
  public:
   // base: the set's directory and base name (the files are base.par2, base.vol...). Plans,
-  // raising as PlanPar2 does, and starts the workers.
+  // raising as PlanPar2 does, refuses (EInOutError) what stands in the way of a file as
+  // CheckOutputPath does, and starts the workers.
   TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::int32_t spareParts,
               TPar2WriterOptions options = {});
   ~TPar2Writer();  // cancels, joins the workers, and leaves no temporary file

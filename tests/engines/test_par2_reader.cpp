@@ -85,12 +85,24 @@ TEST(Par2Reader, NestedFalseHeadersEndTheScan) {
     header.resize(64, 'z');
     bytes += header;
   }
-  std::atomic<std::int64_t> read{0};
-  TPar2MemorySource source(bytes);
-  const TPar2FileScan scan = ScanPar2(source, "f.par2", nullptr, &read);
+  // Counts what the scan reads.
+  struct TCounting : TPar2MemorySource {
+    using TPar2MemorySource::TPar2MemorySource;
+    std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) override {
+      const std::int64_t n = TPar2MemorySource::ReadAt(buffer, count, offset);
+      read += std::max<std::int64_t>(n, 0);
+      return n;
+    }
+    std::int64_t read = 0;
+  };
+  TCounting source(bytes);
+  std::atomic<std::int64_t> progress{0};
+  const TPar2FileScan scan = ScanPar2(source, "f.par2", nullptr, &progress);
   EXPECT_EQ(scan.Packets.size(), 0U);
   EXPECT_GT(scan.Damaged, 0);
-  EXPECT_LT(read.load(), 8 * static_cast<std::int64_t>(bytes.size()) + 70 * 1024 * 1024);
+  // Each header alone would have the scan read the rest of the file again: 4000 times.
+  EXPECT_LT(source.read, 8 * static_cast<std::int64_t>(bytes.size()) + 70 * 1024 * 1024);
+  EXPECT_EQ(progress.load(), static_cast<std::int64_t>(bytes.size()));
 }
 
 TEST(Par2Reader, BodiesThatClaimWhatTheyDoNotHold) {

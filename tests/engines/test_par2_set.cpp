@@ -118,6 +118,7 @@ TEST_P(Par2Loss, IsJudgedAndRebuilt) {
     EXPECT_EQ(ReadFile(set.Part(n)), set.parts[static_cast<std::size_t>(n - 1)]) << n;
   TPar2Checker again(set.base);
   ASSERT_TRUE(again.Verify(nullptr));
+  EXPECT_EQ(again.BytesDone(), again.BytesTotal());
   EXPECT_EQ(again.Verdict().Text(), "nothing to repair: " + std::to_string(spares) +
                                         (spares == 1 ? " spare part" : " spare parts"));
   for (const std::string& name : set.Listing())
@@ -354,6 +355,12 @@ TEST(Par2Writer, AbortLeavesNothingAndAChangedPartIsRefused) {
     EXPECT_NE(std::string(e.what()).find(set.Part(2)), std::string::npos) << e.what();
   }
   EXPECT_EQ(set.Listing(), before);
+}
+
+TEST(Par2Writer, RefusesADirectoryInTheWayAtOnce) {
+  Fixture set;
+  ASSERT_TRUE(CreateDir(set.dir / "movie.avi.vol1+1.par2"));
+  EXPECT_THROW(TPar2Writer(set.base, set.Inputs(), 2), EInOutError);
 }
 
 TEST(Par2Writer, StaleVolumesOfAnOlderSetGo) {
