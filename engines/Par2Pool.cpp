@@ -76,6 +76,26 @@ bool TPar2Pool::WaitAll(const TPar2Serve& serve) {
   }
 }
 
+bool TPar2Pool::WaitFor(const std::vector<std::size_t>& jobs, const TPar2Serve& serve) {
+  for (std::size_t next = 0;;) {
+    {
+      std::unique_lock lock(mutex_);
+      const auto ended = [&] {
+        while (next < jobs.size() && jobs[next] < jobs_.size() && jobs_[jobs[next]].Done)
+          ++next;
+        return next == jobs.size();
+      };
+      done_.wait_for(lock, std::chrono::milliseconds(5), ended);
+    }
+    if (serve && serve()) {
+      Cancel();
+      return false;
+    }
+    if (next == jobs.size())
+      return true;
+  }
+}
+
 std::string TPar2Pool::FirstError() const {
   std::lock_guard lock(mutex_);
   for (const TEntry& entry : jobs_) {

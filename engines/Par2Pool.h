@@ -50,6 +50,8 @@ class TPar2Pool {
   // Waits for every job, calling serve between waits of a few milliseconds; false when serve
   // asked to stop (the pool is then cancelled).
   bool WaitAll(const TPar2Serve& serve);
+  // The same for the jobs listed only.
+  bool WaitFor(const std::vector<std::size_t>& jobs, const TPar2Serve& serve);
   // The first error of an ended job, in submission order; empty when none failed.
   std::string FirstError() const;
   std::string Error(std::size_t index) const;

@@ -215,13 +215,14 @@ struct TPar2Writer::TState {
   std::vector<bool> Announced;
   std::vector<bool> Hashing;
   std::unique_ptr<std::atomic<bool>[]> Complete;  // read by the hash jobs
-  std::vector<bool> LaneJobs;
+  std::vector<bool> LaneJobsSubmitted;
   bool Ordered = false;
   std::vector<std::size_t> Order;  // inputs in the main packet's order
   std::vector<std::uint32_t> FirstSlice;
   std::uint64_t PassWidth = 0;
   std::vector<std::unique_ptr<TPar2Lane>> Lanes;
-  std::size_t ActiveLanes = 0;  // the lanes of the current pass
+  std::vector<std::size_t> LaneJobs;  // of the current pass
+  std::size_t ActiveLanes = 0;        // the lanes of the current pass
   std::vector<std::string> Temps;
 };
 
@@ -247,7 +248,7 @@ TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::
   s.Announced.assign(n, false);
   s.Hashing.assign(n, false);
   s.Complete = std::make_unique<std::atomic<bool>[]>(n);
-  s.LaneJobs.assign(n, false);
+  s.LaneJobsSubmitted.assign(n, false);
   s.FirstSlice.assign(n, 0);
   const std::uint64_t r = plan_.RecoverySlices;
   const std::uint64_t budget =
@@ -356,9 +357,9 @@ void TPar2Writer::Advance() {
 
 void TPar2Writer::SubmitLaneJobs(std::size_t index) {
   TState& s = *state_;
-  if (s.LaneJobs[index])
+  if (s.LaneJobsSubmitted[index])
     return;
-  s.LaneJobs[index] = true;
+  s.LaneJobsSubmitted[index] = true;
   const TPar2Input& input = inputs_[index];
   const std::uint64_t size = plan_.SliceSize;
   const std::uint32_t count =
@@ -368,7 +369,7 @@ void TPar2Writer::SubmitLaneJobs(std::size_t index) {
   std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
   for (std::size_t l = 0; l < s.ActiveLanes; ++l) {
     TPar2Lane* lane = s.Lanes[l].get();
-    s.Pool.Submit(
+    s.LaneJobs.push_back(s.Pool.Submit(
         [lane, bytes, path = input.Path, length = input.Length, size, count, first,
          recovery](const std::atomic<bool>& cancelled) {
           std::vector<std::uint16_t> factors(recovery);
@@ -386,7 +387,7 @@ void TPar2Writer::SubmitLaneJobs(std::size_t index) {
                       factors, cancelled, *bytes);
           }
         },
-        static_cast<int>(l));
+        static_cast<int>(l)));
   }
 }
 
@@ -402,19 +403,18 @@ bool TPar2Writer::Finish(const TPar2Serve& serve) {
     }
     Advance();
     if (all && !s.Ordered)
-      break;  // a head could not be read: its error follows
+      break;
   }
-  if (!s.Pool.WaitAll(serve)) {
+  // The recovery slices need every part added, not every part's digests: those go on while
+  // the slices' packets are hashed and written.
+  if (s.Ordered && !s.Pool.WaitFor(s.LaneJobs, serve)) {
     Cancel();
     return false;
   }
-  if (const std::string error = s.Pool.FirstError(); !error.empty())
-    throw Exception(error);
-  for (std::size_t i = 0; i < inputs_.size(); ++i) {
-    const THash& hash = s.Hashes[i];
-    // A part that changed under us cannot be vouched for.
-    if (hash.Bytes != inputs_[i].Length || hash.Head != s.Heads[i])
-      throw Exception("Cannot protect " + inputs_[i].Path + ": it changed after it was written");
+  // A head that could not be read leaves the order unknown; its error says why.
+  if (const std::string error = s.Pool.FirstError(); !error.empty() || !s.Ordered) {
+    Cancel();
+    throw Exception(error.empty() ? "Cannot read the parts" : error);
   }
   bool stopped = false;
   try {
@@ -434,7 +434,7 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
   TState& s = *state_;
   const std::uint64_t size = plan_.SliceSize;
   const std::uint32_t perFile = plan_.SlicesPerPart;
-  // The packets every file holds.
+  // The set's id is the main packet's digest, which needs only the parts' heads.
   TPar2Main main;
   main.SliceSize = size;
   std::vector<TPar2FileDescription> files;
@@ -442,20 +442,12 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     TPar2FileDescription& file = files.emplace_back();
     file.Name = ExtractFileName(inputs_[i].Path);
     file.Length = static_cast<std::uint64_t>(inputs_[i].Length);
-    file.Md5 = s.Hashes[i].Md5;
     file.Md5Head = s.Heads[i];
     file.Id = Par2FileId(file.Md5Head, file.Length, file.Name);
     main.Files.push_back(file.Id);
   }
   const std::string mainBody = MainBody(main);
   const TMd5 setId = Md5Of(mainBody);
-  std::string critical = Par2Packet(setId, TPar2Type::Main, mainBody);
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    critical += Par2Packet(setId, TPar2Type::FileDescription, FileDescriptionBody(files[k]));
-    critical += Par2Packet(setId, TPar2Type::SliceChecksums,
-                           SliceChecksumsBody({files[k].Id, s.Hashes[s.Order[k]].Slices}));
-  }
-  critical += Par2Packet(setId, TPar2Type::Creator, CreatorBody(kPar2CreatorText));
 
   // Every file under a fresh hidden name beside its own, filled at offsets.
   const std::string dir = ExtractFilePath(base_);
@@ -479,9 +471,6 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
         error != 0)
       raise(error, f);
   };
-  write(0, critical.data(), critical.size(), 0);
-  for (std::size_t f = 1; f < outputs.size(); ++f)
-    write(f, critical.data(), critical.size(), perFile * packet);
 
   std::vector<std::unique_ptr<TSystemHash>> md5s;
   const std::string hashed = Par2HashedHeader(setId, TPar2Type::Recovery);
@@ -497,7 +486,8 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
       // The range that did not fit beside the copy: the parts are read again.
       s.ActiveLanes = StartPass(s.Lanes, begin, std::min(size, begin + s.PassWidth),
                                 s.Pool.Workers(), plan_.RecoverySlices);
-      std::fill(s.LaneJobs.begin(), s.LaneJobs.end(), false);
+      std::fill(s.LaneJobsSubmitted.begin(), s.LaneJobsSubmitted.end(), false);
+      s.LaneJobs.clear();
       for (std::size_t i = 0; i < inputs_.size(); ++i)
         SubmitLaneJobs(i);
       if (!s.Pool.WaitAll(serve)) {
@@ -540,6 +530,31 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     }
   }
   s.Lanes.clear();
+  // Every part's digests now, and the packets that hold them, in every file.
+  if (!s.Pool.WaitAll(serve)) {
+    stopped = true;
+    return;
+  }
+  if (const std::string error = s.Pool.FirstError(); !error.empty())
+    throw Exception(error);
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const std::size_t i = s.Order[k];
+    const THash& hash = s.Hashes[i];
+    // A part that changed under us cannot be vouched for.
+    if (hash.Bytes != inputs_[i].Length || hash.Head != s.Heads[i])
+      throw Exception("Cannot protect " + inputs_[i].Path + ": it changed after it was written");
+    files[k].Md5 = hash.Md5;
+  }
+  std::string critical = Par2Packet(setId, TPar2Type::Main, mainBody);
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    critical += Par2Packet(setId, TPar2Type::FileDescription, FileDescriptionBody(files[k]));
+    critical += Par2Packet(setId, TPar2Type::SliceChecksums,
+                           SliceChecksumsBody({files[k].Id, s.Hashes[s.Order[k]].Slices}));
+  }
+  critical += Par2Packet(setId, TPar2Type::Creator, CreatorBody(kPar2CreatorText));
+  write(0, critical.data(), critical.size(), 0);
+  for (std::size_t f = 1; f < outputs.size(); ++f)
+    write(f, critical.data(), critical.size(), perFile * packet);
   for (std::uint32_t e = 0; e < plan_.RecoverySlices; ++e) {
     const std::string header =
         Par2HeaderBytes(packet, Par2Md5Final(*md5s[e]), setId, TPar2Type::Recovery) + U32Bytes(e);
