@@ -365,7 +365,10 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
     if (const int error = out->OpenWrite(temps_.back()); error != 0)
       RaiseInOutError(error, part.Path);
     const TPar2InputFile& file = set_.Files[part.File];
-    if (part.State == TPar2PartState::Damaged) {
+    // Its good slices, if any: an unreadable part has none, and is not opened again.
+    const bool anyGood =
+        part.State == TPar2PartState::Damaged && part.BadSlices.size() < file.SliceCount;
+    if (anyGood) {
       TPositionalFile in;
       if (const int error = in.Open(part.Path); error != 0)
         RaiseInOutError(error, part.Path);

@@ -3,7 +3,9 @@
 // split in passes; and Debian's par2 as the peer in both directions.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -64,10 +66,12 @@ struct Fixture {
   }
 };
 
-// Threads of this process.
+// Threads of this process; 0 where the system does not list them in /proc.
 std::size_t ThreadCount() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+       it.increment(error))
     ++n;
   return n;
 }
@@ -242,7 +246,9 @@ TEST(Par2Writer, AbortsLeaveNothingBehind) {
     options.Workers = 4;
     TPar2Writer writer(set.dir / "other", {inputs[0], inputs[1]}, 1, options);
     writer.PartStarted(1);  // never written to its end: its digest job waits for more
-    EXPECT_EQ(ThreadCount(), threads + 4);
+    if (threads != 0) {
+      EXPECT_EQ(ThreadCount(), threads + 4);
+    }
   }
   // A joined thread's entry can outlive the join by a moment.
   for (int i = 0; i < 10000 && ThreadCount() != threads; ++i)
@@ -268,6 +274,7 @@ TEST(Par2Checker, RefusesBeforeWriting) {
   EXPECT_THROW(checker.Repair(nullptr), Exception);
   EXPECT_EQ(many.Listing(), before);
 
+#ifndef _WIN32
   Fixture set;
   set.Write(1);
   DeleteFile(set.Part(2));
@@ -278,6 +285,7 @@ TEST(Par2Checker, RefusesBeforeWriting) {
   EXPECT_TRUE(blocked.Verdict().Repairable);
   EXPECT_THROW(blocked.Repair(nullptr), EInOutError);
   EXPECT_EQ(set.Listing(), fifo);
+#endif
 }
 
 TEST(Par2Writer, NamesAndSizesAsPlanned) {
