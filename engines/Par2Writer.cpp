@@ -1,12 +1,9 @@
 #include "Par2Writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
-#include <thread>
 
 #include "Exceptions.h"
 #include "Files.h"
@@ -14,6 +11,7 @@
 #include "Par2Field.h"
 #include "Par2Names.h"
 #include "Par2Packets.h"
+#include "Par2PartDigests.h"
 #include "Path.h"
 #include "PositionalFile.h"
 #include "SystemHash.h"
@@ -22,133 +20,8 @@ namespace fendro {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 1024 * 1024;
 constexpr std::size_t kWriteChunk = 4 * 1024 * 1024;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-std::uint64_t SlicesOf(std::uint64_t length, std::uint64_t sliceSize) {
-  return length / sliceSize + (length % sliceSize != 0 ? 1 : 0);
-}
-
-std::uint64_t Padded4(std::uint64_t n) {
-  return (n + 3) / 4 * 4;
-}
-
-// Reads exactly count bytes at offset, raising with the file named.
-void ReadExactly(TPositionalFile& file, const std::string& path, unsigned char* buffer,
-                 std::size_t count, std::int64_t offset) {
-  while (count > 0) {
-    const std::int64_t n = file.ReadAt(buffer, count, offset);
-    if (n < 0)
-      throw Exception(IoErrorMessage(file.Error(), path));
-    if (n == 0)
-      throw Exception(path + ": the file ended early");
-    buffer += n;
-    count -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-}
-
-void OpenOrRaise(TPositionalFile& file, const std::string& path) {
-  if (const int error = file.Open(path); error != 0)
-    throw Exception(IoErrorMessage(error, path));
-}
-
-// What a part's reading gives: its digests, each slice's checksum, and how much it held.
-struct THash {
-  TMd5 Md5{};
-  TMd5 Head{};
-  std::vector<TPar2SliceChecksum> Slices;
-  std::int64_t Bytes = 0;
-};
-
-// Reads the part as it grows while complete is false (a split still writing it), to its end
-// once complete is true.
-THash HashPart(const std::string& path, std::int64_t length, std::uint64_t sliceSize,
-               const std::atomic<bool>& complete, const std::atomic<bool>& cancelled,
-               std::atomic<std::int64_t>& bytes) {
-  TPositionalFile file;
-  OpenOrRaise(file, path);
-  THash result;
-  TSystemHash whole(THashAlgorithm::Md5);
-  TSystemHash head(THashAlgorithm::Md5);
-  TSystemHash slice(THashAlgorithm::Md5);
-  std::vector<unsigned char> buffer(kReadChunk);
-  std::uint64_t inSlice = 0;
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-  // A part that is one slice has one pass of MD5 for both digests (MD5 is most of the
-  // cost): the slice's goes on from the file's with the padding.
-  const bool oneSlice = static_cast<std::uint64_t>(length) <= sliceSize;
-  const auto endSlice = [&] {
-    // The last slice is hashed as if padded with zero bytes to the slice size.
-    std::vector<unsigned char> zeros(std::min<std::uint64_t>(sliceSize - inSlice, kReadChunk));
-    while (inSlice < sliceSize) {
-      const auto n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), sliceSize - inSlice));
-      slice.Update(zeros.data(), n);
-      crc = static_cast<std::uint32_t>(crc32(crc, zeros.data(), static_cast<uInt>(n)));
-      inSlice += n;
-    }
-    result.Slices.push_back({Par2Md5Final(slice), crc});
-    crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-    inSlice = 0;
-  };
-  for (;;) {
-    if (cancelled.load(std::memory_order_relaxed))
-      return result;
-    // Read before the look at the file: once complete, a read sees all of it.
-    const bool written = complete.load(std::memory_order_acquire);
-    const std::int64_t n = file.ReadAt(buffer.data(), buffer.size(), result.Bytes);
-    if (n < 0)
-      throw Exception(IoErrorMessage(file.Error(), path));
-    if (n == 0) {
-      if (written)
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    const auto got = static_cast<std::size_t>(n);
-    whole.Update(buffer.data(), got);
-    if (static_cast<std::uint64_t>(result.Bytes) < kPar2HeadBytes)
-      head.Update(buffer.data(), std::min<std::size_t>(
-                                     got, kPar2HeadBytes - static_cast<std::size_t>(result.Bytes)));
-    for (std::size_t at = 0; at < got;) {
-      const auto take =
-          static_cast<std::size_t>(std::min<std::uint64_t>(got - at, sliceSize - inSlice));
-      if (!oneSlice)
-        slice.Update(buffer.data() + at, take);
-      crc = static_cast<std::uint32_t>(crc32(crc, buffer.data() + at, static_cast<uInt>(take)));
-      inSlice += take;
-      at += take;
-      if (inSlice == sliceSize) {
-        if (oneSlice)
-          slice.CopyFrom(whole);
-        endSlice();
-      }
-    }
-    result.Bytes += n;
-    bytes.fetch_add(n, std::memory_order_relaxed);
-  }
-  if (inSlice > 0) {
-    if (oneSlice)
-      slice.CopyFrom(whole);
-    endSlice();
-  }
-  result.Md5 = Par2Md5Final(whole);
-  result.Head = Par2Md5Final(head);
-  return result;
-}
-
-TMd5 HashHead(const std::string& path, std::int64_t offset, std::int64_t length) {
-  TPositionalFile file;
-  OpenOrRaise(file, path);
-  std::vector<unsigned char> buffer(
-      static_cast<std::size_t>(std::min<std::int64_t>(length, kPar2HeadBytes)));
-  ReadExactly(file, path, buffer.data(), buffer.size(), offset);
-  TSystemHash hash(THashAlgorithm::Md5);
-  hash.Update(buffer.data(), buffer.size());
-  return Par2Md5Final(hash);
-}
 
 std::string U32Bytes(std::uint32_t v) {
   std::string out(4, '\0');
@@ -159,59 +32,12 @@ std::string U32Bytes(std::uint32_t v) {
 
 }  // namespace
 
-TPar2Plan PlanPar2(const std::string& baseName, const std::vector<std::string>& names,
-                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts,
-                   std::uint64_t maxSliceSize) {
-  if (spareParts < 1)
-    throw Exception("The number of spare parts must be at least 1");
-  if (maxSliceSize < 4 || maxSliceSize % 4 != 0)
-    throw Exception("A PAR2 slice is a multiple of 4 bytes");
-  const std::int64_t largest =
-      lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
-  if (largest <= 0)
-    throw Exception("Spare parts need a set that holds data");
-  TPar2Plan plan;
-  plan.SpareParts = spareParts;
-  const auto biggest = static_cast<std::uint64_t>(largest);
-  plan.SlicesPerPart = static_cast<std::uint32_t>(SlicesOf(biggest, maxSliceSize));
-  plan.SliceSize = Padded4(SlicesOf(biggest, plan.SlicesPerPart));
-  std::uint64_t slices = 0;
-  for (const std::int64_t length : lengths)
-    slices +=
-        SlicesOf(static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0)), plan.SliceSize);
-  if (slices > kPar2MaxInputSlices)
-    throw Exception("Spare parts cannot protect " + std::to_string(lengths.size()) +
-                    " parts: they make " + std::to_string(slices) + " slices, and PAR2 allows " +
-                    std::to_string(kPar2MaxInputSlices) + "; choose a larger part size");
-  plan.InputSlices = static_cast<std::uint32_t>(slices);
-  const std::uint64_t recovery =
-      std::uint64_t{plan.SlicesPerPart} * static_cast<std::uint64_t>(spareParts);
-  if (recovery > kPar2MaxRecoverySlices)
-    throw Exception("At most " + std::to_string(kPar2MaxRecoverySlices / plan.SlicesPerPart) +
-                    " spare parts of this size: PAR2 has " +
-                    std::to_string(kPar2MaxRecoverySlices) + " recovery slices");
-  plan.RecoverySlices = static_cast<std::uint32_t>(recovery);
-  plan.FileNames = Par2FileNames(baseName, plan.RecoverySlices, plan.SlicesPerPart);
-  // The packets every file repeats: main, each part's description and checksums, creator.
-  std::uint64_t critical = kPar2HeaderSize + 12 + 16 * names.size() + kPar2HeaderSize +
-                           Padded4(std::string_view(kPar2CreatorText).size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    critical += kPar2HeaderSize + 56 + Padded4(ExtractFileName(names[i]).size()) + kPar2HeaderSize +
-                16 +
-                20 * SlicesOf(static_cast<std::uint64_t>(std::max<std::int64_t>(lengths[i], 0)),
-                              plan.SliceSize);
-  const std::uint64_t recoveryPacket = kPar2HeaderSize + kPar2ExponentSize + plan.SliceSize;
-  plan.Bytes = static_cast<std::int64_t>(critical * (1 + static_cast<std::uint64_t>(spareParts)) +
-                                         recoveryPacket * recovery);
-  return plan;
-}
-
 struct TPar2Writer::TState {
   explicit TState(unsigned workers) : Pool(workers) {}
   TPar2Pool Pool;
   std::vector<TMd5> Heads;
   std::vector<std::size_t> HeadJobs;
-  std::vector<THash> Hashes;
+  std::vector<TPar2PartDigests> Hashes;
   std::vector<bool> Announced;
   std::vector<bool> Hashing;
   std::unique_ptr<std::atomic<bool>[]> Complete;  // read by the hash jobs
@@ -269,7 +95,7 @@ TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::
     TMd5* slot = &s.Heads[i];
     s.HeadJobs[i] = s.Pool.Submit([slot, path = input.HeadPath, offset = input.HeadOffset,
                                    length = input.Length](const std::atomic<bool>&) {
-      *slot = HashHead(path, offset, length);
+      *slot = DigestHead(path, offset, length);
     });
   }
 }
@@ -300,7 +126,7 @@ void TPar2Writer::PartStarted(std::size_t index) {
   s.Pool.Submit([hash = &s.Hashes[index], complete = &s.Complete[index], bytes = &s.Pool.Bytes(),
                  path = input.Path, length = input.Length,
                  size = plan_.SliceSize](const std::atomic<bool>& cancelled) {
-    *hash = HashPart(path, length, size, *complete, cancelled, *bytes);
+    *hash = DigestPart(path, length, size, *complete, cancelled, *bytes);
   });
 }
 
@@ -316,7 +142,7 @@ void TPar2Writer::PartWritten(std::size_t index) {
     TMd5* slot = &s.Heads[index];
     s.HeadJobs[index] =
         s.Pool.Submit([slot, path = input.Path, length = input.Length](const std::atomic<bool>&) {
-          *slot = HashHead(path, 0, length);
+          *slot = DigestHead(path, 0, length);
         });
   }
   Advance();
@@ -346,7 +172,7 @@ void TPar2Writer::Advance() {
   for (const std::size_t i : s.Order) {
     s.FirstSlice[i] = next;
     next += static_cast<std::uint32_t>(
-        SlicesOf(static_cast<std::uint64_t>(inputs_[i].Length), plan_.SliceSize));
+        Par2SlicesOf(static_cast<std::uint64_t>(inputs_[i].Length), plan_.SliceSize));
   }
   s.Ordered = true;
   for (std::size_t i = 0; i < inputs_.size(); ++i) {
@@ -363,7 +189,7 @@ void TPar2Writer::SubmitLaneJobs(std::size_t index) {
   const TPar2Input& input = inputs_[index];
   const std::uint64_t size = plan_.SliceSize;
   const std::uint32_t count =
-      static_cast<std::uint32_t>(SlicesOf(static_cast<std::uint64_t>(input.Length), size));
+      static_cast<std::uint32_t>(Par2SlicesOf(static_cast<std::uint64_t>(input.Length), size));
   const std::uint32_t first = s.FirstSlice[index];
   const std::uint32_t recovery = plan_.RecoverySlices;
   std::atomic<std::int64_t>* bytes = &s.Pool.Bytes();
@@ -539,7 +365,7 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     throw Exception(error);
   for (std::size_t k = 0; k < files.size(); ++k) {
     const std::size_t i = s.Order[k];
-    const THash& hash = s.Hashes[i];
+    const TPar2PartDigests& hash = s.Hashes[i];
     // A part that changed under us cannot be vouched for.
     if (hash.Bytes != inputs_[i].Length || hash.Head != s.Heads[i])
       throw Exception("Cannot protect " + inputs_[i].Path + ": it changed after it was written");

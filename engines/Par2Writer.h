@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Par2Plan.h"
 #include "Par2Pool.h"
 
 namespace fendro {
@@ -30,28 +31,6 @@ struct TPar2Input {
   std::string HeadPath;
   std::int64_t HeadOffset = 0;
 };
-
-// The parts PAR2 can protect and what their spare parts take.
-struct TPar2Plan {
-  std::uint64_t SliceSize = 0;
-  std::uint32_t SlicesPerPart = 0;  // slices of a whole part, recovery slices of a spare part
-  std::uint32_t InputSlices = 0;
-  std::uint32_t RecoverySlices = 0;
-  std::int32_t SpareParts = 0;
-  std::vector<std::string> FileNames;  // BASE.par2, then each spare part's, without directory
-  std::int64_t Bytes = 0;              // all the PAR2 files together
-};
-
-// The largest slice: one slice per part up to this size, as MultiPar allows.
-inline constexpr std::uint64_t kPar2MaxSliceSize = std::uint64_t{1} << 30;
-
-// The plan for spare parts of parts of these lengths whose file names are names. Raises
-// Exception, saying why, when PAR2 cannot protect them so: no spare part asked for, more
-// input slices than PAR2 allows, or more recovery slices than its exponents.
-// maxSliceSize: the largest slice, a multiple of 4 (smaller only in tests).
-TPar2Plan PlanPar2(const std::string& baseName, const std::vector<std::string>& names,
-                   const std::vector<std::int64_t>& lengths, std::int32_t spareParts,
-                   std::uint64_t maxSliceSize = kPar2MaxSliceSize);
 
 struct TPar2WriterOptions {
   unsigned Workers = 0;  // 0: one per processor core
