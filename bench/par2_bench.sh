@@ -32,9 +32,11 @@ tool="$build/bench/fendro_bench_par2"
 [ -x "$tool" ] || { echo "no $tool: build first" >&2; exit 1; }
 command -v par2 >/dev/null || { echo "needs par2 (Debian package 'par2')" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package 'time')" >&2; exit 1; }
-if [ -z "$work" ]; then work=$(mktemp -d /dev/shm/fendro-par2-bench.XXXXXX); fi
+own=""
+if [ -z "$work" ]; then work=$(mktemp -d /dev/shm/fendro-par2-bench.XXXXXX); own=$work; fi
 mkdir -p "$work"
-trap 'rm -rf "$work"/src "$work"/ours "$work"/theirs "$work"/split "$work"/one "$work"/timing "$work"/peak' EXIT
+# The file and its copies are in memory: nothing stays behind, nor a directory made here.
+trap 'rm -rf "$work"/src "$work"/ours "$work"/theirs "$work"/split "$work"/one "$work"/timing "$work"/peak; [ -z "$own" ] || rmdir "$own"' EXIT
 # shellcheck source=timing.sh
 . "$here/timing.sh"
 echo 0 > "$work/peak"
