@@ -96,4 +96,4 @@ time_ours "$tool" create -w 0 -k 2 "$work/ours/file" >/dev/null
 echo "peak memory, 10 parts: $(( $(cat "$work/peak") / 1024 )) MiB"
 echo 0 > "$work/peak"
 time_ours "$tool" create -w 0 -k 2 "$work/one/file" >/dev/null
-echo "peak memory, one part of $mib MiB (2 spare parts of that size, in passes): $(( $(cat "$work/peak") / 1024 )) MiB"
+echo "peak memory, one part of $mib MiB (2 spare parts of that size; in passes past 128 MiB): $(( $(cat "$work/peak") / 1024 )) MiB"
