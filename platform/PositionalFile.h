@@ -1,7 +1,7 @@
-// A file read at given offsets, without buffering or a shared position, so that several
-// threads can each read their own ranges through their own object. Failures are returned as
-// the system's error code (what IoErrorMessage maps), never raised: a worker thread reports
-// them as its result.
+// A file read or written at given offsets, without buffering or a shared position, so that
+// several threads can each read their own ranges through their own object, and a file can be
+// filled in any order. Failures are returned as the system's error code (what IoErrorMessage
+// maps), never raised: a worker thread reports them as its result.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,14 @@ class TPositionalFile {
   // Reads up to count bytes at offset: the bytes read (0 at the end), or -1 with the code
   // in Error().
   std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
+  // Opens a regular file that exists (a temporary file the caller created) for writing,
+  // never through a link. 0, or the error code.
+  int OpenWrite(const std::string& path);
+  // Writes all count bytes at offset, extending the file as needed: 0, or the error code
+  // (a full disk's included).
+  int WriteAt(const void* buffer, std::size_t count, std::int64_t offset);
+  // The written data on the device: 0, or the error code.
+  int Sync();
   int Error() const { return error_; }
 
  private:

@@ -18,6 +18,9 @@ class TSystemHash {
   TSystemHash& operator=(const TSystemHash&) = delete;
 
   void Update(const void* data, std::size_t count);
+  // Takes other's state (same algorithm): both go on from the bytes other has seen, so that
+  // one pass over shared leading bytes serves two digests.
+  void CopyFrom(const TSystemHash& other);
   // Writes the digest to out (kMaxSize bytes of room), returns its length, starts over.
   std::size_t Final(unsigned char* out);
 

@@ -33,4 +33,32 @@ std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64
   }
 }
 
+int TPositionalFile::OpenWrite(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0)
+    return error_ = errno;
+  return 0;
+}
+
+int TPositionalFile::WriteAt(const void* buffer, std::size_t count, std::int64_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd_, bytes, count, offset);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return error_ = n < 0 ? errno : ENOSPC;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return 0;
+}
+
+int TPositionalFile::Sync() {
+  if (::fdatasync(fd_) != 0)
+    return error_ = errno;
+  return 0;
+}
+
 }  // namespace fendro

@@ -38,6 +38,11 @@ void TSystemHash::Update(const void* data, std::size_t count) {
   EVP_DigestUpdate(state_->Ctx, data, count);
 }
 
+void TSystemHash::CopyFrom(const TSystemHash& other) {
+  if (EVP_MD_CTX_copy_ex(state_->Ctx, other.state_->Ctx) != 1)
+    throw Exception("The system's digest library refused to copy a digest");
+}
+
 std::size_t TSystemHash::Final(unsigned char* out) {
   static_assert(kMaxSize <= EVP_MAX_MD_SIZE);
   unsigned int length = 0;

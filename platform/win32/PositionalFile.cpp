@@ -40,4 +40,39 @@ std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64
   return -1;
 }
 
+int TPositionalFile::OpenWrite(const std::string& path) {
+  const HANDLE h = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return error_ = static_cast<int>(::GetLastError());
+  handle_ = h;
+  return 0;
+}
+
+int TPositionalFile::WriteAt(const void* buffer, std::size_t count, std::int64_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (count > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1U << 30));
+    DWORD put = 0;
+    if (!::WriteFile(static_cast<HANDLE>(handle_), bytes, want, &put, &at))
+      return error_ = static_cast<int>(::GetLastError());
+    if (put == 0)
+      return error_ = ERROR_DISK_FULL;
+    bytes += put;
+    count -= put;
+    offset += put;
+  }
+  return 0;
+}
+
+int TPositionalFile::Sync() {
+  if (!::FlushFileBuffers(static_cast<HANDLE>(handle_)))
+    return error_ = static_cast<int>(::GetLastError());
+  return 0;
+}
+
 }  // namespace fendro

@@ -76,6 +76,15 @@ TSystemHash::TSystemHash(THashAlgorithm algorithm) : state_(std::make_unique<TSt
 
 TSystemHash::~TSystemHash() = default;
 
+void TSystemHash::CopyFrom(const TSystemHash& other) {
+  BCRYPT_HASH_HANDLE copy = nullptr;
+  const NTSTATUS status = ::BCryptDuplicateHash(other.state_->Hash, &copy, nullptr, 0, 0);
+  if (!BCRYPT_SUCCESS(status))
+    RaiseStatus("BCryptDuplicateHash", status);
+  ::BCryptDestroyHash(state_->Hash);
+  state_->Hash = copy;
+}
+
 void TSystemHash::Update(const void* data, std::size_t count) {
   // CNG takes a 32-bit count.
   auto* bytes = static_cast<PUCHAR>(const_cast<void*>(data));
