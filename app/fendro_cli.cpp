@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +18,13 @@
 #include "Files.h"
 #include "Gui.h"
 #include "MChecksum.h"
+#include "MChecksumFile.h"
 #include "MJoin.h"
 #include "MPartSize.h"
 #include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
+#include "MVerify.h"
 #include "Path.h"
 
 namespace {
@@ -117,6 +121,14 @@ void Fail(const std::string& message) {
   std::fprintf(stderr, "fendro-cli: %s\n", message.c_str());
 }
 
+// What a run says beside its result, on stderr, so that stdout stays the result alone.
+void Note(const std::string& message) {
+  Fail(message);
+}
+
+// The file the command works on, for a failure that names no file of its own.
+std::string workingOn;
+
 enum class ProgressMode { Auto, On, Off };
 
 struct Arguments {
@@ -150,6 +162,8 @@ class ProgressLine {
     if (enabled_ && clock_.Due())
       Draw();
   }
+  // After an interrupt nothing more is drawn: stderr may be a pipe nobody reads.
+  void Stop() { enabled_ = false; }
   // A line of stdout. On a screen that both share, the progress line steps aside for it and
   // comes back below it.
   void Print(const std::string& text) {
@@ -165,7 +179,7 @@ class ProgressLine {
   }
   // Draws the final state and ends the line, so that messages start on a line of their own.
   void Finish() {
-    if (!enabled_ || width_ == 0)
+    if (!enabled_ || width_ == 0 || InterruptRequested())
       return;
     Draw();
     std::fputc('\n', stderr);
@@ -217,10 +231,15 @@ template <typename Engine, typename Run, typename OnBlock>
 TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
   ProgressLine line(ShowProgress(args), engine.Progress);
   SetProcessMessagesHook([&] {
-    if (InterruptRequested())
+    if (!InterruptRequested()) {
+      onBlock(line);
+      line.Tick();
+    }
+    // After the writes as well: a signal that cut one of them short stops this very block.
+    if (InterruptRequested()) {
       engine.Aborted = true;
-    onBlock(line);
-    line.Tick();
+      line.Stop();
+    }
   });
   // The message box of the engine's own reports: its text reaches the user from the outcome.
   SetShowMessageHook([](const std::string&) {});
@@ -422,6 +441,7 @@ void ExpectOperand(const Arguments& args, const char* what) {
     throw UsageError{"'" + args.command + "' needs " + what};
   if (args.operands.size() > 1)
     throw UsageError{"unexpected argument '" + args.operands[1] + "'"};
+  workingOn = args.operands[0];
 }
 
 std::string OutputDirectory(const std::string& dir) {
@@ -436,7 +456,7 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   const TSplitPlan plan = PlanSplit(SourceSize(source), partSize);
   const bool listed =
       ForEachPlannedPart(plan, base, [](const std::string& name, std::int64_t bytes) {
-        PrintLine(std::to_string(bytes) + "  " + name);
+        Print(FormatChecksumLine(std::to_string(bytes), name));
       });
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
@@ -447,10 +467,15 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   return kExitOk;
 }
 
-// Each line of a checksum file that was not understood, on stderr with its number.
+// The first lines of a checksum file that were not understood, on stderr with their
+// numbers, then how many more there are.
 void WarnOfChecksumLines(const TSetChecksums& sums) {
   for (const TChecksumLineError& error : sums.Errors)
     Fail("warning: " + sums.Path + ":" + std::to_string(error.Line) + ": " + error.Reason);
+  const std::int64_t more = sums.ErrorCount - static_cast<std::int64_t>(sums.Errors.size());
+  if (more > 0)
+    Fail("warning: " + sums.Path + ": and " + CountText(more, "more line", "more lines") +
+         " not understood");
 }
 
 // The number of digest threads asked for; fallback (the engine's own) when not given.
@@ -492,7 +517,7 @@ int RunSplit(const Arguments& args) {
   const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {
       listed = splitter.Progress.Part;
-      line.Print(PartFileName(base, listed));
+      line.Print(ShownFileName(PartFileName(base, listed)));
     }
   };
   return Conclude(Drive(
@@ -525,8 +550,11 @@ int RunJoin(const Arguments& args) {
     WarnOfChecksumLines(joiner.Checksums);
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
   const int status = Conclude(outcome);
-  if (status == kExitOk)
-    PrintLine(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path);
+  if (status == kExitOk) {
+    PrintLine(ShownFileName(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
+    // Whether the parts were checked, and a part the join left out.
+    Note(outcome.Message);
+  }
   return status;
 }
 
@@ -538,20 +566,14 @@ int RunChecksum(const Arguments& args) {
   const std::string& path = args.operands[0];
   TChecksum checksum;
   checksum.SetFileName(path);
-  // The checksum of nothing would be 0: a missing file must not look like an empty one.
+  // The checksum of nothing would be 0: a missing file must not look like an empty one, nor
+  // a FIFO, a directory or a device like a missing file.
   if (checksum.FileCount == 0)
-    throw Exception(WithPath("File not found", path));
-  // The set's checksum file is read too: what is wrong with it is said, not hidden; the
-  // parts are checked against it by verify.
-  if (path.ends_with(".001")) {
-    const TSetChecksums sums = ReadSetChecksums(path.substr(0, path.size() - 4));
-    if (sums.Found() && !sums.Usable())
-      Fail("warning: " + sums.Error);
-    WarnOfChecksumLines(sums);
-  }
+    throw Exception(WithPath(EntrySize(path) ? kNotRegularFile : "File not found", path));
   const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
+  // A name with a newline is escaped as sha256sum escapes it, "\" first.
   if (status == kExitOk)
-    PrintLine(ChecksumText(checksum.Value) + "  " + path);
+    Print(FormatChecksumLine(ChecksumText(checksum.Value), path));
   return status;
 }
 
@@ -598,6 +620,11 @@ int RunGuarded(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
     return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    if (InterruptRequested())
+      return kExitInterrupted;
+    Fail("Out of memory" + (workingOn.empty() ? std::string() : " while working on " + workingOn));
+    return kExitFailure;
   } catch (const std::exception& e) {
     if (InterruptRequested())
       return kExitInterrupted;
@@ -623,7 +650,11 @@ int main(int argc, char** argv) {
   }
   pointers.push_back(nullptr);
   int status = RunGuarded(static_cast<int>(arguments.size()), pointers.data());
-  if (!CloseStdout() && status != kExitInterrupted) {
+  // Interrupted, the listing is lost anyway: flushing it to a pipe nobody reads would wait
+  // for ever, and so would anything more written to stderr.
+  if (status == kExitInterrupted || InterruptRequested())
+    std::_Exit(kExitInterrupted);
+  if (!CloseStdout()) {
     Fail(std::string("write error") +
          (stdoutError != 0 ? std::string(": ") + std::strerror(stdoutError) : ""));
     if (status == kExitOk)

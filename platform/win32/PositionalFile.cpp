@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Exceptions.h"
 #include "PositionalFile.h"
 #include "WinText.h"
 
@@ -12,16 +13,29 @@ TPositionalFile::~TPositionalFile() {
     ::CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-int TPositionalFile::Open(const std::string& path) {
+std::string TPositionalFile::Open(const std::string& path) {
   // Shared as a POSIX descriptor would be: the part being hashed may still be written, or
   // renamed or deleted by its owner.
   const HANDLE h = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    return error_ = static_cast<int>(::GetLastError());
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = static_cast<int>(::GetLastError());
+    return IoErrorMessage(error_);
+  }
+  // A device (CON, a pipe) opens too: the kind is asked of the handle.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(h);
+    error_ = ERROR_INVALID_FUNCTION;
+    return kNotRegularFile;
+  }
   handle_ = h;
-  return 0;
+  info_ = {
+      {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+      static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow)};
+  return {};
 }
 
 std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {

@@ -662,19 +662,22 @@ TEST_F(CliTest, AFailedWriteToStdoutIsAFailure) {
   struct Case {
     std::vector<std::string> args;
     std::string written;  // a file the run still leaves complete, when it writes one
+    std::string note;     // what the run says on stderr before the error
   };
   const Case cases[] = {
-      {{"checksum", file}, ""},
-      {{"--version"}, ""},
-      {{"--help"}, ""},
-      {{"split", file, "-s", "1"}, file + ".003"},
-      {{"join", file + ".001", "-o", Path("out")}, Path("out") + "/a"},
+      {{"checksum", file}, "", ""},
+      {{"--version"}, "", ""},
+      {{"--help"}, "", ""},
+      {{"split", file, "-s", "1"}, file + ".003", ""},
+      {{"join", file + ".001", "-o", Path("out")},
+       Path("out") + "/a",
+       "fendro-cli: each part checked against a.sha256\n"},
   };
   fs::create_directories(dir_ / "out");
   for (const Case& c : cases) {
     const Result r = RunCli(c.args, Setup::StdoutTo("/dev/full"));
     EXPECT_EQ(r.status, 1) << c.args[0];
-    EXPECT_EQ(r.err, "fendro-cli: write error: No space left on device\n") << c.args[0];
+    EXPECT_EQ(r.err, c.note + "fendro-cli: write error: No space left on device\n") << c.args[0];
     if (!c.written.empty()) {
       EXPECT_TRUE(fs::exists(c.written)) << c.written;
     }
@@ -734,19 +737,18 @@ TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
   const std::string outputPipe = Path("out") + "/z.bin";
   ASSERT_EQ(mkfifo(partPipe.c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(outputPipe.c_str(), 0600), 0);
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"split", source, "-s", "1"}, partPipe},
-      {{"join", Path("z.bin.001"), "-o", Path("out")}, outputPipe},
-  };
-  for (const auto& [args, pipe] : cases) {
-    const Result r = RunCli(args);
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.out, "") << args[0];
-    EXPECT_EQ(r.err, "fendro-cli: Not a regular file: " + pipe + "\n");
-    EXPECT_TRUE(fs::is_fifo(pipe));
-  }
+  const Result split = RunCli({"split", source, "-s", "1"});
+  EXPECT_EQ(split.status, 1);
+  EXPECT_EQ(split.out, "");
+  EXPECT_EQ(split.err, "fendro-cli: Not a regular file: " + partPipe + "\n");
   EXPECT_FALSE(fs::exists(source + ".001"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), {}), 1);
+  // A pipe at the joined file's name takes the name, as any entry does.
+  const Result join = RunCli({"join", Path("z.bin.001"), "-o", Path("out")});
+  EXPECT_EQ(join.status, 0) << join.err;
+  EXPECT_EQ(join.out, outputPipe + ".joined\n");
+  EXPECT_EQ(Read(outputPipe + ".joined"), "abcdef");
+  for (const std::string& pipe : {partPipe, outputPipe})
+    EXPECT_TRUE(fs::is_fifo(pipe)) << pipe;
 }
 
 TEST_F(CliTest, ASetWithAGapIsRefusedNamingTheMissingPart) {
@@ -847,23 +849,33 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
     std::string out;
     std::string start;  // of the final state; empty: no progress line at all
     std::string end;    // of the final state; empty: no part in it
+    std::string note;   // the line that follows the progress line on stderr
   };
+  const std::string checked = "fendro-cli: each part checked against p.bin.sha256\n";
   const Case cases[] = {
       {{"split", source, "-s", "1024", "--progress"},
        listing,
        "3.0 MiB of 3.0 MiB",
-       dot + "part 3 of 3"},
+       dot + "part 3 of 3",
+       ""},
       {{"join", source + ".001", "-o", Path("out"), "--progress"},
        Path("out") + "/p.bin\n",
        "3.0 MiB of 3.0 MiB",
-       dot + "part 3 of 3"},
-      {{"checksum", source + ".001", "--progress"}, "", "3.0 MiB of 3.0 MiB", dot + "part 3 of 3"},
-      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", ""},  // no part
-      {{"checksum", source, "--progress", "--quiet"}, "", "", ""},
-      {{"split", source, "-s", "1024"}, listing, "", ""},  // stderr is no terminal
+       dot + "part 3 of 3",
+       checked},
+      {{"checksum", source + ".001", "--progress"},
+       "",
+       "3.0 MiB of 3.0 MiB",
+       dot + "part 3 of 3",
+       ""},
+      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", "", ""},  // no part
+      {{"checksum", source, "--progress", "--quiet"}, "", "", "", ""},
+      {{"split", source, "-s", "1024"}, listing, "", "", ""},  // stderr is no terminal
   };
   for (const Case& c : cases) {
-    const Result r = RunCli(c.args);
+    Result r = RunCli(c.args);
+    EXPECT_TRUE(r.err.ends_with(c.note)) << r.err;
+    r.err.resize(r.err.size() - std::min(r.err.size(), c.note.size()));
     std::string shown;
     for (const auto& a : c.args)
       shown += " " + a;

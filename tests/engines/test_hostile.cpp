@@ -276,12 +276,22 @@ TEST_F(EngineTest, ChecksumOfNoFileFailsWithoutBlocking) {
   }
 }
 
-// Join: the output name in the way.
+// Join: any entry at the output's name, put there before the analysis or during the run,
+// takes the name: the join moves on to NAME.joined and leaves the entry as it was.
 
-class JoinInTheWay : public EngineTest, public ::testing::WithParamInterface<WayCase> {};
+struct TakenCase {
+  Thing thing;
+  bool duringRun;  // put there at the run's first block, after the analysis chose the name
+};
 
-TEST_P(JoinInTheWay, NeverWritesThroughOrIntoIt) {
-  const WayCase c = GetParam();
+void PrintTo(const TakenCase& c, std::ostream* os) {
+  *os << ThingName(c.thing) << (c.duringRun ? " during the run" : " before the analysis");
+}
+
+class JoinNameTaken : public EngineTest, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(JoinNameTaken, ByAnyEntryMovesTheJoinOn) {
+  const TakenCase c = GetParam();
   const std::string base = dir / "set.bin";
   const std::string other = dir / "other";
   const std::vector<Bytes> parts = {RandomBytes(2048, 4), RandomBytes(99, 5)};
@@ -290,38 +300,50 @@ TEST_P(JoinInTheWay, NeverWritesThroughOrIntoIt) {
   fs::create_directory(dir / "out");
   const std::string output = dir / "out/set.bin";
   TJoiner joiner;
-  joiner.SetSplitFileName(base + ".001");
   joiner.SetOutputDir(dir / "out");
-  Put(c.second, output, base + ".001", other);
+  if (!c.duringRun)
+    Put(c.thing, output, base + ".001", other);
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputFileName, c.duringRun ? output : output + ".joined");
+  joiner.OnProgress = [&](const std::string&) {
+    if (c.duringRun && !Exists(output))
+      Put(c.thing, output, base + ".001", other);
+  };
+  const fs::file_type kind = [&] {
+    if (c.duringRun)
+      return c.thing == Thing::Directory ? fs::file_type::directory
+             : c.thing == Thing::Fifo    ? fs::file_type::fifo
+                                         : fs::file_type::symlink;
+    return fs::symlink_status(output).type();
+  }();
   joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_EQ(joiner.Outcome.Path, output + ".joined");
+  EXPECT_TRUE(ReadFile(output + ".joined") == Concat(parts));
+  EXPECT_EQ(fs::symlink_status(output).type(), kind) << "the entry in the way was replaced";
   EXPECT_TRUE(ReadFile(other) == TextBytes("not the output"));
   EXPECT_FALSE(Exists(other + ".nowhere"));
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    EXPECT_TRUE(ReadFile(PartName(base, static_cast<int>(i + 1))) == parts[i]);
-  std::size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir / "out")) {
-    EXPECT_EQ(entry.path().filename().string().find(".fendro-partial-"), std::string::npos);
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u) << "a temporary file stayed";
-  if (*c.refusal != '\0') {
-    EXPECT_EQ(joiner.ErrorMessage, std::string(c.refusal) + ": " + output);
-    EXPECT_EQ(joiner.Outcome.Result, rrFailed);
-    return;
-  }
-  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
-  EXPECT_EQ(fs::symlink_status(output).type(), fs::file_type::regular);
-  EXPECT_TRUE(ReadFile(output) == Concat(parts));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2)
+      << "a temporary file stayed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Output, JoinInTheWay,
-    ::testing::Values(WayCase{Thing::DanglingLink, ""}, WayCase{Thing::LinkToDevNull, ""},
-                      WayCase{Thing::LinkToOther, ""}, WayCase{Thing::Fifo, kNotRegularFile},
-                      WayCase{Thing::Directory, "I/O error 21 (Is a directory)"}),
-    WayName);
+INSTANTIATE_TEST_SUITE_P(Output, JoinNameTaken, ::testing::ValuesIn([] {
+                           std::vector<TakenCase> cases;
+                           for (const Thing thing :
+                                {Thing::DanglingLink, Thing::LinkToDevNull, Thing::LinkToOther,
+                                 Thing::Fifo, Thing::Directory}) {
+                             for (const bool duringRun : {false, true})
+                               cases.push_back({thing, duringRun});
+                           }
+                           return cases;
+                         }()),
+                         [](const auto& i) {
+                           return CaseName(i.index,
+                                           std::string(ThingName(i.param.thing)) +
+                                               (i.param.duringRun ? "_during_run" : "_before"));
+                         });
 
-// Parts of an older set after the new ones.
+// Parts of an older set: every one goes, whatever gap precedes it.
 
 struct StaleCase {
   std::vector<int> old;   // part numbers of the older set
@@ -367,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
     Older, StaleParts,
     ::testing::Values(StaleCase{{1, 2, 3, 4, 6, 7, 8, 9, 10}, {}, true},  // .005 was missing
                       StaleCase{{1, 2, 3, 4, 5, 6, 7}, {}, true},
-                      StaleCase{{6, 7, 9, 10}, {9, 10}, false}));  // behind a gap: reported
+                      StaleCase{{6, 7, 9, 10}, {}, true},  // behind a gap: deleted too
+                      StaleCase{{1, 3, 12}, {}, true}));
 
 // A size of 0 that is no end: such a file is split to its end.
 

@@ -18,7 +18,8 @@ struct RunCase {
   int abortAfterBlocks;  // 0: run to the end
   TRunResult result;
   std::int64_t bytesDone;
-  std::int32_t part;  // the part in hand when the run ended
+  std::int32_t part;         // the part in hand when the run ended
+  const char* message = "";  // the outcome's text
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -83,7 +84,7 @@ TEST_P(Outcomes, RecordEndAndProgress) {
   });
   run();
   EXPECT_EQ(outcome->Result, c.result) << outcome->Message;
-  EXPECT_EQ(outcome->Message, "");
+  EXPECT_EQ(outcome->Message, c.message);
   EXPECT_EQ(progress->BytesDone, c.bytesDone);
   EXPECT_EQ(progress->BytesTotal, static_cast<std::int64_t>(kSize));
   EXPECT_EQ(progress->PartCount, 3);
@@ -93,7 +94,8 @@ TEST_P(Outcomes, RecordEndAndProgress) {
 INSTANTIATE_TEST_SUITE_P(Engines, Outcomes,
                          ::testing::Values(RunCase{"split", 0, rrDone, kSize, 3},
                                            RunCase{"split", 3, rrAborted, 3 * 1024, 2},
-                                           RunCase{"join", 0, rrDone, kSize, 3},
+                                           RunCase{"join", 0, rrDone, kSize, 3,
+                                                   "each part checked against data.bin.sha256"},
                                            RunCase{"join", 4, rrAborted, 3 * 1024, 2},
                                            RunCase{"checksum", 0, rrDone, kSize, 3},
                                            RunCase{"checksum", 4, rrAborted, 3 * 1024, 2}),

@@ -120,14 +120,14 @@ TEST_F(Splitter, DeletesWholeOldSetBeforeWriting) {
     EXPECT_FALSE(Exists(PartName(src, k))) << k;
 }
 
-TEST_F(Splitter, OldPartsBehindGapStay) {
+TEST_F(Splitter, OldPartsBehindGapGoToo) {
   WriteSet(src, {TextBytes("1"), TextBytes("2"), {}, TextBytes("old four")});
   std::filesystem::remove(PartName(src, 3));
   Prepare(3000, 2);
   splitter.Split();
   EXPECT_EQ(SizeOf(2), 952);
   EXPECT_FALSE(Exists(PartName(src, 3)));
-  EXPECT_TRUE(ReadFile(PartName(src, 4)) == TextBytes("old four"));
+  EXPECT_FALSE(Exists(PartName(src, 4)));
 }
 
 TEST_F(Splitter, PartSizeBelowOneRaisesBeforeAnythingIsDeleted) {
