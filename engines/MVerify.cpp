@@ -35,6 +35,7 @@ struct TVerifier::TRun {
   TSetChecksums Checksums;
   unsigned Workers = 0;
   std::int32_t Last = 0;
+  std::vector<TPartCheck> Parts;  // the run's findings, Parts once it ends
 };
 
 std::string_view PartStateText(TPartState state) {
@@ -72,13 +73,13 @@ void TVerifier::SetFileName(const std::string& path) {
 }
 
 bool TVerifier::AllGood() const {
-  return Outcome.Result == rrDone && Checksums.Usable() && Checksums.ErrorCount == 0 &&
-         std::none_of(Parts.begin(), Parts.end(), IsBad);
+  return Outcome.Result == rrDone && allGood_;
 }
 
 void TVerifier::Verify() {
-  const TRun run{FileName, BaseName, Checksums, Workers, Checksums.LastPart()};
+  TRun run{FileName, BaseName, Checksums, Workers, Checksums.LastPart(), {}};
   Aborted = false;
+  allGood_ = false;
   Parts.clear();
   Progress = {};
   Outcome = {};
@@ -113,7 +114,7 @@ void TVerifier::Verify() {
     Outcome = {rrFailed, "Out of memory while checking " + run.FileName, run.FileName};
     return;
   }
-  std::stable_sort(Parts.begin(), Parts.end(),
+  std::stable_sort(run.Parts.begin(), run.Parts.end(),
                    [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
   Summarise(run);
 }
@@ -122,7 +123,7 @@ void TVerifier::Verify() {
 // cover: past the last listed, or spelt with extra leading zeros. The work is bounded by
 // the list and the directory, never by a part number the list claims: a run of numbers
 // neither listed nor present is one entry.
-void TVerifier::ListParts(const TRun& run, const TSetScan& scan) {
+void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
   const std::string dir = ExtractFilePath(run.BaseName);
   std::set<std::int32_t> numbers(run.Checksums.Numbers().begin(), run.Checksums.Numbers().end());
   std::vector<const TSetEntry*> others;
@@ -149,7 +150,7 @@ void TVerifier::ListParts(const TRun& run, const TSetScan& scan) {
       gap.Detail = n - 1 > expected
                        ? "not listed either, nor any part up to " + PartNumberToStr(n - 1)
                        : "not listed either";
-      Parts.push_back(std::move(gap));
+      run.Parts.push_back(std::move(gap));
     }
     expected = n + 1;
     TPartCheck part;
@@ -163,7 +164,7 @@ void TVerifier::ListParts(const TRun& run, const TSetScan& scan) {
     } else {
       part.State = psMissing;
     }
-    Parts.push_back(std::move(part));
+    run.Parts.push_back(std::move(part));
   }
   // Past the last listed part in number order, names with extra zeros after them.
   for (const TSetEntry* entry : others) {
@@ -173,16 +174,16 @@ void TVerifier::ListParts(const TRun& run, const TSetScan& scan) {
     part.Number = entry->Number;
     part.Size = entry->File->Size;
     part.State = psUnlisted;
-    Parts.push_back(std::move(part));
+    run.Parts.push_back(std::move(part));
   }
 }
 
 // Hashes every listed part present, then rules on the sizes with what the digests tell.
-bool TVerifier::HashParts(const TRun& run, const TSetScan& scan) {
+bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
   TDigestPool pool(run.Checksums.Kind, run.Workers);
   std::vector<std::pair<TPartCheck*, std::size_t>> jobs;
   std::map<std::int32_t, std::int64_t> sizes;  // the present parts up to the last listed
-  for (TPartCheck& part : Parts) {
+  for (TPartCheck& part : run.Parts) {
     if (part.Size >= 0 && part.Number >= 1 && part.Number <= run.Last)
       sizes[part.Number] = part.Size;
     if (part.State != psGood)
@@ -245,21 +246,23 @@ bool TVerifier::HashParts(const TRun& run, const TSetScan& scan) {
   return true;
 }
 
-void TVerifier::Summarise(const TRun& run) {
+void TVerifier::Summarise(TRun& run) {
   const std::size_t bad =
-      static_cast<std::size_t>(std::count_if(Parts.begin(), Parts.end(), IsBad));
+      static_cast<std::size_t>(std::count_if(run.Parts.begin(), run.Parts.end(), IsBad));
   const std::int64_t lines = run.Checksums.ErrorCount;
   std::string text;
   if (bad != 0)
     text = CountText(Count(bad), "bad part", "bad parts") + " of " +
-           CountText(Count(Parts.size()), "part", "parts");
+           CountText(Count(run.Parts.size()), "part", "parts");
   else if (lines == 0)
-    text = "All " + CountText(Count(Parts.size()), "part", "parts") + " good";
+    text = "All " + CountText(Count(run.Parts.size()), "part", "parts") + " good";
   else
-    text = CountText(Count(Parts.size()), "part", "parts") + " good";
+    text = CountText(Count(run.Parts.size()), "part", "parts") + " good";
   if (lines != 0)
     text += "; " + CountText(lines, "line", "lines") + " of " +
             ExtractFileName(run.Checksums.Path) + " not understood";
+  allGood_ = bad == 0 && lines == 0;
+  Parts = std::move(run.Parts);
   Outcome = {rrDone, text, run.FileName};
 }
 

@@ -49,7 +49,7 @@ class TVerifier {
   // check ran to its end, whatever it found (AllGood tells); rrFailed when there is no
   // usable checksum file or the check could not run; rrAborted.
   void Verify();
-  // Every part good, every line of the checksum file understood, and the run complete.
+  // The last run complete, every part good and every line of its checksum file understood.
   bool AllGood() const;
 
   std::string FileName;
@@ -64,10 +64,13 @@ class TVerifier {
 
  private:
   struct TRun;
-  void ListParts(const TRun& run, const TSetScan& scan);
+  void ListParts(TRun& run, const TSetScan& scan);
   // False when aborted.
-  bool HashParts(const TRun& run, const TSetScan& scan);
-  void Summarise(const TRun& run);
+  bool HashParts(TRun& run, const TSetScan& scan);
+  // Hands the findings over to Parts and words them in Outcome.
+  void Summarise(TRun& run);
+
+  bool allGood_ = false;  // of the last run
 };
 
 }  // namespace fendro

@@ -199,10 +199,13 @@ std::string SizeDetail(std::int32_t n, std::int64_t size, std::int32_t last,
     const std::int64_t expected = ruling.PartSize >= 0 ? ruling.PartSize : ruling.Tied.back();
     return bytes + ", " + (n == last ? "at most " : "") + std::to_string(expected) + " expected";
   }
-  std::string tied;
-  for (const std::int64_t s : ruling.Tied)
-    tied += (tied.empty() ? "" : " or ") + std::to_string(s);
-  return bytes + "; as many parts have " + tied + " bytes, and no digest tells which is right";
+  std::string others;
+  for (const std::int64_t tied : ruling.Tied) {
+    if (tied != size)
+      others += (others.empty() ? "" : " or ") + std::to_string(tied);
+  }
+  return bytes + ", against " + others +
+         " bytes of as many other parts, and no digest tells which is right";
 }
 
 void CheckNamesFit(const std::vector<std::string>& names) {
@@ -352,23 +355,20 @@ TSetChecksums TSetChecksumReader::Finish() {
   if (!sums_.Error.empty())
     return std::move(sums_);
   // Repeats are known once every line is in; the lines shown are the first of them all.
-  std::vector<TChecksumLineError> errors = std::move(sums_.Errors);
-  sums_.Errors.clear();
   for (const auto& [line, number] : listed_->Seal()) {
     ++sums_.ErrorCount;
-    errors.push_back({line, "lists part " + PartNumberToStr(number) + " a second time"});
-    if (++malformed_ > kMaxBadLines) {
+    sums_.Errors.push_back({line, "lists part " + PartNumberToStr(number) + " a second time"});
+    if (++malformed_ > kMaxBadLines)
       sums_.Error = sums_.Path + ": more than " + std::to_string(kMaxBadLines) +
                     " of its lines are not understood";
-      return std::move(sums_);
-    }
   }
   std::sort(
-      errors.begin(), errors.end(),
+      sums_.Errors.begin(), sums_.Errors.end(),
       [](const TChecksumLineError& a, const TChecksumLineError& b) { return a.Line < b.Line; });
-  if (errors.size() > kShownLineErrors)
-    errors.resize(kShownLineErrors);
-  sums_.Errors = std::move(errors);
+  if (sums_.Errors.size() > kShownLineErrors)
+    sums_.Errors.resize(kShownLineErrors);
+  if (!sums_.Error.empty())
+    return std::move(sums_);
   if (entries_ == 0) {
     sums_.Error =
         sums_.Path + ": " + NoEntryError(lines_.Lines() == 0 || malformed_ == 0, sums_.Kind);

@@ -18,9 +18,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -45,6 +48,7 @@ struct Setup {
   std::string stdoutFile;   // opened for writing as stdout instead of the pipe
   std::string stderrFile;   // opened for reading and writing as stderr instead of the pipe
   bool stderrFull = false;  // the stderr pipe starts full: the first write to it waits
+  bool stdoutFull = false;  // the same for stdout
 
   static Setup InDirectory(std::string dir) {
     Setup s;
@@ -64,6 +68,11 @@ struct Setup {
   static Setup StderrFull() {
     Setup s;
     s.stderrFull = true;
+    return s;
+  }
+  static Setup StdoutFull() {
+    Setup s;
+    s.stdoutFull = true;
     return s;
   }
 };
@@ -86,12 +95,10 @@ class Child {
       posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     else
       posix_spawn_file_actions_addopen(&actions, 2, setup.stderrFile.c_str(), O_RDWR | O_NOCTTY, 0);
-    if (setup.stderrFull) {
-      const int size = fcntl(err[1], F_GETPIPE_SZ);
-      const std::string filler(static_cast<std::size_t>(size), '#');
-      EXPECT_EQ(write(err[1], filler.data(), filler.size()), size);
-      errFiller_ = filler.size();
-    }
+    if (setup.stderrFull)
+      errFiller_ = Fill(err[1]);
+    if (setup.stdoutFull)
+      outFiller_ = Fill(out[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
     if (!setup.cwd.empty())
@@ -136,6 +143,22 @@ class Child {
     out_ = -1;
   }
   pid_t Pid() const { return pid_; }
+  // Waits for the child to end without reading its outputs, as a reader that has stopped
+  // reading: a full pipe holds it for ever unless something else ends its wait. False when
+  // it is still there after a minute, then it is killed (this guards a hang only; a run that
+  // works ends at once).
+  bool EndsWithoutReading() {
+    for (int tries = 0; tries < 60 * 200; ++tries) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+        exited_ = raw;
+        return true;
+      }
+      usleep(5000);
+    }
+    kill(pid_, SIGKILL);
+    return false;
+  }
   // Reads both outputs to their ends at once, so that the child never waits on one of them.
   Result Finish(std::string outSoFar = {}) {
     Result r;
@@ -146,7 +169,12 @@ class Child {
         open.push_back({fd, POLLIN, 0});
     }
     while (!open.empty()) {
-      EXPECT_GT(poll(open.data(), open.size(), -1), 0);
+      // A guard against a hang only: a run that works writes or ends long before.
+      if (poll(open.data(), open.size(), 60 * 1000) <= 0) {
+        ADD_FAILURE() << "the child neither wrote nor ended for a minute";
+        kill(pid_, SIGKILL);
+        break;
+      }
       for (std::size_t i = 0; i < open.size(); ++i) {
         if (open[i].revents == 0)
           continue;
@@ -161,17 +189,29 @@ class Child {
       }
     }
     r.err.erase(0, errFiller_);
-    int raw = 0;
-    waitpid(pid_, &raw, 0);
+    r.out.erase(0, outFiller_);
+    int raw = exited_.value_or(0);
+    if (!exited_)
+      waitpid(pid_, &raw, 0);
     r.status = ExitStatus(raw);
     return r;
   }
 
  private:
+  // Fills a pipe to the brim; how many bytes that took.
+  static std::size_t Fill(int fd) {
+    const int size = fcntl(fd, F_GETPIPE_SZ);
+    const std::string filler(static_cast<std::size_t>(size), '#');
+    EXPECT_EQ(write(fd, filler.data(), filler.size()), size);
+    return filler.size();
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
   std::size_t errFiller_ = 0;  // bytes of the full pipe's filler ahead of the child's stderr
+  std::size_t outFiller_ = 0;  // the same for stdout
+  std::optional<int> exited_;  // the raw status, once reaped
 };
 
 // Waits until the process has been asleep for a while in the system call that /proc shows
@@ -726,6 +766,156 @@ TEST_F(CliTest, InterruptedJoinLeavesNoOutput) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
+
+// A signal cuts short whatever wait the program is in, a write of its listing or of its
+// progress line included, and the program ends at once without writing on: each case holds
+// a run in a write to a full pipe that nobody will read.
+struct WaitCase {
+  std::string label;
+  std::string command;  // "split": its listing waits; "verify", "join": the progress line
+  int fd;               // the output the run waits on
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class CliSignalInAWait : public CliTest,
+                         public ::testing::WithParamInterface<std::tuple<WaitCase, int>> {};
+
+TEST_P(CliSignalInAWait, EndsTheRunAtOnce) {
+  const auto& [c, sig] = GetParam();
+  const std::string source = MakeFile("big.bin", 4 * 1024 * 1024);
+  if (c.command != "split") {
+    ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  }
+  fs::create_directories(dir_ / "out");
+  std::vector<std::string> args = {"split", source, "-s", "1"};
+  if (c.command != "split")
+    args = {c.command, source + ".001", "--progress"};
+  if (c.command == "join")
+    args.insert(args.end(), {"-o", Path("out")});
+  Child child(args, c.fd == 1 ? Setup::StdoutFull() : Setup::StderrFull());
+  ASSERT_TRUE(WaitsIn(child.Pid(), Call(SYS_write, c.fd == 1 ? "0x1 " : "0x2 ")));
+  // The split lists a part once its first block is in it: the one it waits to name is the
+  // last it may write.
+  int parts = 0;
+  while (fs::exists(source + "." +
+                    std::string(parts < 9    ? "00"
+                                : parts < 99 ? "0"
+                                             : "") +
+                    std::to_string(parts + 1)))
+    ++parts;
+  child.Signal(sig);
+  ASSERT_TRUE(child.EndsWithoutReading()) << "still waiting after " << strsignal(sig);
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 130) << r.err;
+  if (c.command == "split") {
+    EXPECT_FALSE(fs::exists(source + "." +
+                            std::string(parts < 9    ? "00"
+                                        : parts < 99 ? "0"
+                                                     : "") +
+                            std::to_string(parts + 1)))
+        << "a part begun after the signal";
+    EXPECT_FALSE(fs::exists(source + ".sha256"));
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CliSignalInAWait,
+                         ::testing::Combine(::testing::Values(WaitCase{"listing", "split", 1},
+                                                              WaitCase{"verify", "verify", 2},
+                                                              WaitCase{"join", "join", 2}),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const auto& i) {
+                           return std::get<0>(i.param).label + "_" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
+// A part replaced by a FIFO while a checking join waits to start: neither the copy nor a
+// digest worker waits in its open, and the join fails naming it (a worker held there would
+// hold the run as it joins its workers, for ever).
+TEST_F(CliTest, AFifoInAPartsPlaceNeverHoldsTheRun) {
+  const std::string source = MakeFile("x.bin", 3 * 1024 * 1024);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  // A line it does not understand: the join warns of it, on a stderr that is full, after the
+  // analysis found part 2 and before the join starts.
+  std::ofstream(source + ".sha256", std::ios::app) << "not a checksum line\n";
+  fs::create_directories(dir_ / "out");
+  Child child({"join", source + ".001", "-o", Path("out")}, Setup::StderrFull());
+  ASSERT_TRUE(WaitsIn(child.Pid(), Call(SYS_write, "0x2 ")));
+  fs::remove(source + ".002");
+  ASSERT_EQ(mkfifo((source + ".002").c_str(), 0600), 0);
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.err.ends_with("fendro-cli: Not a regular file: " + source + ".002\n")) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// One run per set: while one holds it, a second on the same set fails at once; a run on
+// another set goes on. The first is held in a write to a full pipe.
+struct InUseCase {
+  std::string holder;  // "split" or "join" of the set x.bin in the test directory
+  std::vector<std::string> second;
+  bool refused;
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os) {
+  *os << c.holder << " then " << c.second[0] << " " << c.second[1];
+}
+
+class CliSetInUse : public CliTest, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(CliSetInUse, ASecondRunOnTheSetFailsAtOnce) {
+  const InUseCase& c = GetParam();
+  const std::string source = MakeFile("x.bin", 4 * 1024 * 1024);
+  MakeFile("y.bin", 3000, 2);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  fs::create_directories(dir_ / "out");
+  std::unique_ptr<Child> holder;
+  if (c.holder == "split") {
+    holder = std::make_unique<Child>(std::vector<std::string>{"split", source, "-s", "1"},
+                                     Setup::StdoutFull());
+    ASSERT_TRUE(WaitsIn(holder->Pid(), Call(SYS_write, "0x1 ")));
+  } else {
+    holder = std::make_unique<Child>(
+        std::vector<std::string>{"join", source + ".001", "-o", Path("out"), "--progress"},
+        Setup::StderrFull());
+    ASSERT_TRUE(WaitsIn(holder->Pid(), Call(SYS_write, "0x2 ")));
+  }
+  std::vector<std::string> second;
+  for (const std::string& arg : c.second)
+    second.push_back(arg == "@"    ? Path("x.bin")
+                     : arg == "@1" ? Path("x.bin.001")
+                     : arg == "@y" ? Path("y.bin")
+                                   : arg);
+  const Result r = RunCli(second, Setup::InDirectory(dir_.string()));
+  if (c.refused) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fendro-cli: " + Path("x.bin") + " is in use by another Fendro run\n");
+  } else {
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const Result first = holder->Finish();
+  EXPECT_EQ(first.status, 0) << first.err;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("fendro-lock"), std::string::npos)
+        << "the lock file stayed";
+  // The set the first run wrote, or read, is whole.
+  EXPECT_EQ(RunCli({"verify", source + ".001"}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliSetInUse,
+                         ::testing::Values(InUseCase{"split", {"split", "@", "-s", "2"}, true},
+                                           InUseCase{"split", {"join", "@1", "-o", "out"}, true},
+                                           InUseCase{"split", {"split", "@y", "-s", "1"}, false},
+                                           InUseCase{"join", {"split", "@", "-s", "2"}, true},
+                                           InUseCase{"join", {"join", "@1", "-o", "."}, true}),
+                         [](const auto& i) {
+                           return std::to_string(i.index) + "_" + i.param.holder + "_then_" +
+                                  i.param.second[0];
+                         });
 
 TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
   // Opening a named pipe without a reader would wait for ever.

@@ -2,10 +2,13 @@
 // aborted runs of all three engines.
 #include <functional>
 
+#include "Digest.h"
 #include "Gui.h"
 #include "MChecksum.h"
+#include "MChecksumFile.h"
 #include "MJoin.h"
 #include "MSplit.h"
+#include "MVerify.h"
 #include "test_support.h"
 
 namespace fendro::test {
@@ -100,6 +103,48 @@ INSTANTIATE_TEST_SUITE_P(Engines, Outcomes,
                                            RunCase{"checksum", 0, rrDone, kSize, 3},
                                            RunCase{"checksum", 4, rrAborted, 3 * 1024, 2}),
                          EngineName);
+
+// A run works on its own copy of what the owner chose before it: a new choice meanwhile
+// (here at the run's first part) changes nothing it reads or checks. The split's and the
+// join's own tests hold them to this too.
+class ChoiceDuringRun : public EngineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChoiceDuringRun, ChangesNothingTheRunReads) {
+  const std::string a = dir / "a.bin";
+  const std::string b = dir / "b.bin";
+  const std::vector<Bytes> parts = {RandomBytes(3000, 1), RandomBytes(3000, 2), RandomBytes(7, 3)};
+  WriteSet(a, parts);
+  std::string list;
+  for (int n = 1; n <= 3; ++n) {
+    const Bytes& part = parts[static_cast<std::size_t>(n - 1)];
+    list += FormatChecksumLine(DigestOf(dkSha256, std::string(part.begin(), part.end())),
+                               "a.bin.00" + std::to_string(n));
+  }
+  WriteFile(a + ".sha256", TextBytes(list));
+  // Another set, whose checksum file lists more parts, none of them right.
+  WriteSet(b, {RandomBytes(10, 4)});
+  std::string other;
+  for (int n = 1; n <= 5; ++n)
+    other += FormatChecksumLine(std::string(64, '0'), "b.bin.00" + std::to_string(n));
+  WriteFile(b + ".sha256", TextBytes(other));
+  if (std::string(GetParam()) == "checksum") {
+    TChecksum sum;
+    sum.SetFileName(a + ".001");
+    sum.OnProgress = [&](const std::string&) { sum.SetFileName(b + ".001"); };
+    sum.Calculate();
+    EXPECT_EQ(sum.Outcome.Result, rrDone) << sum.Outcome.Message;
+    EXPECT_EQ(sum.Value, OracleValue(Concat(parts)));
+    return;
+  }
+  TVerifier verifier;
+  verifier.SetFileName(a + ".001");
+  verifier.OnProgress = [&](const std::string&) { verifier.SetFileName(b + ".001"); };
+  verifier.Verify();
+  EXPECT_EQ(verifier.Outcome.Message, "All 3 parts good");
+  EXPECT_TRUE(verifier.AllGood());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChoiceDuringRun, ::testing::Values("checksum", "verify"));
 
 }  // namespace
 }  // namespace fendro::test

@@ -236,9 +236,11 @@ TEST_F(Splitter, ChangingFieldsDuringRunDoesNotChangeRun) {
       splitter.SetFileName(dir / "other.bin");
       splitter.SetOutputDir(dir / "elsewhere/");
       splitter.SetPartSize(1);
+      splitter.WriteChecksumFile = false;
     }
   };
   splitter.Split();
+  EXPECT_TRUE(Exists(src + ".sha256"));
   EXPECT_EQ(splitter.FirstPartName, dir / "elsewhere/other.bin.001");
   EXPECT_EQ(SizeOf(1), 2048);
   EXPECT_EQ(SizeOf(2), 2048);
@@ -247,6 +249,51 @@ TEST_F(Splitter, ChangingFieldsDuringRunDoesNotChangeRun) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
   EXPECT_TRUE(ReadFile(src) == source);
 }
+
+// A source that changes during the split fails it: the set would be of no version of the
+// file. Each case changes a source of 5000 bytes (parts of 2 KiB) at a chosen block.
+struct ChangedSourceCase {
+  std::string label;
+  int atBlock;          // after this block's message pass
+  std::uintmax_t size;  // the source's new size
+};
+
+void PrintTo(const ChangedSourceCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class SplitterSourceChanged : public Splitter,
+                              public ::testing::WithParamInterface<ChangedSourceCase> {};
+
+TEST_P(SplitterSourceChanged, FailsTheSplitWithoutAChecksumFile) {
+  const ChangedSourceCase& c = GetParam();
+  Prepare(5000, 2);
+  WriteFile(src + ".sha256", TextBytes(std::string(64, '0') + "  src.bin.001\n"));
+  int blocks = 0;
+  SetProcessMessagesHook([&] {
+    if (++blocks == c.atBlock)
+      std::filesystem::resize_file(src, c.size);
+  });
+  std::string raised;
+  try {
+    splitter.Split();
+  } catch (const Exception& e) {
+    raised = e.Message();
+  }
+  EXPECT_EQ(raised, src + " changed while it was being split");
+  EXPECT_EQ(splitter.Outcome.Result, rrFailed);
+  EXPECT_EQ(splitter.Outcome.Path, src);
+  EXPECT_FALSE(Exists(src + ".sha256")) << "a checksum file of a set of no version of the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitterSourceChanged,
+    ::testing::Values(ChangedSourceCase{"cut short in the first part", 1, 1500},
+                      ChangedSourceCase{"cut short in the last part", 3, 4500},
+                      ChangedSourceCase{"emptied", 2, 0},
+                      ChangedSourceCase{"grown before its last block", 4, 5100},
+                      ChangedSourceCase{"grown after its last block", 5, 6000}),
+    [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 }  // namespace
 }  // namespace fendro::test
