@@ -46,10 +46,11 @@ const char kUsage[] =
     "  split FILE [-s|--size SIZE | -n|--parts N | --preset NAME]\n"
     "             [-o|--output-dir DIR] [--dry-run] [--no-checksum-file]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
-    "      kilobytes, in DIR (default: the directory of FILE). An older set of the\n"
-    "      same name is replaced. Prints the path of each part written. Also writes\n"
-    "      FILE.sha256, the parts' SHA-256 digests as sha256sum writes them, unless\n"
-    "      --no-checksum-file is given.\n"
+    "      kilobytes, in DIR (default: the directory of FILE). Every part of an older\n"
+    "      set of the same name is deleted first, whatever its number. Prints the\n"
+    "      path of each part written. Also writes FILE.sha256, the parts' SHA-256\n"
+    "      digests as sha256sum writes them, unless --no-checksum-file is given.\n"
+    "      A FILE that changes while it is split fails the split.\n"
     "      SIZE is in kilobytes of 1024 bytes, or a number with a unit: K, M, G, T\n"
     "      (powers of 1024) or KB, MB, GB, TB (powers of 1000), rounded down to whole\n"
     "      kilobytes. -n cuts FILE into N parts of equal size but the last;\n"
@@ -60,12 +61,15 @@ const char kUsage[] =
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
-    "      missing part is refused. Prints the path written. When the set has a checksum\n"
-    "      file (FIRST.sha256, .md5 or .sfv), every part is checked against it during\n"
-    "      the join, and a bad part stops it; --no-verify skips the check.\n"
+    "      missing part is refused, and so is a part changed since the join began.\n"
+    "      Prints the path written, and on stderr whether the parts were checked.\n"
+    "      When the set has a checksum file (FIRST.sha256, .md5 or .sfv), every part\n"
+    "      is checked against it during the join, and a bad part stops it;\n"
+    "      --no-verify skips the check.\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
+    "      Reads no checksum file.\n"
     "  verify FIRST.001 | verify FIRST.sha256\n"
     "      Check every part of a set against its checksum file (.sha256, .md5 or .sfv):\n"
     "      one line per part (OK, MISSING, WRONG SIZE, DAMAGED, UNLISTED, UNREADABLE),\n"
@@ -82,7 +86,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 success, 1 failure (also when the output could not be written),\n"
     "2 usage error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP).\n"
-    "An interrupted split keeps the parts written; an interrupted join deletes its output.\n";
+    "An interrupted split keeps the parts written; an interrupted join deletes its output.\n"
+    "A split or join of a set that another run is splitting or joining fails at once.\n";
 
 struct UsageError {
   std::string message;
@@ -119,6 +124,22 @@ bool CloseStdout() {
 
 void Fail(const std::string& message) {
   std::fprintf(stderr, "fendro-cli: %s\n", message.c_str());
+}
+
+// A path as a line of the listing shows it: escaped as GNU tools escape a name holding a
+// backslash or a newline, so that every path takes one line. Where the backslash is the
+// separator, no name holds either.
+std::string Shown(const std::string& path) {
+  if constexpr (kPathDelim == '\\')
+    return path;
+  return ShownFileName(path);
+}
+
+// "FIRST  PATH", as a line of a checksum file, a backslash before it when the path is escaped.
+std::string ShownLine(const std::string& first, const std::string& path) {
+  if constexpr (kPathDelim == '\\')
+    return first + "  " + path + "\n";
+  return FormatChecksumLine(first, path);
 }
 
 // What a run says beside its result, on stderr, so that stdout stays the result alone.
@@ -456,7 +477,7 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   const TSplitPlan plan = PlanSplit(SourceSize(source), partSize);
   const bool listed =
       ForEachPlannedPart(plan, base, [](const std::string& name, std::int64_t bytes) {
-        Print(FormatChecksumLine(std::to_string(bytes), name));
+        Print(ShownLine(std::to_string(bytes), name));
       });
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
@@ -517,7 +538,7 @@ int RunSplit(const Arguments& args) {
   const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {
       listed = splitter.Progress.Part;
-      line.Print(ShownFileName(PartFileName(base, listed)));
+      line.Print(Shown(PartFileName(base, listed)));
     }
   };
   return Conclude(Drive(
@@ -551,7 +572,7 @@ int RunJoin(const Arguments& args) {
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
   const int status = Conclude(outcome);
   if (status == kExitOk) {
-    PrintLine(ShownFileName(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
+    PrintLine(Shown(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
     // Whether the parts were checked, and a part the join left out.
     Note(outcome.Message);
   }
@@ -573,7 +594,7 @@ int RunChecksum(const Arguments& args) {
   const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
   // A name with a newline is escaped as sha256sum escapes it, "\" first.
   if (status == kExitOk)
-    Print(FormatChecksumLine(ChecksumText(checksum.Value), path));
+    Print(ShownLine(ChecksumText(checksum.Value), path));
   return status;
 }
 

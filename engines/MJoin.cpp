@@ -197,6 +197,7 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     if (run.Verify) {
       // The parts are hashed ahead of and beside the copy, each by the next free worker,
       // each the very file of the size the analysis found.
+      run.Current.clear();  // a thread that cannot start concerns no file
       run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
       for (std::int32_t k = 1; k <= run.Count; ++k)
         run.Pool->Submit(PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id);

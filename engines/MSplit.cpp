@@ -131,7 +131,9 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
   std::unique_ptr<TDigestPool> pool;
   std::vector<std::int64_t> partSizes;
   if (writeChecksumFile) {
+    current.clear();  // a thread that cannot start concerns no file
     pool = std::make_unique<TDigestPool>(dkSha256, checksumWorkers);
+    current = source;
     // Room for the whole set now: a set too large for memory fails before it is written.
     partSizes.reserve(static_cast<std::size_t>(std::max(partCount, 1)));
   }

@@ -108,7 +108,8 @@ void TVerifier::Verify() {
       return;
     }
   } catch (const Exception& e) {
-    Outcome = FailedOutcome(e, run.FileName);
+    // The digest threads could not start: no file is concerned.
+    Outcome = FailedOutcome(e, {});
     return;
   } catch (const std::bad_alloc&) {
     Outcome = {rrFailed, "Out of memory while checking " + run.FileName, run.FileName};

@@ -44,15 +44,21 @@ int ExitStatus(int raw) {
 
 // Where the child runs and what its standard streams are, when not the defaults.
 struct Setup {
-  std::string cwd;          // the test's own when empty
-  std::string stdoutFile;   // opened for writing as stdout instead of the pipe
-  std::string stderrFile;   // opened for reading and writing as stderr instead of the pipe
-  bool stderrFull = false;  // the stderr pipe starts full: the first write to it waits
-  bool stdoutFull = false;  // the same for stdout
+  std::string cwd;           // the test's own when empty
+  std::string stdoutFile;    // opened for writing as stdout instead of the pipe
+  std::string stderrFile;    // opened for reading and writing as stderr instead of the pipe
+  bool stderrFull = false;   // the stderr pipe starts full: the first write to it waits
+  bool stdoutFull = false;   // the same for stdout
+  long addressSpaceKib = 0;  // the child's address space limited so (ulimit -v); 0: not
 
   static Setup InDirectory(std::string dir) {
     Setup s;
     s.cwd = std::move(dir);
+    return s;
+  }
+  static Setup AddressSpace(long kib) {
+    Setup s;
+    s.addressSpaceKib = kib;
     return s;
   }
   static Setup StdoutTo(std::string file) {
@@ -104,12 +110,17 @@ class Child {
     if (!setup.cwd.empty())
       posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
     std::vector<std::string> all{FENDRO_CLI};
+    if (setup.addressSpaceKib > 0) {
+      all = {"/bin/sh", "-c",
+             "ulimit -v " + std::to_string(setup.addressSpaceKib) + " && exec \"$0\" \"$@\"",
+             FENDRO_CLI};
+    }
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, FENDRO_CLI, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid_, all[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -463,8 +474,19 @@ TEST_F(CliTest, SplitWritesAChecksumFileThatSha256sumAccepts) {
   for (const auto& [name, shown] : names) {
     SCOPED_TRACE(shown);
     const std::string source = MakeFile(name, 3 * 1024 + 5);
-    ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+    const Result split = RunCli({"split", source, "-s", "1"});
+    ASSERT_EQ(split.status, 0);
     ASSERT_TRUE(fs::exists(source + ".sha256"));
+    // The listing escapes a name as the checksum file does: one line per part, always.
+    std::string listing;
+    for (int n = 1; n <= 4; ++n) {
+      const std::string part = source + ".00" + std::to_string(n);
+      std::string escaped;
+      for (const char c : part)
+        escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+      listing += (escaped == part ? part : "\\" + escaped) + "\n";
+    }
+    EXPECT_EQ(split.out, listing);
     EXPECT_EQ(RunTool({"sha256sum", "--strict", "-c", name + ".sha256"}, dir_.string()), 0);
     const Result verify = RunCli({"verify", source + ".001"});
     EXPECT_EQ(verify.status, 0) << verify.err;
@@ -588,6 +610,16 @@ TEST_F(CliTest, ChecksumFilesOfOtherToolsAreChecked) {
          tool({"sha256sum", "--tag"}, "x.bin.sha256");
        }},
       {"x.bin.md5", [&] { tool({"md5sum"}, "x.bin.md5"); }},
+      // "sha256sum ./x.bin.0*", saved by an editor that puts a byte-order mark first.
+      {"x.bin.sha256",
+       [&] {
+         std::vector<std::string> args = {"sha256sum"};
+         for (const std::string& part : parts)
+           args.push_back("./" + part);
+         ASSERT_EQ(RunTool(args, dir_.string(), Path("list")), 0);
+         Write("x.bin.sha256", "\xEF\xBB\xBF" + Read(Path("list")));
+         fs::remove(Path("list"));
+       }},
       {"x.bin.sfv",
        [&] {
          std::string sfv = "; made by hand\n";
@@ -916,6 +948,177 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliSetInUse,
                            return std::to_string(i.index) + "_" + i.param.holder + "_then_" +
                                   i.param.second[0];
                          });
+
+// What the messages say: what is there, which file, and whether the parts were checked.
+struct MessageCase {
+  std::string label;
+  std::function<void(const std::string& dir)> prepare;
+  std::vector<std::string> args;  // "@" before a name stands for the test directory
+  int status;
+  std::string err;  // "@" stands for the test directory
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class CliMessages : public CliTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(CliMessages, SayWhatIsThere) {
+  const MessageCase& c = GetParam();
+  const std::string here = dir_.string();
+  Write("z.bin.001", "abc");
+  Write("z.bin.002", "d");
+  c.prepare(here);
+  const auto at = [&](std::string text) {
+    for (std::size_t i; (i = text.find('@')) != std::string::npos;)
+      text.replace(i, 1, here);
+    return text;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args)
+    args.push_back(at(arg));
+  const Result r = RunCli(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err, at(c.err));
+}
+
+const std::string kSha256Of_abc_d =
+    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  z.bin.001\n"
+    "18ac3e7343f016890c510e93f935261169d9e3f565436429830faf0934f4f8e4  z.bin.002\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMessages,
+    ::testing::Values(
+        MessageCase{"checksum of a FIFO",
+                    [](const std::string& d) { mkfifo((d + "/p").c_str(), 0600); },
+                    {"checksum", "@/p"},
+                    1,
+                    "fendro-cli: Not a regular file: @/p\n"},
+        MessageCase{"checksum of a directory",
+                    [](const std::string& d) { fs::create_directory(d + "/d"); },
+                    {"checksum", "@/d"},
+                    1,
+                    "fendro-cli: Not a regular file: @/d\n"},
+        MessageCase{"checksum of a device",
+                    [](const std::string&) {},
+                    {"checksum", "/dev/zero"},
+                    1,
+                    "fendro-cli: Not a regular file: /dev/zero\n"},
+        MessageCase{"checksum reads no checksum file",
+                    [](const std::string& d) {
+                      std::ofstream(d + "/z.bin.sha256") << std::string(5000, 'x') << "\n";
+                    },
+                    {"checksum", "@/z.bin.001"},
+                    0,
+                    ""},
+        MessageCase{"a set without a name",
+                    [](const std::string& d) { std::ofstream(d + "/.001") << "x"; },
+                    {"join", "@/.001"},
+                    1,
+                    "fendro-cli: Invalid split file name (no name before .001): @/.001\n"},
+        MessageCase{"a join of unchecked parts says so",
+                    [](const std::string&) {},
+                    {"join", "@/z.bin.001", "-o", "@"},
+                    0,
+                    "fendro-cli: no checksum file: parts not checked\n"},
+        MessageCase{
+            "a join told not to check says so",
+            [](const std::string& d) { std::ofstream(d + "/z.bin.sha256") << kSha256Of_abc_d; },
+            {"join", "@/z.bin.001", "-o", "@", "--no-verify"},
+            0,
+            "fendro-cli: parts not checked\n"},
+        MessageCase{
+            "a join of checked parts says so",
+            [](const std::string& d) { std::ofstream(d + "/z.bin.sha256") << kSha256Of_abc_d; },
+            {"join", "@/z.bin.001", "-o", "@"},
+            0,
+            "fendro-cli: each part checked against z.bin.sha256\n"},
+        MessageCase{"a checksum file that is a FIFO does not turn checking off",
+                    [](const std::string& d) { mkfifo((d + "/z.bin.sha256").c_str(), 0600); },
+                    {"join", "@/z.bin.001", "-o", "@"},
+                    1,
+                    "fendro-cli: Not a regular file: @/z.bin.sha256\n"},
+        MessageCase{
+            "nor one that is a dangling link",
+            [](const std::string& d) { fs::create_symlink(d + "/gone", d + "/z.bin.sha256"); },
+            {"verify", "@/z.bin.001"},
+            1,
+            "fendro-cli: File not found: @/z.bin.sha256\n"},
+        MessageCase{"at most ten lines not understood are named",
+                    [](const std::string& d) {
+                      std::ofstream list(d + "/z.bin.sha256");
+                      list << kSha256Of_abc_d;
+                      for (int i = 0; i < 13; ++i)
+                        list << "?\n";
+                    },
+                    {"verify", "@/z.bin.001"},
+                    1,
+                    [] {
+                      std::string warnings;
+                      for (int line = 3; line <= 12; ++line)
+                        warnings += "fendro-cli: warning: @/z.bin.sha256:" + std::to_string(line) +
+                                    ": not a checksum line\n";
+                      return warnings +
+                             "fendro-cli: warning: @/z.bin.sha256: and 3 more lines not "
+                             "understood\n";
+                    }()}),
+    [](const auto& i) {
+      std::string name = std::to_string(i.index) + "_";
+      for (const char c : i.param.label)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FENDRO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FENDRO_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(CliTest, LimitsThatStopARunAreNamed) {
+#ifdef FENDRO_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer cannot run within an address-space limit";
+#endif
+  const std::string file = MakeFile("f.bin", 3000);
+  // Each thread reserves address space for its stack: a thousand do not fit in 256 MiB.
+  const Result jobs = RunCli({"split", file, "--jobs", "1024"}, Setup::AddressSpace(256 * 1024));
+  EXPECT_EQ(jobs.status, 1);
+  EXPECT_EQ(jobs.err,
+            "fendro-cli: Cannot start 1024 digest threads: Resource temporarily unavailable (the "
+            "address space of this process is limited to 256 MiB)\n");
+  // A set of a thousand million parts: the room for their sizes runs out before anything is
+  // written.
+  const std::string huge = Path("huge.bin");
+  std::ofstream(huge).flush();
+  std::error_code error;
+  fs::resize_file(huge, 1ULL << 40, error);
+  if (error)
+    GTEST_SKIP() << "no sparse file of 1 TiB here";
+  const Result memory =
+      RunCli({"split", huge, "-s", "1", "--jobs", "1"}, Setup::AddressSpace(256 * 1024));
+  EXPECT_EQ(memory.status, 1);
+  EXPECT_EQ(memory.err, "fendro-cli: Out of memory while splitting " + huge + "\n");
+  EXPECT_FALSE(fs::exists(huge + ".001"));
+}
+
+TEST_F(CliTest, AReadOnlyFileSystemIsNamed) {
+  const fs::path point = dir_ / "ro";
+  if (const std::string why = MountSmallTmpfs(point); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string source = MakeFile("x.bin", 3000);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+  ASSERT_EQ(mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const Result split = RunCli({"split", source, "-o", point.string()});
+  const Result join = RunCli({"join", source + ".001", "-o", point.string()});
+  umount2(point.c_str(), MNT_DETACH);
+  EXPECT_EQ(split.status, 1);
+  EXPECT_EQ(split.err, "fendro-cli: Read-only file system: " + point.string() + "/x.bin.001\n");
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.err, "fendro-cli: Read-only file system: " + point.string() + "/x.bin\n");
+}
 
 TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
   // Opening a named pipe without a reader would wait for ever.

@@ -252,6 +252,23 @@ std::string FailedSplit(const std::string& src) {
   return "";
 }
 
+// FailedSplit(src) in a child process running as nobody: 0 when it raised expected, 1 when
+// it raised nothing or something else, 3 when the child could not become nobody.
+int SplitAsNobody(const passwd& nobody, const std::string& src, const std::string& expected) {
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    return -1;
+  if (pid == 0) {
+    if (::setgid(nobody.pw_gid) != 0 || ::setuid(nobody.pw_uid) != 0)
+      ::_exit(3);
+    ::_exit(FailedSplit(src) == expected ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(EngineTest, SplitRefusesSourceThatIsNoFile) {
   const std::string src = dir / "pipe";
   ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);
@@ -392,6 +409,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleCase{{6, 7, 9, 10}, {}, true},  // behind a gap: deleted too
                       StaleCase{{1, 3, 12}, {}, true}));
 
+// An older part that cannot be deleted (another's, in a sticky directory) fails the split
+// before anything is written: it would be joined onto the new set.
+TEST_F(EngineTest, AnOlderPartThatStaysFailsTheSplit) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a part of another user's needs root to make";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr)
+    GTEST_SKIP() << "no user nobody to run as";
+  const std::string src = dir / "x";
+  WriteFile(src, RandomBytes(3 * 1024, 8));
+  WriteFile(PartName(src, 1), TextBytes("old 1"));
+  WriteFile(PartName(src, 5), TextBytes("old 5, behind a gap"));
+  for (const std::string& path : {src, PartName(src, 1)})
+    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+  const std::string expected =
+      "Cannot delete " + PartName(src, 5) + ", part of an older set: File access denied";
+  EXPECT_EQ(SplitAsNobody(*nobody, src, expected), 0)
+      << "1: no or another error, 3: no change of user";
+  // Only older parts are left; the next split that may delete them removes them.
+  EXPECT_FALSE(Exists(PartName(src, 1)));
+  EXPECT_TRUE(ReadFile(PartName(src, 5)) == TextBytes("old 5, behind a gap"));
+  EXPECT_EQ(FailedSplit(src), "");
+  EXPECT_FALSE(Exists(PartName(src, 5)));
+}
+
 // A size of 0 that is no end: such a file is split to its end.
 
 TEST_F(EngineTest, SourceOfReportedSizeZeroIsSplitToItsEnd) {
@@ -431,17 +474,8 @@ TEST_F(EngineTest, UnreadableSourceLeavesOlderSet) {
     if (nobody == nullptr)
       GTEST_SKIP() << "no user nobody to run as";
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-        ::_exit(3);
-      ::_exit(FailedSplit(src) == expected ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no or another error, 3: no change of user";
+    EXPECT_EQ(SplitAsNobody(*nobody, src, expected), 0)
+        << "1: no or another error, 3: no change of user";
   }
   EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old 1"));
   EXPECT_TRUE(ReadFile(PartName(src, 2)) == TextBytes("old 2"));

@@ -251,10 +251,11 @@ TEST_F(Splitter, ChangingFieldsDuringRunDoesNotChangeRun) {
 }
 
 // A source that changes during the split fails it: the set would be of no version of the
-// file. Each case changes a source of 5000 bytes (parts of 2 KiB) at a chosen block.
+// file. Each case changes a source of 300.5 KiB (parts of 64 KiB) after a chosen block, at a
+// part's end: what follows is not read yet, by the kernel's copy nor through a buffer.
 struct ChangedSourceCase {
   std::string label;
-  int atBlock;          // after this block's message pass
+  int afterBlock;
   std::uintmax_t size;  // the source's new size
 };
 
@@ -267,11 +268,11 @@ class SplitterSourceChanged : public Splitter,
 
 TEST_P(SplitterSourceChanged, FailsTheSplitWithoutAChecksumFile) {
   const ChangedSourceCase& c = GetParam();
-  Prepare(5000, 2);
+  Prepare(300 * 1024 + 500, 64);
   WriteFile(src + ".sha256", TextBytes(std::string(64, '0') + "  src.bin.001\n"));
   int blocks = 0;
   SetProcessMessagesHook([&] {
-    if (++blocks == c.atBlock)
+    if (++blocks == c.afterBlock)
       std::filesystem::resize_file(src, c.size);
   });
   std::string raised;
@@ -288,11 +289,11 @@ TEST_P(SplitterSourceChanged, FailsTheSplitWithoutAChecksumFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitterSourceChanged,
-    ::testing::Values(ChangedSourceCase{"cut short in the first part", 1, 1500},
-                      ChangedSourceCase{"cut short in the last part", 3, 4500},
-                      ChangedSourceCase{"emptied", 2, 0},
-                      ChangedSourceCase{"grown before its last block", 4, 5100},
-                      ChangedSourceCase{"grown after its last block", 5, 6000}),
+    ::testing::Values(ChangedSourceCase{"cut short in the second part", 64, 100 * 1024},
+                      ChangedSourceCase{"cut short in the last part", 256, 280 * 1024},
+                      ChangedSourceCase{"emptied", 64, 0},
+                      ChangedSourceCase{"grown before its last block", 300, 301 * 1024},
+                      ChangedSourceCase{"grown after its last block", 301, 400 * 1024}),
     [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 }  // namespace
