@@ -252,10 +252,13 @@ template <typename Engine, typename Run, typename OnBlock>
 TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
   ProgressLine line(ShowProgress(args), engine.Progress);
   SetProcessMessagesHook([&] {
-    if (!InterruptRequested()) {
+    // Once interrupted, the run ends without waiting on its outputs: a part already written
+    // is still listed, but only when the listing takes the line at once.
+    const bool interrupted = InterruptRequested();
+    if (!interrupted || TakesALineAtOnce(stdout))
       onBlock(line);
+    if (!interrupted)
       line.Tick();
-    }
     // After the writes as well: a signal that cut one of them short stops this very block.
     if (InterruptRequested()) {
       engine.Aborted = true;
