@@ -161,6 +161,8 @@ std::string Changed(const std::string& part, const std::string& how) {
 }  // namespace
 
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
+  Aborted = false;
+  ClearError();
   Outcome = TOutcome{};
   Progress = TProgressInfo{};
   Verified = false;
@@ -190,6 +192,10 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
       run.Verify = true;
       run.Count = analysis.Checksums.LastPart();
     }
+    run.Current = sourceBase;
+    const TSetLock lock(sourceBase);
+    run.Current = destination;
+    CheckNameFits(destination);
     Progress.PartCount = run.Count;
     Progress.BytesTotal = 0;
     for (std::int32_t n = 1; n <= run.Count; ++n)
@@ -212,7 +218,8 @@ void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
     Outcome = FailedOutcome(e, run.Current);
     throw;
   } catch (const std::bad_alloc&) {
-    const EOutOfMemory e("Out of memory while joining " + run.Current);
+    const EOutOfMemory e("Out of memory while joining " +
+                         (run.Current.empty() ? PartFileName(sourceBase, 1) : run.Current));
     Outcome = FailedOutcome(e, run.Current);
     throw e;
   }
@@ -233,12 +240,6 @@ void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
 }
 
 void TJoiner::RunJoin(TRun& run, const std::string& destination) {
-  Aborted = false;
-  ClearError();
-  run.Current = run.Base();
-  const TSetLock lock(run.Base());
-  run.Current = destination;
-  CheckNameFits(destination);
   run.Part = 1;
   TUntypedFile input;
   OpenPart(run, input);

@@ -90,7 +90,8 @@ class TJoiner : public TErrorState {
                                     const std::function<bool(std::int32_t)>& digestMatches);
   // Records message as the error and the run's failure concerning path.
   void Fail(const std::string& message, const std::string& path);
-  // JoinFiles' work; run.Current names the file that an exception concerns.
+  // The copy of JoinFiles, with the set locked; run.Current names the file that an
+  // exception concerns.
   void RunJoin(TRun& run, const std::string& destination);
   // Opens part n as input, refusing a part that is not what the analysis found.
   void OpenPart(TRun& run, TUntypedFile& input);

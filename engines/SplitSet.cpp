@@ -171,11 +171,11 @@ TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::
     if (confirmed.size() == 1)
       ruling.PartSize = confirmed.front();
   }
-  const std::int64_t most_size = ruling.PartSize >= 0 ? ruling.PartSize : ruling.Tied.back();
+  const std::int64_t largest = ruling.PartSize >= 0 ? ruling.PartSize : ruling.Tied.back();
   for (const auto& [n, size] : sizes) {
     bool wrong = false;
     if (n == last) {
-      wrong = size <= 0 || size > most_size;
+      wrong = size <= 0 || size > largest;
     } else if (ruling.PartSize >= 0) {
       wrong = size != ruling.PartSize;
     } else {
