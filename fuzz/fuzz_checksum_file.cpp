@@ -26,8 +26,8 @@ fendro::TSetChecksums ReadSet(std::string_view first, std::string_view second,
 
 void CheckSetReader(std::string_view bytes, fendro::TDigestKind kind) {
   const fendro::TSetChecksums whole = ReadSet(bytes, {}, kind);
-  const fendro::TSetChecksums pieces = ReadSet(bytes.substr(0, bytes.size() / 3),
-                                               bytes.substr(bytes.size() / 3), kind);
+  const fendro::TSetChecksums pieces =
+      ReadSet(bytes.substr(0, bytes.size() / 3), bytes.substr(bytes.size() / 3), kind);
   for (const fendro::TSetChecksums* sums : {&whole, &pieces}) {
     Check(sums->Errors.size() <= fendro::kShownLineErrors);
     Check(sums->ErrorCount >= static_cast<std::int64_t>(sums->Errors.size()));
