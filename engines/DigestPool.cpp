@@ -159,8 +159,8 @@ TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buf
   const std::int64_t length = job.Length;
   TDigestResult result;
   TPositionalFile file;
-  if (std::string error = file.Open(job.Path); !error.empty()) {
-    result.Error = std::move(error);
+  if (file.Open(job.Path) != 0) {
+    result.Error = file.ErrorText();
     return result;
   }
   if (job.Expected && file.Info().Id != *job.Expected) {
@@ -181,7 +181,7 @@ TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buf
           std::min<std::int64_t>(static_cast<std::int64_t>(want), length - result.Bytes));
     const std::int64_t n = file.ReadAt(buffer.data(), want, position);
     if (n < 0) {
-      result.Error = IoErrorMessage(file.Error());
+      result.Error = file.ErrorText();
       return result;
     }
     if (n == 0) {

@@ -1,6 +1,7 @@
 // A file read at given offsets, without buffering or a shared position, so that several
-// threads can each read their own ranges through their own object. Failures are returned,
-// never raised: a worker thread reports them as its result.
+// threads can each read their own ranges through their own object. Failures are returned as
+// the system's error code (what IoErrorMessage maps), never raised: a worker thread reports
+// them as its result.
 #pragma once
 
 #include <cstddef>
@@ -18,17 +19,18 @@ class TPositionalFile {
   TPositionalFile(const TPositionalFile&) = delete;
   TPositionalFile& operator=(const TPositionalFile&) = delete;
 
-  // Opens a regular file for reading, read sequentially, without ever waiting in the open
-  // (a FIFO put in a part's place cannot hold it); other programs may go on writing,
-  // renaming or deleting the file. Empty on success, else why not, in the user's words
-  // ("File not found", "Not a regular file").
-  std::string Open(const std::string& path);
-  // What the open found: the file's identity and its size then.
-  const TFileInfo& Info() const { return info_; }
+  // Opens for reading, read sequentially; other programs may go on writing, renaming or
+  // deleting the file. 0, or the error code. Only a regular file opens (anything else gives
+  // EINVAL), and the open never waits: a FIFO put in a part's place cannot hold it.
+  int Open(const std::string& path);
   // Reads up to count bytes at offset: the bytes read (0 at the end), or -1 with the code
   // in Error().
   std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
   int Error() const { return error_; }
+  // The last failure in the user's words: "File not found", "Not a regular file", ...
+  std::string ErrorText() const;
+  // What the open found: the file's identity and its size then.
+  const TFileInfo& Info() const { return info_; }
 
  private:
 #ifdef _WIN32
@@ -36,8 +38,9 @@ class TPositionalFile {
 #else
   int fd_ = -1;
 #endif
-  TFileInfo info_;
   int error_ = 0;
+  bool notRegular_ = false;  // the open found something other than a regular file
+  TFileInfo info_;
 };
 
 }  // namespace fendro

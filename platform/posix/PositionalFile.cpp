@@ -15,20 +15,20 @@ TPositionalFile::~TPositionalFile() {
     ::close(fd_);
 }
 
-std::string TPositionalFile::Open(const std::string& path) {
+int TPositionalFile::Open(const std::string& path) {
+  notRegular_ = false;
   // Without O_NONBLOCK, opening a FIFO waits for a writer, and an interrupted run would wait
   // for this thread for ever.
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = errno;
-    return IoErrorMessage(error_);
-  }
+  if (fd_ < 0)
+    return error_ = errno;
   struct stat info {};
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error_ = info.st_mode != 0 ? EINVAL : errno;
+    notRegular_ = info.st_mode != 0;
+    error_ = notRegular_ ? EINVAL : errno;
     ::close(fd_);
     fd_ = -1;
-    return info.st_mode != 0 ? kNotRegularFile : IoErrorMessage(error_);
+    return error_;
   }
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0)
@@ -37,7 +37,11 @@ std::string TPositionalFile::Open(const std::string& path) {
            static_cast<std::int64_t>(info.st_size)};
   // Linux widens the read-ahead for the whole file, whatever range is named.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return {};
+  return 0;
+}
+
+std::string TPositionalFile::ErrorText() const {
+  return notRegular_ ? kNotRegularFile : IoErrorMessage(error_);
 }
 
 std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
