@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +18,13 @@
 #include "Files.h"
 #include "Gui.h"
 #include "MChecksum.h"
+#include "MChecksumFile.h"
 #include "MJoin.h"
 #include "MPartSize.h"
 #include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
+#include "MVerify.h"
 #include "Path.h"
 
 namespace {
@@ -42,10 +46,11 @@ const char kUsage[] =
     "  split FILE [-s|--size SIZE | -n|--parts N | --preset NAME]\n"
     "             [-o|--output-dir DIR] [--dry-run] [--no-checksum-file]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
-    "      kilobytes, in DIR (default: the directory of FILE). An older set of the\n"
-    "      same name is replaced. Prints the path of each part written. Also writes\n"
-    "      FILE.sha256, the parts' SHA-256 digests as sha256sum writes them, unless\n"
-    "      --no-checksum-file is given.\n"
+    "      kilobytes, in DIR (default: the directory of FILE). Every part of an older\n"
+    "      set of the same name is deleted first, whatever its number. Prints the\n"
+    "      path of each part written. Also writes FILE.sha256, the parts' SHA-256\n"
+    "      digests as sha256sum writes them, unless --no-checksum-file is given.\n"
+    "      A FILE that changes while it is split fails the split.\n"
     "      SIZE is in kilobytes of 1024 bytes, or a number with a unit: K, M, G, T\n"
     "      (powers of 1024) or KB, MB, GB, TB (powers of 1000), rounded down to whole\n"
     "      kilobytes. -n cuts FILE into N parts of equal size but the last;\n"
@@ -56,12 +61,15 @@ const char kUsage[] =
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
-    "      missing part is refused. Prints the path written. When the set has a checksum\n"
-    "      file (FIRST.sha256, .md5 or .sfv), every part is checked against it during\n"
-    "      the join, and a bad part stops it; --no-verify skips the check.\n"
+    "      missing part is refused, and so is a part changed since the join began.\n"
+    "      Prints the path written, and on stderr whether the parts were checked.\n"
+    "      When the set has a checksum file (FIRST.sha256, .md5 or .sfv), every part\n"
+    "      is checked against it during the join, and a bad part stops it;\n"
+    "      --no-verify skips the check.\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
+    "      Reads no checksum file.\n"
     "  verify FIRST.001 | verify FIRST.sha256\n"
     "      Check every part of a set against its checksum file (.sha256, .md5 or .sfv):\n"
     "      one line per part (OK, MISSING, WRONG SIZE, DAMAGED, UNLISTED, UNREADABLE),\n"
@@ -78,7 +86,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 success, 1 failure (also when the output could not be written),\n"
     "2 usage error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP).\n"
-    "An interrupted split keeps the parts written; an interrupted join deletes its output.\n";
+    "An interrupted split keeps the parts written; an interrupted join deletes its output.\n"
+    "A split or join of a set that another run is splitting or joining fails at once.\n";
 
 struct UsageError {
   std::string message;
@@ -117,6 +126,30 @@ void Fail(const std::string& message) {
   std::fprintf(stderr, "fendro-cli: %s\n", message.c_str());
 }
 
+// A path as a line of the listing shows it: escaped as GNU tools escape a name holding a
+// backslash or a newline, so that every path takes one line. Where the backslash is the
+// separator, no name holds either.
+std::string Shown(const std::string& path) {
+  if constexpr (kPathDelim == '\\')
+    return path;
+  return ShownFileName(path);
+}
+
+// "FIRST  PATH", as a line of a checksum file, a backslash before it when the path is escaped.
+std::string ShownLine(const std::string& first, const std::string& path) {
+  if constexpr (kPathDelim == '\\')
+    return first + "  " + path + "\n";
+  return FormatChecksumLine(first, path);
+}
+
+// What a run says beside its result, on stderr, so that stdout stays the result alone.
+void Note(const std::string& message) {
+  Fail(message);
+}
+
+// The file the command works on, for a failure that names no file of its own.
+std::string workingOn;
+
 enum class ProgressMode { Auto, On, Off };
 
 struct Arguments {
@@ -150,6 +183,8 @@ class ProgressLine {
     if (enabled_ && clock_.Due())
       Draw();
   }
+  // After an interrupt nothing more is drawn: stderr may be a pipe nobody reads.
+  void Stop() { enabled_ = false; }
   // A line of stdout. On a screen that both share, the progress line steps aside for it and
   // comes back below it.
   void Print(const std::string& text) {
@@ -165,7 +200,7 @@ class ProgressLine {
   }
   // Draws the final state and ends the line, so that messages start on a line of their own.
   void Finish() {
-    if (!enabled_ || width_ == 0)
+    if (!enabled_ || width_ == 0 || InterruptRequested())
       return;
     Draw();
     std::fputc('\n', stderr);
@@ -217,10 +252,18 @@ template <typename Engine, typename Run, typename OnBlock>
 TOutcome Drive(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
   ProgressLine line(ShowProgress(args), engine.Progress);
   SetProcessMessagesHook([&] {
-    if (InterruptRequested())
+    // Once interrupted, the run ends without waiting on its outputs: a part already written
+    // is still listed, but only when the listing takes the line at once.
+    const bool interrupted = InterruptRequested();
+    if (!interrupted || TakesALineAtOnce(stdout))
+      onBlock(line);
+    if (!interrupted)
+      line.Tick();
+    // After the writes as well: a signal that cut one of them short stops this very block.
+    if (InterruptRequested()) {
       engine.Aborted = true;
-    onBlock(line);
-    line.Tick();
+      line.Stop();
+    }
   });
   // The message box of the engine's own reports: its text reaches the user from the outcome.
   SetShowMessageHook([](const std::string&) {});
@@ -422,6 +465,7 @@ void ExpectOperand(const Arguments& args, const char* what) {
     throw UsageError{"'" + args.command + "' needs " + what};
   if (args.operands.size() > 1)
     throw UsageError{"unexpected argument '" + args.operands[1] + "'"};
+  workingOn = args.operands[0];
 }
 
 std::string OutputDirectory(const std::string& dir) {
@@ -436,7 +480,7 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   const TSplitPlan plan = PlanSplit(SourceSize(source), partSize);
   const bool listed =
       ForEachPlannedPart(plan, base, [](const std::string& name, std::int64_t bytes) {
-        PrintLine(std::to_string(bytes) + "  " + name);
+        Print(ShownLine(std::to_string(bytes), name));
       });
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
@@ -447,10 +491,15 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   return kExitOk;
 }
 
-// Each line of a checksum file that was not understood, on stderr with its number.
+// The first lines of a checksum file that were not understood, on stderr with their
+// numbers, then how many more there are.
 void WarnOfChecksumLines(const TSetChecksums& sums) {
   for (const TChecksumLineError& error : sums.Errors)
     Fail("warning: " + sums.Path + ":" + std::to_string(error.Line) + ": " + error.Reason);
+  const std::int64_t more = sums.ErrorCount - static_cast<std::int64_t>(sums.Errors.size());
+  if (more > 0)
+    Fail("warning: " + sums.Path + ": and " + CountText(more, "more line", "more lines") +
+         " not understood");
 }
 
 // The number of digest threads asked for; fallback (the engine's own) when not given.
@@ -492,7 +541,7 @@ int RunSplit(const Arguments& args) {
   const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {
       listed = splitter.Progress.Part;
-      line.Print(PartFileName(base, listed));
+      line.Print(Shown(PartFileName(base, listed)));
     }
   };
   return Conclude(Drive(
@@ -525,8 +574,11 @@ int RunJoin(const Arguments& args) {
     WarnOfChecksumLines(joiner.Checksums);
   const TOutcome outcome = Drive(args, joiner, [&] { joiner.Join(); });
   const int status = Conclude(outcome);
-  if (status == kExitOk)
-    PrintLine(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path);
+  if (status == kExitOk) {
+    PrintLine(Shown(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
+    // Whether the parts were checked, and a part the join left out.
+    Note(outcome.Message);
+  }
   return status;
 }
 
@@ -538,20 +590,14 @@ int RunChecksum(const Arguments& args) {
   const std::string& path = args.operands[0];
   TChecksum checksum;
   checksum.SetFileName(path);
-  // The checksum of nothing would be 0: a missing file must not look like an empty one.
+  // The checksum of nothing would be 0: a missing file must not look like an empty one, nor
+  // a FIFO, a directory or a device like a missing file.
   if (checksum.FileCount == 0)
-    throw Exception(WithPath("File not found", path));
-  // The set's checksum file is read too: what is wrong with it is said, not hidden; the
-  // parts are checked against it by verify.
-  if (path.ends_with(".001")) {
-    const TSetChecksums sums = ReadSetChecksums(path.substr(0, path.size() - 4));
-    if (sums.Found() && !sums.Usable())
-      Fail("warning: " + sums.Error);
-    WarnOfChecksumLines(sums);
-  }
+    throw Exception(WithPath(EntrySize(path) ? kNotRegularFile : "File not found", path));
   const int status = Conclude(Drive(args, checksum, [&] { checksum.Calculate(); }));
+  // A name with a newline is escaped as sha256sum escapes it, "\" first.
   if (status == kExitOk)
-    PrintLine(ChecksumText(checksum.Value) + "  " + path);
+    Print(ShownLine(ChecksumText(checksum.Value), path));
   return status;
 }
 
@@ -598,6 +644,11 @@ int RunGuarded(int argc, char** argv) {
   } catch (const UsageError& e) {
     std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
     return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    if (InterruptRequested())
+      return kExitInterrupted;
+    Fail("Out of memory" + (workingOn.empty() ? std::string() : " while working on " + workingOn));
+    return kExitFailure;
   } catch (const std::exception& e) {
     if (InterruptRequested())
       return kExitInterrupted;
@@ -623,7 +674,11 @@ int main(int argc, char** argv) {
   }
   pointers.push_back(nullptr);
   int status = RunGuarded(static_cast<int>(arguments.size()), pointers.data());
-  if (!CloseStdout() && status != kExitInterrupted) {
+  // Interrupted, the listing is lost anyway: flushing it to a pipe nobody reads would wait
+  // for ever, and so would anything more written to stderr.
+  if (status == kExitInterrupted || InterruptRequested())
+    std::_Exit(kExitInterrupted);
+  if (!CloseStdout()) {
     Fail(std::string("write error") +
          (stdoutError != 0 ? std::string(": ") + std::strerror(stdoutError) : ""));
     if (status == kExitOk)

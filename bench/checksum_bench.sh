@@ -36,7 +36,7 @@ cli="$build/app/fendro-cli"
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package 'time')" >&2; exit 1; }
 if [ -z "$work" ]; then work=$(mktemp -d /tmp/fendro-checksum-bench.XXXXXX); fi
 mkdir -p "$work"
-trap 'rm -rf "$work"/src "$work"/set "$work"/out "$work"/timing "$work"/peak' EXIT
+trap 'rm -rf "$work"/src "$work"/set "$work"/out "$work"/timing "$work"/stderr "$work"/peak' EXIT
 
 # shellcheck source=bench/timing.sh
 . "$here/timing.sh"

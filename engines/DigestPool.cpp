@@ -1,19 +1,31 @@
 #include "DigestPool.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "Exceptions.h"
+#include "MProgressText.h"
 #include "PositionalFile.h"
+#include "Threads.h"
 
 namespace fendro {
 
 TDigestPool::TDigestPool(TDigestKind kind, unsigned workers) : kind_(kind) {
   if (workers == 0)
     workers = std::max(1U, std::thread::hardware_concurrency());
-  threads_.reserve(workers);
   try {
+    threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
-      threads_.emplace_back([this] { Work(); });
+      threads_.push_back(StartWorkerThread([this] { Work(); }));
+  } catch (const std::system_error& e) {
+    Cancel();
+    // Each thread reserves address space for its stack: a limit on it is the likely cause.
+    const std::optional<std::int64_t> limit = AddressSpaceLimit();
+    throw Exception(
+        "Cannot start " + std::to_string(workers) + " digest threads: " + e.what() +
+        (limit ? " (the address space of this process is limited to " + SizeText(*limit) + ")"
+               : std::string()));
   } catch (...) {
     Cancel();
     throw;
@@ -24,7 +36,8 @@ TDigestPool::~TDigestPool() {
   Cancel();
 }
 
-std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int64_t length) {
+std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int64_t length,
+                                std::optional<TFileId> expected) {
   std::size_t index = 0;
   {
     std::lock_guard lock(mutex_);
@@ -33,6 +46,7 @@ std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int6
     job.Path = std::move(path);
     job.Offset = offset;
     job.Length = length;
+    job.Expected = expected;
     if (stopping_) {
       job.Result.Error = "cancelled";
       job.Done = true;
@@ -120,18 +134,17 @@ void TDigestPool::Work() {
       return;
     TJob& job = jobs_[next_++];
     // The job stays where it is (deque growth at the end moves nothing) and only this
-    // worker writes it until Done is set under the lock.
-    const std::string path = job.Path;
-    const std::int64_t offset = job.Offset;
-    const std::int64_t length = job.Length;
+    // worker writes it until Done is set under the lock; what it reads was set before.
     lock.unlock();
     TDigestResult result;
     try {
       if (buffer.empty())
         buffer.resize(kChunkSize);
-      result = Hash(path, offset, length, buffer);
+      result = Hash(job, buffer);
+    } catch (const std::bad_alloc&) {
+      result.Error = "out of memory";
     } catch (const std::exception& e) {
-      result = TDigestResult{false, {}, 0, e.what()};
+      result.Error = e.what();
     }
     lock.lock();
     job.Result = std::move(result);
@@ -141,12 +154,18 @@ void TDigestPool::Work() {
   }
 }
 
-TDigestResult TDigestPool::Hash(const std::string& path, std::int64_t offset, std::int64_t length,
-                                std::vector<unsigned char>& buffer) {
+TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buffer) {
+  const std::int64_t offset = job.Offset;
+  const std::int64_t length = job.Length;
   TDigestResult result;
   TPositionalFile file;
-  if (const int error = file.Open(path); error != 0) {
-    result.Error = IoErrorMessage(error);
+  if (file.Open(job.Path) != 0) {
+    result.Error = file.ErrorText();
+    return result;
+  }
+  if (job.Expected && file.Info().Id != *job.Expected) {
+    result.Error = "replaced by another file";
+    result.Replaced = true;
     return result;
   }
   TDigest digest(kind_);
@@ -162,7 +181,7 @@ TDigestResult TDigestPool::Hash(const std::string& path, std::int64_t offset, st
           std::min<std::int64_t>(static_cast<std::int64_t>(want), length - result.Bytes));
     const std::int64_t n = file.ReadAt(buffer.data(), want, position);
     if (n < 0) {
-      result.Error = IoErrorMessage(file.Error());
+      result.Error = file.ErrorText();
       return result;
     }
     if (n == 0) {

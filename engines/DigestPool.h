@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Digest.h"
+#include "Files.h"
 
 namespace fendro {
 
@@ -28,11 +30,13 @@ struct TDigestResult {
   std::string Digest;      // lower-case hexadecimal; empty unless Ok
   std::int64_t Bytes = 0;  // bytes hashed
   std::string Error;       // why not Ok: the I/O error, an early end, or "cancelled"
+  bool Replaced = false;   // not Ok because the file at the path is not the one expected
 };
 
 class TDigestPool {
  public:
-  // workers 0: one per processor core.
+  // workers 0: one per processor core. A thread that cannot be started raises Exception,
+  // naming the limit that stopped it when one is known.
   explicit TDigestPool(TDigestKind kind, unsigned workers = 0);
   ~TDigestPool();
   TDigestPool(const TDigestPool&) = delete;
@@ -42,8 +46,9 @@ class TDigestPool {
 
   // Queues the digest of length bytes of path from offset (length -1: to the file's end)
   // and returns the job's index: 0, 1, 2, ... in the order of submission. After Cancel
-  // the job ends at once as cancelled.
-  std::size_t Submit(std::string path, std::int64_t offset, std::int64_t length);
+  // the job ends at once as cancelled. With expected, the file opened must be that one.
+  std::size_t Submit(std::string path, std::int64_t offset, std::int64_t length,
+                     std::optional<TFileId> expected = std::nullopt);
   std::size_t Submitted() const;
 
   // Whether the job has ended, well or not.
@@ -73,13 +78,13 @@ class TDigestPool {
     std::string Path;
     std::int64_t Offset = 0;
     std::int64_t Length = 0;
+    std::optional<TFileId> Expected;
     TDigestResult Result;
     bool Done = false;
   };
 
   void Work();
-  TDigestResult Hash(const std::string& path, std::int64_t offset, std::int64_t length,
-                     std::vector<unsigned char>& buffer);
+  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer);
 
   const TDigestKind kind_;
   mutable std::mutex mutex_;

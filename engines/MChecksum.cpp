@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "ChecksumRegister.h"
@@ -11,6 +12,7 @@
 #include "Gui.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "SplitSet.h"
 
 namespace fendro {
 
@@ -103,47 +105,52 @@ void TChecksum::Reset() {
 }
 
 void TChecksum::Calculate() {
+  // The run's own copies of the analysis: a SetFileName meanwhile changes nothing it reads.
+  const std::string fileName = FileName;
+  const std::string baseName = BaseName;
+  const std::int32_t fileCount = FileCount;
+  const bool isSplitSet = IsSplitSet;
   Reset();
   Outcome = TOutcome{};
   Progress = TProgressInfo{};
   Progress.BytesTotal = TotalSize;
-  Progress.PartCount = FileCount;
+  Progress.PartCount = fileCount;
   failure_ = TOutcome{};
-  std::string name = FileName;
+  std::string name = fileName;
   // A set is read as it is now; the analysis' count only tells which parts must be there.
-  std::int32_t count = FileCount;
-  if (IsSplitSet) {
+  std::int32_t count = fileCount;
+  if (isSplitSet) {
     // With a gap no value would be that of the whole.
     TPartWalk walk;
     try {
-      walk = WalkParts(BaseName);
+      walk = WalkParts(baseName);
     } catch (const Exception& e) {
       SetError(e.Message());
-      Outcome = FailedOutcome(e, FileName);
+      Outcome = FailedOutcome(e, fileName);
       return;
     }
     if (walk.HasGap()) {
-      SetError(GapMessage(BaseName, walk));
-      Outcome = EndedOutcome(rrFailed, ErrorMessage, PartFileName(BaseName, walk.Count + 1));
+      SetError(GapMessage(baseName, walk));
+      Outcome = EndedOutcome(rrFailed, ErrorMessage, PartFileName(baseName, walk.Count + 1));
       return;
     }
-    count = std::max(walk.Count, std::min(FileCount, 1));
+    count = std::max(walk.Count, std::min(fileCount, 1));
   }
   try {
     if (count == 0) {
       // Nothing was found to read: why is the outcome, not a value of 0.
       try {
-        CalcFile(FileName);
+        CalcFile(fileName);
       } catch (const Exception& e) {
         SetError(e.Message());
-        failure_ = FailedOutcome(e, FileName);
+        failure_ = FailedOutcome(e, fileName);
       }
     } else if (count == 1) {
       Progress.Part = 1;
-      CalcFile(FileName);
+      CalcFile(fileName);
     } else {
       std::int32_t n = 1;
-      name = PartFileName(BaseName, n);
+      name = PartFileName(baseName, n);
       // A part that failed ends the run: its error stays for the owner to see.
       while (FileExists(name) && !Aborted && failure_.Result == rrNone) {
         Progress.Part = n;
@@ -151,10 +158,10 @@ void TChecksum::Calculate() {
           OnProgress(name);
         CalcFile(name);
         ++n;
-        name = PartFileName(BaseName, n);
+        name = PartFileName(baseName, n);
       }
       // A part seen by the analysis and gone now: the set broke during the run.
-      if (!Aborted && failure_.Result == rrNone && n <= std::max(count, FileCount)) {
+      if (!Aborted && failure_.Result == rrNone && n <= std::max(count, fileCount)) {
         SetError(IoErrorMessage(ENOENT, name));
         failure_ = EndedOutcome(rrFailed, ErrorMessage, name);
       }
@@ -162,6 +169,10 @@ void TChecksum::Calculate() {
   } catch (const Exception& e) {
     Outcome = FailedOutcome(e, name);
     throw;
+  } catch (const std::bad_alloc&) {
+    const EOutOfMemory e("Out of memory while reading " + name);
+    Outcome = FailedOutcome(e, name);
+    throw e;
   }
   if (failure_.Result != rrNone)
     Outcome = failure_;

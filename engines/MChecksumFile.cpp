@@ -234,101 +234,110 @@ std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries) {
   return text;
 }
 
+TChecksumLine ParseChecksumLine(std::string_view line, TDigestKind kind) {
+  TChecksumLine result;
+  TParsedLine parsed;
+  if (kind == dkCrc32) {
+    if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';')
+      return result;
+    parsed = ParseSfvLine(line);
+  } else {
+    if (!line.empty() && line.front() == '#')
+      return result;
+    while (!line.empty() && IsBlankChar(line.front()))
+      line.remove_prefix(1);
+    if (line.empty())
+      return result;
+    parsed = ParseDigestLine(line, kind);
+  }
+  if (!parsed.Reason.empty()) {
+    result.What = TChecksumLine::Bad;
+    result.Reason = std::move(parsed.Reason);
+    return result;
+  }
+  result.What = TChecksumLine::Entry;
+  result.Name = std::move(parsed.Name);
+  result.Digest = std::move(parsed.Digest);
+  return result;
+}
+
+void TChecksumLines::Feed(std::string_view bytes) {
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  while (!started_ && !bytes.empty()) {
+    if (bytes.front() != kByteOrderMark[bomSeen_]) {
+      // No mark after all: what matched of it belongs to the first line.
+      started_ = true;
+      line_.append(kByteOrderMark, bomSeen_);
+      break;
+    }
+    bytes.remove_prefix(1);
+    started_ = ++bomSeen_ == 3;
+  }
+  while (!bytes.empty() && !stopped_) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    if (!tooLong_) {
+      if (line_.size() + piece.size() > kMaxChecksumLine) {
+        tooLong_ = true;
+        line_.clear();
+      } else {
+        line_.append(piece);
+      }
+    }
+    if (end == std::string_view::npos)
+      return;
+    bytes.remove_prefix(end + 1);
+    stopped_ = !Pass(line_);
+  }
+}
+
+void TChecksumLines::Finish() {
+  if (!started_)
+    line_.append("\xEF\xBB\xBF", bomSeen_);
+  started_ = true;
+  if (!stopped_ && (!line_.empty() || tooLong_))
+    stopped_ = !Pass(line_);
+}
+
+bool TChecksumLines::Pass(std::string_view line) {
+  if (number_ < std::numeric_limits<std::int32_t>::max())
+    ++number_;
+  // A carriage return the writer would have escaped: the file has Windows line ends.
+  if (!line.empty() && line.back() == '\r')
+    line.remove_suffix(1);
+  const bool tooLong = tooLong_;
+  const bool more = handler_(tooLong ? std::string_view() : line, number_, tooLong);
+  line_.clear();
+  tooLong_ = false;
+  return more;
+}
+
 TChecksumList ParseChecksumFile(std::string_view bytes, TDigestKind kind) {
   TChecksumList list;
   list.Kind = kind;
-  std::int32_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string_view::npos)
-      end = bytes.size();
-    std::string_view line = bytes.substr(start, end - start);
-    start = end + 1;
-    if (lineNumber < std::numeric_limits<std::int32_t>::max())
-      ++lineNumber;
-    // A carriage return the writer would have escaped: the file has Windows line ends.
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    TParsedLine parsed;
-    if (kind == dkCrc32) {
-      if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';')
-        continue;
-      parsed = ParseSfvLine(line);
-    } else {
-      if (!line.empty() && line.front() == '#')
-        continue;
-      while (!line.empty() && IsBlankChar(line.front()))
-        line.remove_prefix(1);
-      if (line.empty())
-        continue;
-      parsed = ParseDigestLine(line, kind);
+  TChecksumLines lines([&](std::string_view text, std::int32_t number, bool tooLong) {
+    if (tooLong) {
+      list.Errors.push_back({number, "line too long"});
+      return true;
     }
-    if (!parsed.Reason.empty()) {
-      list.Errors.push_back({lineNumber, std::move(parsed.Reason)});
-      continue;
-    }
-    list.Entries.push_back({std::move(parsed.Name), std::move(parsed.Digest), lineNumber});
-  }
-  if (list.Entries.empty()) {
-    list.Error =
-        bytes.empty() || (lineNumber > 0 && list.Errors.empty())
-            ? "the checksum file lists no file"
-            : "the checksum file holds no valid " + std::string(DigestName(kind)) + " line";
-  }
+    TChecksumLine line = ParseChecksumLine(text, kind);
+    if (line.What == TChecksumLine::Bad)
+      list.Errors.push_back({number, std::move(line.Reason)});
+    else if (line.What == TChecksumLine::Entry)
+      list.Entries.push_back({std::move(line.Name), std::move(line.Digest), number});
+    return true;
+  });
+  lines.Feed(bytes);
+  lines.Finish();
+  if (list.Entries.empty())
+    list.Error = NoEntryError(bytes.empty() || (lines.Lines() > 0 && list.Errors.empty()), kind);
   return list;
 }
 
-TChecksumList LoadChecksumFile(const std::string& path) {
-  TChecksumList list;
-  const std::optional<TDigestKind> kind = ChecksumKindOfPath(path);
-  if (!kind) {
-    list.Error = path + ": not a checksum file (.sha256, .md5 or .sfv)";
-    return list;
-  }
-  list.Kind = *kind;
-  std::string bytes;
-  try {
-    TUntypedFile file;
-    file.OpenRead(path);
-    const std::int64_t size = file.Size();
-    if (size > kMaxChecksumFileSize) {
-      list.Error = path + ": checksum file too large";
-      return list;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    std::size_t filled = 0;
-    // Reads to the end even if the file grew since its size was taken, within the limit.
-    for (;;) {
-      if (bytes.size() - filled < TUntypedFile::kChunkSize) {
-        if (bytes.size() >= static_cast<std::size_t>(kMaxChecksumFileSize)) {
-          char probe = 0;
-          if (file.BlockRead(&probe, 1) > 0) {
-            list.Error = path + ": checksum file too large";
-            return list;
-          }
-          break;
-        }
-        bytes.resize(std::min(bytes.size() + TUntypedFile::kChunkSize,
-                              static_cast<std::size_t>(kMaxChecksumFileSize)));
-      }
-      const int r = file.BlockRead(
-          bytes.data() + filled,
-          static_cast<int>(std::min<std::size_t>(bytes.size() - filled, TUntypedFile::kChunkSize)));
-      if (r <= 0)
-        break;
-      filled += static_cast<std::size_t>(r);
-    }
-    bytes.resize(filled);
-    file.Close();
-  } catch (const Exception& e) {
-    list.Error = path + ": " + e.Message();
-    return list;
-  }
-  TChecksumList parsed = ParseChecksumFile(bytes, *kind);
-  if (!parsed.Usable())
-    parsed.Error = path + ": " + parsed.Error;
-  return parsed;
+std::string NoEntryError(bool nothingListed, TDigestKind kind) {
+  return nothingListed
+             ? "the checksum file lists no file"
+             : "the checksum file holds no valid " + std::string(DigestName(kind)) + " line";
 }
 
 void SaveChecksumFile(const std::string& path, std::string_view text) {

@@ -6,7 +6,9 @@
 // line may be as long as the input and a name may hold any byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,16 +53,53 @@ std::string ShownFileName(std::string_view fileName);
 // The lines of all entries, in their order.
 std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries);
 
-// Parses a whole file of the given kind. A file with no usable line at all (empty,
-// binary, or every line malformed) is an error, never an empty list.
+// What one line of a checksum file holds, the line without its line end.
+struct TChecksumLine {
+  enum TWhat : std::uint8_t { Nothing, Entry, Bad };  // Nothing: blank or a comment
+  TWhat What = Nothing;
+  std::string Name;    // Entry: as listed, unescaped
+  std::string Digest;  // Entry: lower-case hexadecimal
+  std::string Reason;  // Bad: why it is not understood
+};
+TChecksumLine ParseChecksumLine(std::string_view line, TDigestKind kind);
+
+// Longer lines are no checksum lines of any name a file system takes, and are not held.
+inline constexpr std::size_t kMaxChecksumLine = 4096;
+
+// Cuts a checksum file into lines, from pieces of any size: a UTF-8 byte-order mark at the
+// start is skipped (as sha256sum -c does), and a carriage return before a newline dropped.
+// Holds at most one line of kMaxChecksumLine bytes, whatever the input.
+class TChecksumLines {
+ public:
+  // text: the line, empty when it is too long (tooLong); number: 1-based. Returns false to
+  // stop: nothing more is passed on.
+  using Handler = std::function<bool(std::string_view text, std::int32_t number, bool tooLong)>;
+  explicit TChecksumLines(Handler handler) : handler_(std::move(handler)) {}
+  void Feed(std::string_view bytes);
+  void Finish();  // the last line, when the file does not end in a newline
+  std::int32_t Lines() const { return number_; }
+
+ private:
+  bool Pass(std::string_view line);
+  Handler handler_;
+  std::string line_;  // the line so far, when a piece ended inside it
+  std::int32_t number_ = 0;
+  std::size_t bomSeen_ = 0;  // bytes of a byte-order mark matched at the start
+  bool started_ = false;     // past the place of a byte-order mark
+  bool tooLong_ = false;     // the current line passed kMaxChecksumLine
+  bool stopped_ = false;
+};
+
+// Parses a whole file of the given kind, held in memory. A file with no usable line at all
+// (empty, binary, or every line malformed) is an error, never an empty list.
 TChecksumList ParseChecksumFile(std::string_view bytes, TDigestKind kind);
 
-// Larger checksum files are refused unread: even a million parts stay far below it.
-inline constexpr std::int64_t kMaxChecksumFileSize = 64 * 1024 * 1024;
+// Why a file with no usable line cannot be used: it listed nothing at all (empty, only
+// comments), or none of its lines was understood.
+std::string NoEntryError(bool nothingListed, TDigestKind kind);
 
-// Reads and parses a checksum file, its kind taken from its extension. Failures (no such
-// file, unreadable, too large, unknown extension) are returned in Error, never raised.
-TChecksumList LoadChecksumFile(const std::string& path);
+// Larger checksum files are refused unread: even half a million parts stay below it.
+inline constexpr std::int64_t kMaxChecksumFileSize = 64 * 1024 * 1024;
 
 // Writes text under a new hidden temporary name beside path and renames it to path
 // (replacing a link there, never following it), so that a checksum file is either whole or

@@ -1,5 +1,6 @@
-// What every engine shares: part names, the progress callback, the overflow-checked sum
-// of part sizes, and the error state of the joiner and the checksum.
+// What every engine shares: part names, the progress callback, how a run ended, the
+// overflow-checked sum of part sizes, and the error state of the joiner and the checksum.
+// The rules of a set beyond its part names are in SplitSet.
 #pragma once
 
 #include <cstdint>
@@ -42,23 +43,6 @@ struct TProgressInfo {
 
 // a + b, raising EIntOverflow when the sum leaves the signed 64-bit range.
 std::int64_t AddSize(std::int64_t a, std::int64_t b);
-
-// The consecutive parts base.001, base.002, ... up to the first that does not exist, and
-// the parts that follow that gap.
-struct TPartWalk {
-  std::int32_t Count = 0;
-  std::int64_t TotalSize = 0;  // their sizes added up; EIntOverflow past the 64-bit range
-  // The lowest and the highest part numbered above the first missing one; 0 when none.
-  std::int32_t FirstAfterGap = 0;
-  std::int32_t LastAfterGap = 0;
-
-  bool HasGap() const { return FirstAfterGap != 0; }
-};
-// Parts behind a gap are found in one scan of the directory for the names that
-// PartFileName gives (base + "." + the canonical number): exact, whatever their numbers.
-TPartWalk WalkParts(const std::string& base);
-// "Part B.003 is missing (B.004 to B.006 follow)"; empty for a walk without a gap.
-std::string GapMessage(const std::string& base, const TPartWalk& walk);
 
 // HasError and ErrorMessage with their two setters.
 struct TErrorState {

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Files.h"
 #include "MCommon.h"
-#include "MVerify.h"
+#include "SplitSet.h"
 
 namespace fendro {
 
@@ -27,23 +28,27 @@ class TJoiner : public TErrorState {
   TJoiner(const TJoiner&) = delete;
   TJoiner& operator=(const TJoiner&) = delete;
 
-  // Validates the name and analyses the set, reading its checksum file when there is one.
-  // "Integer overflow" passes out uncaught.
+  // Validates the name and analyses the set: its parts, their sizes and identities, and its
+  // checksum file when there is one. "Integer overflow" passes out uncaught.
   void SetSplitFileName(const std::string& path);
   // Appends the separator when missing and recomputes OutputFileName.
   void SetOutputDir(const std::string& directory);
-  // OutputDir + BaseName; when that is taken, the first free of NAME.joined, NAME.joined.2,
-  // NAME.joined.3, ...
+  // OutputDir + BaseName; when that is taken (by any entry: a file, a directory, a FIFO, a
+  // link even dangling), the first free of NAME.joined, NAME.joined.2, NAME.joined.3, ...
   void MakeOutputFileName();
   // Sets TotalSize and PartCount from the consecutive parts on disk; yields TotalSize.
   std::int64_t CountParts();
   // Checks the chosen set and runs JoinFiles; run-time errors end in the error state.
   void Join();
-  // The copy loop: sourceBase.001, sourceBase.002, ... into a temporary file beside
-  // destination, renamed to it (never over another file) once complete and on the device.
-  // A set with a gap fails before anything is written. With VerifyChecksums and a checksum
-  // file, so does a set that the file does not match in its parts and sizes, and a part
-  // whose digest, computed by workers during the copy, differs stops the join.
+  // The copy loop over the set as the analysis of sourceBase found it, on the run's own copy
+  // of that analysis: parts 1..N (N from the checksum file when there is one), each of the
+  // size and the very file found, into a temporary file beside destination, renamed to it
+  // (never over another file) once complete and on the device. A part missing, changed or
+  // replaced since fails the join; a part added after N is not joined (Outcome.Message says
+  // so). A set with a gap fails before anything is written. With VerifyChecksums and a
+  // checksum file, so does a set that the file does not match in its parts and sizes, and a
+  // part whose digest, computed by workers during the copy, differs stops the join. Holds
+  // the set's lock (TSetLock) while it runs.
   void JoinFiles(std::string sourceBase, std::string destination);
 
   std::string SplitFileName;
@@ -60,7 +65,9 @@ class TJoiner : public TErrorState {
   bool Verified = false;         // the last join checked every part against the file
   bool Aborted = false;
   TProgressEvent OnProgress;
-  TOutcome Outcome;        // how the last run ended
+  // How the last run ended; when done, Message says whether the parts were checked and
+  // names a part that follows the set and was not joined.
+  TOutcome Outcome;
   TProgressInfo Progress;  // how far the current run has got
 
   // Why the set on disk does not match its checksum file as far as names and sizes tell:
@@ -69,23 +76,36 @@ class TJoiner : public TErrorState {
   std::string ChecksumProblem() const;
 
  private:
-  // ChecksumProblem of the parts of base; path: the file the problem concerns.
-  std::string ChecksumProblemOf(const std::string& base, std::int32_t count,
-                                std::string& path) const;
+  struct TAnalysis;
+  struct TRun;
+  struct TProblem {
+    std::string Message;        // empty: none
+    std::string Path;           // the file it concerns
+    bool NeedsDigests = false;  // the sizes tie: the parts' digests will tell
+  };
+  static std::shared_ptr<const TAnalysis> Analyse(const std::string& base);
+  // Why the set does not match its checksum file as far as names and sizes tell;
+  // digestMatches breaks a tie of sizes, when it is given.
+  static TProblem ChecksumProblemOf(const TAnalysis& analysis,
+                                    const std::function<bool(std::int32_t)>& digestMatches);
   // Records message as the error and the run's failure concerning path.
   void Fail(const std::string& message, const std::string& path);
-  // JoinFiles' work; current names the file that an exception concerns.
-  void RunJoin(const std::string& sourceBase, const std::string& destination, std::string& current);
+  // The copy of JoinFiles, with the set locked; run.Current names the file that an
+  // exception concerns.
+  void RunJoin(TRun& run, const std::string& destination);
+  // Opens part n as input, refusing a part that is not what the analysis found.
+  void OpenPart(TRun& run, TUntypedFile& input);
+  // When the sizes tie: waits for every part's digest (serving messages) and raises for the
+  // part(s) whose size is wrong. False when aborted while waiting.
+  bool CheckDigestsTell(TRun& run);
   // Raises, naming it, for the first part up to last whose digest has been computed and
   // differs from the checksum file's, in part order; wait: wait (serving messages) for all.
   // False when aborted while waiting.
-  bool CheckDigests(TDigestPool& pool, std::int32_t last, bool wait, std::string& current);
+  bool CheckDigests(TRun& run, std::int32_t last, bool wait);
   // Renames the complete temporary output to destination or the next free name; yields it.
   std::string Publish(const std::string& temporary, const std::string& destination);
 
-  std::string joinBase_;              // the parts the running join reads
-  std::int32_t checked_ = 0;          // parts whose digest this join has compared
-  std::string gap_;                   // the last analysis' gap message; empty without a gap
+  std::shared_ptr<const TAnalysis> analysis_;  // the last analysis; each run takes it whole
   std::optional<TFileId> ownOutput_;  // the file the last join wrote, which a rerun replaces
 };
 

@@ -9,6 +9,7 @@
 #include "MProgressText.h"
 #include "MSplit.h"
 #include "MUtil.h"
+#include "SplitSet.h"
 
 namespace fendro {
 namespace {
@@ -258,15 +259,15 @@ std::string PresetLine(const TPreset& preset) {
   return id + kib + " KB  " + std::string(preset.Label);
 }
 
-TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
+TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& /*plan*/,
                            const std::string& destinationBase) {
   if (volume.FreeBytes < 0)
     return volume;
-  for (std::int64_t k = 1; k <= std::min<std::int64_t>(plan.Count, INT32_MAX); ++k) {
-    const std::string name = PartFileName(destinationBase, static_cast<std::int32_t>(k));
-    if (!FileExists(name))
-      break;
-    volume.FreeBytes += std::max<std::int64_t>(0, FileSizeByName(name));
+  // The split deletes every part of the older set before it writes, whatever its number.
+  const TSetScan older(destinationBase, TSetScan::TDetail::Files);
+  for (const TSetEntry& part : older.Parts()) {
+    if (part.Kind == TEntryKind::File && part.File)
+      volume.FreeBytes += part.File->Size;
   }
   return volume;
 }

@@ -84,8 +84,8 @@ std::string FormatHumanSize(std::int64_t bytes);
 std::string PresetLine(const TPreset& preset);
 
 // The volume as a split of plan to destinationBase meets it: the parts of an older set of
-// that name that the split truncates and rewrites give back their space, so they count
-// as free.
+// that name, which the split deletes whatever the plan, give back their space, so they
+// count as free.
 TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
                            const std::string& destinationBase);
 

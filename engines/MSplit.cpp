@@ -45,16 +45,13 @@ void TFileSplitter::Split() {
 }
 
 void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
-  if (OnProgress)
-    OnProgress(PartFileName(destinationBase, 1));
-  DeleteStaleParts(destinationBase, 1);
-  DeleteFile(destinationBase + std::string(ChecksumExtension(dkSha256)));
+  DeleteOldParts(TSetScan(destinationBase, TSetScan::TDetail::Kinds));
 }
 
-void TFileSplitter::DeleteStaleParts(const std::string& destinationBase, std::int32_t first) {
-  for (std::int32_t n = first; FileExists(PartFileName(destinationBase, n)); ++n) {
-    DeleteFile(PartFileName(destinationBase, n));  // one that cannot be deleted is passed over
-  }
+void TFileSplitter::DeleteOldParts(const TSetScan& scan) {
+  if (OnProgress)
+    OnProgress(PartFileName(scan.Base(), 1));
+  DeleteOlderSet(scan);
 }
 
 void TFileSplitter::ReportDiskFull(const std::string& path) {
@@ -68,13 +65,13 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
   Outcome = TOutcome{};
   Progress = TProgressInfo{};
   std::string current = source;  // the file an error concerns
-  std::int32_t written = 0;      // parts this run has created
   try {
-    RunSplit(source, destinationBase, blocksPerPart, current, written);
+    try {
+      RunSplit(source, destinationBase, blocksPerPart, current);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory("Out of memory while splitting " + source);
+    }
   } catch (const Exception& e) {
-    // Parts of an older set after the ones written would be joined onto them.
-    if (written > 0)
-      DeleteStaleParts(destinationBase, written + 1);
     const auto* io = dynamic_cast<const EInOutError*>(&e);
     if (io != nullptr && IsDiskFullError(io->ErrorCode)) {
       // One report of a full disk, whichever write met it.
@@ -85,20 +82,22 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
     Outcome = FailedOutcome(e, current);
     throw;
   }
-  DeleteStaleParts(destinationBase, written + 1);
   if (Outcome.Result == rrNone)
     Outcome = EndedOutcome(Aborted ? rrAborted : rrDone);
 }
 
 void TFileSplitter::RunSplit(const std::string& source, const std::string& destinationBase,
-                             std::int32_t blocksPerPart, std::string& current,
-                             std::int32_t& written) {
-  // The parameters are the run's own copies: the owner may change the fields meanwhile.
+                             std::int32_t blocksPerPart, std::string& current) {
+  // The parameters are the run's own copies, and so are the settings taken here: the owner
+  // may change the fields meanwhile.
+  const bool writeChecksumFile = WriteChecksumFile;
+  const unsigned checksumWorkers = ChecksumWorkers;
   if (blocksPerPart < 1)
     throw Exception(kPartSizeTooSmall);
   Aborted = false;
-  // The source proves readable, and nothing in the way of the new parts is the source or
-  // other than a file or link, before an older set is touched.
+  // The source proves readable, every name the run writes fits, and nothing in the way of
+  // the new parts is the source or other than a file or link, before an older set is
+  // touched.
   TUntypedFile input;
   input.OpenRead(source);
   const std::int64_t size = input.Size();
@@ -107,32 +106,49 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
       size > 0 ? static_cast<std::int32_t>((size + partBytes - 1) / partBytes) : 0;
   Progress.BytesTotal = size > 0 ? size : -1;
   Progress.PartCount = partCount;
-  for (std::int32_t k = 1; k <= std::max(partCount, 1); ++k) {
-    current = PartFileName(destinationBase, k);
+  const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
+  current = PartFileName(destinationBase, std::max(partCount, 1));
+  CheckNamesFit({current});
+  if (writeChecksumFile) {
+    current = checksumFile;
+    CheckNamesFit({checksumFile});
+  }
+  current = destinationBase;
+  const TSetLock lock(destinationBase);
+  const TSetScan scan(destinationBase, TSetScan::TDetail::Kinds);
+  const std::string dir = ExtractFilePath(destinationBase);
+  for (const TSetEntry& entry : scan.Parts()) {
+    if (entry.Number > std::max(partCount, 1))
+      break;
+    current = dir + entry.Name;
     CheckOutputPath(current, &input);
   }
-  const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
-  if (WriteChecksumFile) {
+  if (writeChecksumFile) {
     current = checksumFile;
     CheckOutputPath(checksumFile, &input);
   }
   // Declared before the parts so that its workers are joined on every way out of the run.
   std::unique_ptr<TDigestPool> pool;
-  if (WriteChecksumFile)
-    pool = std::make_unique<TDigestPool>(dkSha256, ChecksumWorkers);
   std::vector<std::int64_t> partSizes;
+  if (writeChecksumFile) {
+    current.clear();  // a thread that cannot start concerns no file
+    pool = std::make_unique<TDigestPool>(dkSha256, checksumWorkers);
+    current = source;
+    // Room for the whole set now: a set too large for memory fails before it is written.
+    partSizes.reserve(static_cast<std::size_t>(std::max(partCount, 1)));
+  }
   std::int64_t partStart = 0;  // bytes before the current part
   current = PartFileName(destinationBase, 1);
-  DeleteOldParts(destinationBase);
+  DeleteOldParts(scan);
 
   std::int32_t part = 1;
   std::string partName = PartFileName(destinationBase, part);
   Progress.Part = part;
   TUntypedFile output;
   output.Rewrite(partName, input);
-  written = part;
 
   std::int64_t blocks = 0;
+  std::int64_t read = 0;  // bytes read from the source
   int r = 0;
   int w = 0;
   for (;;) {
@@ -148,6 +164,7 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
       r = input.BlockRead(buffer_.data(), kBlockSize);
       w = output.BlockWrite(buffer_.data(), r);
     }
+    read += r;
     Progress.BytesDone += w;
     ProcessMessages();
     ++blocks;
@@ -162,15 +179,15 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
     if (blocks % blocksPerPart == 0) {
       ++part;
       output.Close();
-      partSizes.push_back(Progress.BytesDone - partStart);
+      if (pool) {
+        partSizes.push_back(Progress.BytesDone - partStart);
+        pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
+      }
       partStart = Progress.BytesDone;
-      if (pool)
-        pool->Submit(partName, 0, partSizes.back());
       partName = PartFileName(destinationBase, part);
       current = partName;
       Progress.Part = part;
       output.Rewrite(partName, input);
-      written = part;
     }
   }
   current = partName;
@@ -178,11 +195,15 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
     ReportDiskFull(partName);
   output.Close();
   current = source;
+  // Fewer bytes than the size at the start, or a source grown since: the set is of no
+  // version of the file.
+  if (!Aborted && w == r && size > 0 && (read != size || input.Size() > size))
+    throw Exception(source + " changed while it was being split");
   input.Close();
   if (!pool || Aborted || w != r)
     return;
   partSizes.push_back(Progress.BytesDone - partStart);
-  pool->Submit(partName, 0, partSizes.back());
+  pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
   SaveChecksums(*pool, destinationBase, partSizes);
 }
 

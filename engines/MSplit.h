@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MCommon.h"
+#include "SplitSet.h"
 
 namespace fendro {
 
@@ -33,14 +34,16 @@ class TFileSplitter {
 
   // SplitFile(FileName, OutputDir + BaseName, PartSize).
   void Split();
-  // Deletes base.001, base.002, ... up to the first number that does not exist, and the
-  // older set's checksum file base.sha256, which would not match the new set.
+  // Deletes every part of an older set of that base, whatever its number and whatever gap
+  // precedes it, and its checksum file base.sha256, which would not match the new set. One
+  // that cannot be deleted raises, naming it.
   void DeleteOldParts(const std::string& destinationBase);
-  // The split loop: opens and checks the source and the parts' names, deletes the older set,
-  // writes the parts, then deletes older parts that follow the new ones without a gap.
-  // With WriteChecksumFile, workers hash each finished part meanwhile, and base.sha256 is
-  // written (whole, through a temporary name) once every part is; a run that ends otherwise
-  // leaves none.
+  // The split loop: opens the source, checks the names the run writes (their length, and
+  // what is in the way of each), takes the set's lock, deletes the older set, and writes the
+  // parts. A source found shorter than its size at the start, or longer at the end, fails
+  // the run ("SOURCE changed while it was being split"). With WriteChecksumFile, workers
+  // hash each finished part meanwhile, and base.sha256 is written (whole, through a
+  // temporary name) once every part is; a run that ends otherwise leaves none.
   // File errors raise EInOutError; a full disk, met by any write, is reported with a beep
   // and "Error: out of disk space: PATH". A part size below 1 raises before anything is
   // touched.
@@ -63,11 +66,9 @@ class TFileSplitter {
  private:
   void MakeFirstPartName();
   // SplitFile's work; current names the file that an exception concerns.
-  // and written the highest part created.
   void RunSplit(const std::string& source, const std::string& destinationBase,
-                std::int32_t blocksPerPart, std::string& current, std::int32_t& written);
-  // Deletes base.first, base.(first+1), ... up to the first number that does not exist.
-  void DeleteStaleParts(const std::string& destinationBase, std::int32_t first);
+                std::int32_t blocksPerPart, std::string& current);
+  void DeleteOldParts(const TSetScan& scan);
   // The beep and the one message of a full disk, met writing path.
   void ReportDiskFull(const std::string& path);
   // Waits for the parts' digests, serving messages, and writes them as base.sha256; false

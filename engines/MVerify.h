@@ -10,37 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "MChecksumFile.h"
 #include "MCommon.h"
+#include "SplitSet.h"
 
 namespace fendro {
-
-// The checksum file of the set with this base: BASE.sha256, else BASE.md5, else
-// BASE.sfv; empty when there is none.
-std::string FindChecksumFile(const std::string& base);
-
-// The part number that name (without directory) has as a part of the set whose base's
-// file name is baseName: "movie.avi.007" -> 7. 0 when it is no canonical part name.
-std::int32_t PartNumberOfName(std::string_view name, std::string_view baseName);
-
-// What a set's checksum file says, by part number: what the joiner and the window need.
-struct TSetChecksums {
-  std::string Path;  // the checksum file; empty when the set has none
-  TDigestKind Kind = dkSha256;
-  std::map<std::int32_t, std::string> Digests;  // part number -> lower-case hex
-  // Malformed lines, and lines naming no part of this set or a part a second time.
-  std::vector<TChecksumLineError> Errors;
-  std::string Error;  // why the file cannot be used at all; empty when it can
-
-  bool Found() const { return !Path.empty(); }
-  bool Usable() const { return Found() && Error.empty(); }
-  std::int32_t LastPart() const { return Digests.empty() ? 0 : Digests.rbegin()->first; }
-};
-
-// Reads the checksum file at path as that of the set with this base.
-TSetChecksums ReadSetChecksums(const std::string& base, const std::string& path);
-// Finds the set's checksum file and reads it; Path is empty when there is none.
-TSetChecksums ReadSetChecksums(const std::string& base);
 
 enum TPartState : std::uint8_t {
   psGood,
@@ -72,10 +45,11 @@ class TVerifier {
   // A set's ".001" or its checksum file (.sha256, .md5, .sfv). Finds and reads the
   // checksum file (Checksums), nothing else; the run looks at the parts.
   void SetFileName(const std::string& path);
-  // Checks every part. Outcome: rrDone when the check ran to its end, whatever it found
-  // (AllGood tells); rrFailed when there is no usable checksum file; rrAborted.
+  // Checks every part, on its own copy of what SetFileName found. Outcome: rrDone when the
+  // check ran to its end, whatever it found (AllGood tells); rrFailed when there is no
+  // usable checksum file or the check could not run; rrAborted.
   void Verify();
-  // Every part good, every line of the checksum file understood, and the run complete.
+  // The last run complete, every part good and every line of its checksum file understood.
   bool AllGood() const;
 
   std::string FileName;
@@ -89,10 +63,14 @@ class TVerifier {
   TProgressInfo Progress;  // bytes hashed of the bytes to hash
 
  private:
-  void ListParts(std::int32_t last);
-  void CheckSizes(std::int32_t last);
-  void HashParts();
-  void Summarise();
+  struct TRun;
+  void ListParts(TRun& run, const TSetScan& scan);
+  // False when aborted.
+  bool HashParts(TRun& run, const TSetScan& scan);
+  // Hands the findings over to Parts and words them in Outcome.
+  void Summarise(TRun& run);
+
+  bool allGood_ = false;  // of the last run
 };
 
 }  // namespace fendro

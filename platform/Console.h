@@ -24,6 +24,10 @@ bool InterruptRequested();
 // Whether the stream is an interactive terminal (not a file or a pipe).
 bool IsTerminal(std::FILE* stream);
 
+// Whether a line written to the stream now would go through without waiting (a pipe with
+// room for it, a file, a terminal). Where the system cannot tell, true.
+bool TakesALineAtOnce(std::FILE* stream);
+
 // The system beep of the given type, heard on the console.
 void ConsoleBeep(int type);
 

@@ -29,22 +29,25 @@ class EInOutError : public Exception {
   std::string Path;  // the file concerned; empty when not known
 };
 
-// The error code of a volume that cannot be read (no medium, not mounted, unreadable root).
+// The system's codes the engines name: a volume that cannot be read (no medium, not
+// mounted, unreadable root), a disk that has no room left, a file that is not there, and a
+// name longer than the file system takes.
 #ifdef _WIN32
-inline constexpr int kErrorNotReady = 21;
+inline constexpr int kErrorNotReady = 21;      // ERROR_NOT_READY
+inline constexpr int kErrorDiskFull = 112;     // ERROR_DISK_FULL
+inline constexpr int kErrorNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr int kErrorNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
 #else
-inline constexpr int kErrorNotReady = 123;  // ENOMEDIUM
-#endif
-
-// The code of a disk that has no room left.
-#ifdef _WIN32
-inline constexpr int kErrorDiskFull = 112;  // ERROR_DISK_FULL
-#else
-inline constexpr int kErrorDiskFull = 28;   // ENOSPC
+inline constexpr int kErrorNotReady = 123;    // ENOMEDIUM
+inline constexpr int kErrorDiskFull = 28;     // ENOSPC
+inline constexpr int kErrorNotFound = 2;      // ENOENT
+inline constexpr int kErrorNameTooLong = 36;  // ENAMETOOLONG
 #endif
 
 // The code of a write that found no room (disk or quota full).
 bool IsDiskFullError(int errorCode);
+// The code of a name that is not there (nor its directory).
+bool IsNotFoundError(int errorCode);
 
 // Text for an operating-system error code, as shown to the user.
 std::string IoErrorMessage(int errorCode);
@@ -67,6 +70,12 @@ inline constexpr char kNotRegularFile[] = "Not a regular file";
 inline constexpr char kFileBeingRead[] = "Refusing to overwrite a file being read";
 // Throws EInOutError (code EINVAL) with text + ": " + path.
 [[noreturn]] void RaiseRefusal(const char* text, const std::string& path);
+
+// Memory ran out during a run; the text names the run and its file.
+class EOutOfMemory : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 class EIntOverflow : public Exception {
  public:

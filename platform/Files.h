@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fendro {
@@ -19,7 +20,8 @@ bool FileExists(const std::string& path);
 // True when a directory of that name exists (links followed).
 bool DirectoryExists(const std::string& path);
 
-// Deletes a file; false (errno set) when it could not.
+// Deletes a file; false (errno set: the system's code, as RaiseInOutError takes it) when it
+// could not.
 bool DeleteFile(const std::string& path);
 
 // The size that the directory entry reports, or nothing when no entry of that name exists.
@@ -45,6 +47,29 @@ std::optional<TFileId> FileIdOf(const std::string& path);
 // empty when it cannot be read.
 std::vector<std::string> DirectoryNames(const std::string& directory);
 
+// One entry of a directory: its name and what it is, a symbolic link not followed.
+struct TDirectoryEntry {
+  std::string Name;
+  TEntryKind Kind = TEntryKind::None;
+};
+// The entries of a directory, as DirectoryNames, with their kinds: one read of the
+// directory, and a query of an entry only where the listing does not tell its kind.
+std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory);
+
+// What a regular file is and how large, links followed.
+struct TFileInfo {
+  TFileId Id;
+  std::int64_t Size = 0;
+};
+// Nothing for anything but a regular file, or when path cannot be queried.
+std::optional<TFileInfo> RegularFileInfo(const std::string& path);
+
+// Whether a file name (one component, no directory) is short enough for the file system:
+// NAME_MAX bytes on POSIX, 255 UTF-16 units on Windows.
+bool NameFits(std::string_view fileName);
+// Raises EInOutError, naming path, when its last component does not fit.
+void CheckNameFits(const std::string& path);
+
 // Refuses with EInOutError, before anything is deleted or written, what an output may not
 // replace: a directory, FIFO, socket or device in the way, or the very file that `reading`
 // has open (hard links included). Nothing there, a regular file or a link (replaced when
@@ -58,6 +83,33 @@ bool RenameReplacing(const std::string& from, const std::string& to);
 
 // Full path of the running program's executable.
 std::string ProgramFileName();
+
+// An advisory lock on a hidden lock file beside target (".NAME.fendro-lock"), which other
+// programs that take it too (another Fendro) see, and the file system keeps for no longer
+// than the process lives. The file is deleted when the lock is released.
+class TLockFile {
+ public:
+  enum class TState { Locked, Busy, Unavailable };
+
+  TLockFile() = default;
+  ~TLockFile();  // releases
+  TLockFile(const TLockFile&) = delete;
+  TLockFile& operator=(const TLockFile&) = delete;
+
+  // Takes the lock without waiting: Busy when another holder has it, Unavailable when no
+  // lock file can be made there (a read-only medium, a directory not ours).
+  TState Acquire(const std::string& target);
+  const std::string& Path() const { return path_; }
+  void Release();
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the Win32 HANDLE; null when not held
+#else
+  int fd_ = -1;
+#endif
+  std::string path_;
+};
 
 // A file opened for block transfers. Physical I/O is buffered beneath the caller's blocks:
 // reads come from a read-ahead buffer, writes are collected and written in large chunks,
@@ -79,10 +131,13 @@ class TUntypedFile {
   // The same, refusing the file that `reading` has open.
   void Rewrite(const std::string& path, const TUntypedFile& reading);
   // Creates a new hidden file beside target, named to say what it is
-  // (".NAME.fendro-partial-XXXXXX"), to be renamed to target when complete.
+  // (".NAME.fendro-partial-XXXXXX", NAME shortened where the whole would not fit a name),
+  // to be renamed to target when complete.
   void CreateTemporary(const std::string& target);
   const std::string& Path() const { return path_; }
-  TFileId Id() const;                             // of the open file
+  TFileId Id() const;  // of the open file
+  // Identity and size of the file as it was opened for reading or created (size 0).
+  const TFileInfo& Opened() const { return opened_; }
   std::int64_t Size();                            // size in bytes of the open file
   int BlockRead(void* buffer, int count);         // bytes read, 0 at the end
   int BlockWrite(const void* buffer, int count);  // bytes written
@@ -128,6 +183,7 @@ class TUntypedFile {
   int fd_ = -1;
 #endif
   std::string path_;  // named in every error
+  TFileInfo opened_;  // reading: what the open found
   bool writing_ = false;
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;

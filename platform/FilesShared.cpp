@@ -4,24 +4,63 @@
 #include <cstring>
 #include <memory>
 
+#include "Exceptions.h"
 #include "Files.h"
 #include "Path.h"
 
 namespace fendro {
 
+std::string HiddenNameBeside(const std::string& target, std::string_view suffix, std::size_t more) {
+  const std::string name = ExtractFileName(target);
+  std::string hidden = "." + name;
+  if (hidden.size() + suffix.size() + more > kHiddenNameBytes) {
+    // FNV-1a of the whole name.
+    std::uint32_t hash = 2166136261U;
+    for (const char c : name)
+      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    static constexpr std::size_t kHashText = 9;  // "~" and eight hexadecimal digits
+    std::size_t keep = kHiddenNameBytes - suffix.size() - more - kHashText;
+    // Back to the start of a UTF-8 character: a byte 10xxxxxx continues one.
+    while (keep > 1 && (static_cast<unsigned char>(hidden[keep]) & 0xC0) == 0x80)
+      --keep;
+    static constexpr char kHex[] = "0123456789abcdef";
+    hidden.resize(keep);
+    hidden += '~';
+    for (int shift = 28; shift >= 0; shift -= 4)
+      hidden += kHex[(hash >> shift) & 0xF];
+  }
+  hidden += suffix;
+  return ExtractFilePath(target) + hidden;
+}
+
 TPartialNames::TPartialNames(const std::string& target, std::uint64_t seed)
-    : prefix_(ExtractFilePath(target) + "." + ExtractFileName(target) + ".fendro-partial-"),
-      seed_(seed) {}
+    : prefix_(HiddenNameBeside(target, ".fendro-partial-", kRandomLetters)), seed_(seed) {}
+
+std::string LockFileName(const std::string& target) {
+  return HiddenNameBeside(target, ".fendro-lock");
+}
 
 std::string TPartialNames::Next() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string path = prefix_;
-  for (int i = 0; i < 6; ++i) {
+  for (std::size_t i = 0; i < kRandomLetters; ++i) {
     seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
     path += kLetters[(seed_ >> 33) % (sizeof kLetters - 1)];
   }
   return path;
+}
+
+std::vector<std::string> DirectoryNames(const std::string& directory) {
+  std::vector<std::string> names;
+  for (TDirectoryEntry& entry : DirectoryEntries(directory))
+    names.push_back(std::move(entry.Name));
+  return names;
+}
+
+void CheckNameFits(const std::string& path) {
+  if (!NameFits(ExtractFileName(path)))
+    RaiseInOutError(kErrorNameTooLong, path);
 }
 
 void TUntypedFile::Rewrite(const std::string& path) {

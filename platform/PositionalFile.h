@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Files.h"
+
 namespace fendro {
 
 class TPositionalFile {
@@ -18,7 +20,8 @@ class TPositionalFile {
   TPositionalFile& operator=(const TPositionalFile&) = delete;
 
   // Opens for reading, read sequentially; other programs may go on writing, renaming or
-  // deleting the file. 0, or the error code.
+  // deleting the file. 0, or the error code. Only a regular file opens (anything else gives
+  // EINVAL), and the open never waits: a FIFO put in a part's place cannot hold it.
   int Open(const std::string& path);
   // Reads up to count bytes at offset: the bytes read (0 at the end), or -1 with the code
   // in Error().
@@ -32,6 +35,10 @@ class TPositionalFile {
   // The written data on the device: 0, or the error code.
   int Sync();
   int Error() const { return error_; }
+  // The last failure in the user's words: "File not found", "Not a regular file", ...
+  std::string ErrorText() const;
+  // What the open found: the file's identity and its size then.
+  const TFileInfo& Info() const { return info_; }
 
  private:
 #ifdef _WIN32
@@ -40,6 +47,8 @@ class TPositionalFile {
   int fd_ = -1;
 #endif
   int error_ = 0;
+  bool notRegular_ = false;  // the open found something other than a regular file
+  TFileInfo info_;
 };
 
 }  // namespace fendro

@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,6 +39,12 @@ bool InterruptRequested() {
 
 bool IsTerminal(std::FILE* stream) {
   return ::isatty(::fileno(stream)) == 1;
+}
+
+bool TakesALineAtOnce(std::FILE* stream) {
+  // A pipe is writable when it has room for PIPE_BUF bytes, more than a line of ours.
+  pollfd out{::fileno(stream), POLLOUT, 0};
+  return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
 }
 
 void ConsoleBeep(int) {

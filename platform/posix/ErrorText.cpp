@@ -10,6 +10,10 @@ bool IsDiskFullError(int errorCode) {
   return errorCode == ENOSPC || errorCode == EDQUOT;
 }
 
+bool IsNotFoundError(int errorCode) {
+  return errorCode == ENOENT || errorCode == ENOTDIR;
+}
+
 std::string SystemErrorText(int errorCode) {
   return std::strerror(errorCode);
 }
@@ -21,8 +25,9 @@ std::string IoErrorMessage(int errorCode) {
       return "File not found";
     case EACCES:
     case EPERM:
-    case EROFS:
       return "File access denied";
+    case EROFS:
+      return "Read-only file system";
     case ENOSPC:
     case EDQUOT:
       return "Disk full";

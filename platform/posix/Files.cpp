@@ -84,18 +84,95 @@ std::optional<TFileId> FileIdOf(const std::string& path) {
   return IdOf(info);
 }
 
-std::vector<std::string> DirectoryNames(const std::string& directory) {
-  std::vector<std::string> names;
+std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
+  std::vector<TDirectoryEntry> entries;
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr)
-    return names;
+    return entries;
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..")
-      names.push_back(name);
+    std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    TEntryKind kind = TEntryKind::Other;
+    switch (entry->d_type) {
+      case DT_REG:
+        kind = TEntryKind::File;
+        break;
+      case DT_LNK:
+        kind = TEntryKind::Link;
+        break;
+      case DT_UNKNOWN:
+        kind = EntryKindOf(directory.empty() || directory.back() == '/' ? directory + name
+                                                                        : directory + "/" + name);
+        break;
+      default:
+        break;
+    }
+    entries.push_back({std::move(name), kind});
   }
   ::closedir(dir);
-  return names;
+  return entries;
+}
+
+std::optional<TFileInfo> RegularFileInfo(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || !StatPath(path, info) || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return TFileInfo{IdOf(info), static_cast<std::int64_t>(info.st_size)};
+}
+
+bool NameFits(std::string_view fileName) {
+  return fileName.size() <= NAME_MAX;
+}
+
+TLockFile::~TLockFile() {
+  Release();
+}
+
+TLockFile::TState TLockFile::Acquire(const std::string& target) {
+  Release();
+  SystemCalls& calls = CurrentSystemCalls();
+  const std::string path = LockFileName(target);
+  // A holder deletes the file as it lets go: a lock taken on a file deleted meanwhile guards
+  // nothing, so the file locked must still be the one of that name.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd =
+        calls.Open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+      return TState::Unavailable;
+    if (calls.Lock(fd) != 0) {
+      const int error = errno;
+      calls.Close(fd);
+      return error == EWOULDBLOCK ? TState::Busy : TState::Unavailable;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (calls.FileStat(fd, &held) == 0 && calls.LinkStat(path.c_str(), &named) == 0 &&
+        IdOf(held) == IdOf(named) && S_ISREG(held.st_mode)) {
+      fd_ = fd;
+      path_ = path;
+      return TState::Locked;
+    }
+    calls.Close(fd);
+  }
+  return TState::Unavailable;
+}
+
+void TLockFile::Release() {
+  if (fd_ < 0)
+    return;
+  SystemCalls& calls = CurrentSystemCalls();
+  // Deleted while still held, so that no one locks it in between; not when the name is
+  // known to be another's file now (ours was deleted, and a new run made its own).
+  struct stat held {};
+  struct stat named {};
+  const bool another = calls.FileStat(fd_, &held) == 0 &&
+                       calls.LinkStat(path_.c_str(), &named) == 0 && IdOf(held) != IdOf(named);
+  if (!another)
+    calls.Unlink(path_.c_str());
+  calls.Close(fd_);
+  fd_ = -1;
+  path_.clear();
 }
 
 void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
@@ -167,6 +244,7 @@ void TUntypedFile::OpenRead(const std::string& path) {
   ClearNonBlocking(fd);
   fd_ = fd;
   path_ = path;
+  opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
   writing_ = false;
   diskFull_ = false;
@@ -208,6 +286,7 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   }
   ClearNonBlocking(fd);
   StartWriting(fd, path);
+  opened_ = {IdOf(info), 0};
 }
 
 void TUntypedFile::CreateTemporary(const std::string& target) {

@@ -1,9 +1,12 @@
 #include "PositionalFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "Exceptions.h"
 
 namespace fendro {
 
@@ -13,12 +16,32 @@ TPositionalFile::~TPositionalFile() {
 }
 
 int TPositionalFile::Open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  notRegular_ = false;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, and an interrupted run would wait
+  // for this thread for ever.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0)
     return error_ = errno;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    notRegular_ = info.st_mode != 0;
+    error_ = notRegular_ ? EINVAL : errno;
+    ::close(fd_);
+    fd_ = -1;
+    return error_;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0)
+    ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  info_ = {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+           static_cast<std::int64_t>(info.st_size)};
   // Linux widens the read-ahead for the whole file, whatever range is named.
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return 0;
+}
+
+std::string TPositionalFile::ErrorText() const {
+  return notRegular_ ? kNotRegularFile : IoErrorMessage(error_);
 }
 
 std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {

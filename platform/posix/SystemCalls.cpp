@@ -1,6 +1,7 @@
 #include "SystemCalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,10 @@ int SystemCalls::Rename(const char* from, const char* to, bool noReplace) {
     return -1;
   }
   return ::rename(from, to);
+}
+
+int SystemCalls::Lock(int fd) {
+  return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 
 namespace {

@@ -28,6 +28,8 @@ class SystemCalls {
   virtual int Sync(int fd);                                   // fdatasync
   // rename; with noReplace it fails with EEXIST instead of replacing an existing entry.
   virtual int Rename(const char* from, const char* to, bool noReplace);
+  // flock(LOCK_EX | LOCK_NB): an exclusive lock of the open file, never waited for.
+  virtual int Lock(int fd);
 };
 
 // The calls in force; the POSIX ones unless a test installed others.

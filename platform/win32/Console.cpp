@@ -73,6 +73,12 @@ bool IsTerminal(std::FILE* stream) {
   return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
 }
 
+// A console interrupt cuts no write short here: a write that waits goes on when its reader
+// reads.
+bool TakesALineAtOnce(std::FILE*) {
+  return true;
+}
+
 void ConsoleBeep(int type) {
   ::MessageBeep(static_cast<UINT>(type));
 }

@@ -11,6 +11,10 @@ bool IsDiskFullError(int errorCode) {
   return errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL;
 }
 
+bool IsNotFoundError(int errorCode) {
+  return errorCode == ERROR_FILE_NOT_FOUND || errorCode == ERROR_PATH_NOT_FOUND;
+}
+
 std::string SystemErrorText(int errorCode) {
   wchar_t* text = nullptr;
   const DWORD n = ::FormatMessageW(
@@ -39,6 +43,8 @@ std::string IoErrorMessage(int errorCode) {
       return "Disk full";
     case ERROR_TOO_MANY_OPEN_FILES:
       return "Too many open files";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
     default:
       return "I/O error " + std::to_string(errorCode);
   }

@@ -92,7 +92,10 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  return ::DeleteFileW(WidePath(path).c_str()) != 0;
+  if (::DeleteFileW(WidePath(path).c_str()))
+    return true;
+  SetErrnoFromLastError();
+  return false;
 }
 
 std::optional<std::int64_t> EntrySize(const std::string& path) {
@@ -136,8 +139,8 @@ std::optional<TFileId> FileIdOf(const std::string& path) {
   return IdOf(info);
 }
 
-std::vector<std::string> DirectoryNames(const std::string& directory) {
-  std::vector<std::string> names;
+std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
+  std::vector<TDirectoryEntry> entries;
   const std::string pattern =
       (directory.empty() || IsPathDelimiter(directory.back()) ? directory
                                                               : directory + kPathDelim) +
@@ -145,14 +148,93 @@ std::vector<std::string> DirectoryNames(const std::string& directory) {
   WIN32_FIND_DATAW entry{};
   const HANDLE search = ::FindFirstFileW(WidePath(pattern).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE)
-    return names;
+    return entries;
   do {
     const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..")
-      names.push_back(win32::WideToUtf8(name));
+    if (name == L"." || name == L"..")
+      continue;
+    const DWORD attributes = entry.dwFileAttributes;
+    TEntryKind kind = TEntryKind::File;
+    if (IsLink(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      kind = TEntryKind::Link;
+    else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+      kind = TEntryKind::Other;
+    entries.push_back({win32::WideToUtf8(name), kind});
   } while (::FindNextFileW(search, &entry));
   ::FindClose(search);
-  return names;
+  return entries;
+}
+
+std::optional<TFileInfo> RegularFileInfo(const std::string& path) {
+  if (path.empty())
+    return std::nullopt;
+  const HANDLE h = ::CreateFileW(WidePath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = ::GetFileType(h) == FILE_TYPE_DISK &&
+                       ::GetFileInformationByHandle(h, &info) &&
+                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  ::CloseHandle(h);
+  if (!regular)
+    return std::nullopt;
+  return TFileInfo{IdOf(info), static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
+                                                         info.nFileSizeLow)};
+}
+
+bool NameFits(std::string_view fileName) {
+  // A component holds at most 255 UTF-16 units.
+  return win32::Utf8ToWide(fileName).size() <= 255;
+}
+
+TLockFile::~TLockFile() {
+  Release();
+}
+
+TLockFile::TState TLockFile::Acquire(const std::string& target) {
+  Release();
+  const std::string path = LockFileName(target);
+  // A holder deletes the file as it lets go: a lock taken on a file deleted meanwhile guards
+  // nothing, so the file locked must still be the one of that name.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const HANDLE h =
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      return TState::Unavailable;
+    OVERLAPPED whole{};
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(h);
+      return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? TState::Busy
+                                                                        : TState::Unavailable;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (IsRegular(h, info) && FileIdOf(path) == IdOf(info)) {
+      handle_ = h;
+      path_ = path;
+      return TState::Locked;
+    }
+    ::CloseHandle(h);
+  }
+  return TState::Unavailable;
+}
+
+void TLockFile::Release() {
+  if (handle_ == nullptr)
+    return;
+  BY_HANDLE_FILE_INFORMATION info{};
+  // Deleted while still held, so that no one locks it in between; not when the name is
+  // known to be another's file now (ours was deleted, and a new run made its own).
+  const std::optional<TFileId> named = FileIdOf(path_);
+  const bool another =
+      ::GetFileInformationByHandle(AsHandle(handle_), &info) && named && *named != IdOf(info);
+  if (!another)
+    ::DeleteFileW(WidePath(path_).c_str());
+  ::CloseHandle(AsHandle(handle_));
+  handle_ = nullptr;
+  path_.clear();
 }
 
 void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
@@ -234,6 +316,8 @@ void TUntypedFile::OpenRead(const std::string& path) {
   }
   handle_ = h;
   path_ = path;
+  opened_ = {IdOf(info), static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
+                                                   info.nFileSizeLow)};
   writing_ = false;
   diskFull_ = false;
   if (!buffer_)
@@ -278,6 +362,7 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
     throw;
   }
   StartWritingHandle(h, path);
+  opened_ = {IdOf(info), 0};
 }
 
 void TUntypedFile::CreateTemporary(const std::string& target) {

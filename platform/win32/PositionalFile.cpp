@@ -1,7 +1,9 @@
 #include "WinApi.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "Exceptions.h"
 #include "PositionalFile.h"
 #include "WinText.h"
 
@@ -13,6 +15,7 @@ TPositionalFile::~TPositionalFile() {
 }
 
 int TPositionalFile::Open(const std::string& path) {
+  notRegular_ = false;
   // Shared as a POSIX descriptor would be: the part being hashed may still be written, or
   // renamed or deleted by its owner.
   const HANDLE h = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ,
@@ -20,8 +23,23 @@ int TPositionalFile::Open(const std::string& path) {
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE)
     return error_ = static_cast<int>(::GetLastError());
+  // A device (CON, a pipe) opens too: the kind is asked of the handle.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(h);
+    notRegular_ = true;
+    return error_ = EINVAL;
+  }
   handle_ = h;
+  info_ = {
+      {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow},
+      static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow)};
   return 0;
+}
+
+std::string TPositionalFile::ErrorText() const {
+  return notRegular_ ? kNotRegularFile : IoErrorMessage(error_);
 }
 
 std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {

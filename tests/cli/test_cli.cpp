@@ -18,9 +18,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -41,14 +44,21 @@ int ExitStatus(int raw) {
 
 // Where the child runs and what its standard streams are, when not the defaults.
 struct Setup {
-  std::string cwd;          // the test's own when empty
-  std::string stdoutFile;   // opened for writing as stdout instead of the pipe
-  std::string stderrFile;   // opened for reading and writing as stderr instead of the pipe
-  bool stderrFull = false;  // the stderr pipe starts full: the first write to it waits
+  std::string cwd;           // the test's own when empty
+  std::string stdoutFile;    // opened for writing as stdout instead of the pipe
+  std::string stderrFile;    // opened for reading and writing as stderr instead of the pipe
+  bool stderrFull = false;   // the stderr pipe starts full: the first write to it waits
+  bool stdoutFull = false;   // the same for stdout
+  long addressSpaceKib = 0;  // the child's address space limited so (ulimit -v); 0: not
 
   static Setup InDirectory(std::string dir) {
     Setup s;
     s.cwd = std::move(dir);
+    return s;
+  }
+  static Setup AddressSpace(long kib) {
+    Setup s;
+    s.addressSpaceKib = kib;
     return s;
   }
   static Setup StdoutTo(std::string file) {
@@ -64,6 +74,11 @@ struct Setup {
   static Setup StderrFull() {
     Setup s;
     s.stderrFull = true;
+    return s;
+  }
+  static Setup StdoutFull() {
+    Setup s;
+    s.stdoutFull = true;
     return s;
   }
 };
@@ -86,23 +101,26 @@ class Child {
       posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     else
       posix_spawn_file_actions_addopen(&actions, 2, setup.stderrFile.c_str(), O_RDWR | O_NOCTTY, 0);
-    if (setup.stderrFull) {
-      const int size = fcntl(err[1], F_GETPIPE_SZ);
-      const std::string filler(static_cast<std::size_t>(size), '#');
-      EXPECT_EQ(write(err[1], filler.data(), filler.size()), size);
-      errFiller_ = filler.size();
-    }
+    if (setup.stderrFull)
+      errFiller_ = Fill(err[1]);
+    if (setup.stdoutFull)
+      outFiller_ = Fill(out[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
     if (!setup.cwd.empty())
       posix_spawn_file_actions_addchdir_np(&actions, setup.cwd.c_str());
     std::vector<std::string> all{FENDRO_CLI};
+    if (setup.addressSpaceKib > 0) {
+      all = {"/bin/sh", "-c",
+             "ulimit -v " + std::to_string(setup.addressSpaceKib) + " && exec \"$0\" \"$@\"",
+             FENDRO_CLI};
+    }
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, FENDRO_CLI, &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid_, all[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -136,6 +154,22 @@ class Child {
     out_ = -1;
   }
   pid_t Pid() const { return pid_; }
+  // Waits for the child to end without reading its outputs, as a reader that has stopped
+  // reading: a full pipe holds it for ever unless something else ends its wait. False when
+  // it is still there after a minute, then it is killed (this guards a hang only; a run that
+  // works ends at once).
+  bool EndsWithoutReading() {
+    for (int tries = 0; tries < 60 * 200; ++tries) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+        exited_ = raw;
+        return true;
+      }
+      usleep(5000);
+    }
+    kill(pid_, SIGKILL);
+    return false;
+  }
   // Reads both outputs to their ends at once, so that the child never waits on one of them.
   Result Finish(std::string outSoFar = {}) {
     Result r;
@@ -146,7 +180,12 @@ class Child {
         open.push_back({fd, POLLIN, 0});
     }
     while (!open.empty()) {
-      EXPECT_GT(poll(open.data(), open.size(), -1), 0);
+      // A guard against a hang only: a run that works writes or ends long before.
+      if (poll(open.data(), open.size(), 60 * 1000) <= 0) {
+        ADD_FAILURE() << "the child neither wrote nor ended for a minute";
+        kill(pid_, SIGKILL);
+        break;
+      }
       for (std::size_t i = 0; i < open.size(); ++i) {
         if (open[i].revents == 0)
           continue;
@@ -161,17 +200,29 @@ class Child {
       }
     }
     r.err.erase(0, errFiller_);
-    int raw = 0;
-    waitpid(pid_, &raw, 0);
+    r.out.erase(0, outFiller_);
+    int raw = exited_.value_or(0);
+    if (!exited_)
+      waitpid(pid_, &raw, 0);
     r.status = ExitStatus(raw);
     return r;
   }
 
  private:
+  // Fills a pipe to the brim; how many bytes that took.
+  static std::size_t Fill(int fd) {
+    const int size = fcntl(fd, F_GETPIPE_SZ);
+    const std::string filler(static_cast<std::size_t>(size), '#');
+    EXPECT_EQ(write(fd, filler.data(), filler.size()), size);
+    return filler.size();
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
   std::size_t errFiller_ = 0;  // bytes of the full pipe's filler ahead of the child's stderr
+  std::size_t outFiller_ = 0;  // the same for stdout
+  std::optional<int> exited_;  // the raw status, once reaped
 };
 
 // Waits until the process has been asleep for a while in the system call that /proc shows
@@ -423,8 +474,19 @@ TEST_F(CliTest, SplitWritesAChecksumFileThatSha256sumAccepts) {
   for (const auto& [name, shown] : names) {
     SCOPED_TRACE(shown);
     const std::string source = MakeFile(name, 3 * 1024 + 5);
-    ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+    const Result split = RunCli({"split", source, "-s", "1"});
+    ASSERT_EQ(split.status, 0);
     ASSERT_TRUE(fs::exists(source + ".sha256"));
+    // The listing escapes a name as the checksum file does: one line per part, always.
+    std::string listing;
+    for (int n = 1; n <= 4; ++n) {
+      const std::string part = source + ".00" + std::to_string(n);
+      std::string escaped;
+      for (const char c : part)
+        escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+      listing += (escaped == part ? part : "\\" + escaped) + "\n";
+    }
+    EXPECT_EQ(split.out, listing);
     EXPECT_EQ(RunTool({"sha256sum", "--strict", "-c", name + ".sha256"}, dir_.string()), 0);
     const Result verify = RunCli({"verify", source + ".001"});
     EXPECT_EQ(verify.status, 0) << verify.err;
@@ -548,6 +610,16 @@ TEST_F(CliTest, ChecksumFilesOfOtherToolsAreChecked) {
          tool({"sha256sum", "--tag"}, "x.bin.sha256");
        }},
       {"x.bin.md5", [&] { tool({"md5sum"}, "x.bin.md5"); }},
+      // "sha256sum ./x.bin.0*", saved by an editor that puts a byte-order mark first.
+      {"x.bin.sha256",
+       [&] {
+         std::vector<std::string> args = {"sha256sum"};
+         for (const std::string& part : parts)
+           args.push_back("./" + part);
+         ASSERT_EQ(RunTool(args, dir_.string(), Path("list")), 0);
+         Write("x.bin.sha256", "\xEF\xBB\xBF" + Read(Path("list")));
+         fs::remove(Path("list"));
+       }},
       {"x.bin.sfv",
        [&] {
          std::string sfv = "; made by hand\n";
@@ -662,19 +734,22 @@ TEST_F(CliTest, AFailedWriteToStdoutIsAFailure) {
   struct Case {
     std::vector<std::string> args;
     std::string written;  // a file the run still leaves complete, when it writes one
+    std::string note;     // what the run says on stderr before the error
   };
   const Case cases[] = {
-      {{"checksum", file}, ""},
-      {{"--version"}, ""},
-      {{"--help"}, ""},
-      {{"split", file, "-s", "1"}, file + ".003"},
-      {{"join", file + ".001", "-o", Path("out")}, Path("out") + "/a"},
+      {{"checksum", file}, "", ""},
+      {{"--version"}, "", ""},
+      {{"--help"}, "", ""},
+      {{"split", file, "-s", "1"}, file + ".003", ""},
+      {{"join", file + ".001", "-o", Path("out")},
+       Path("out") + "/a",
+       "fendro-cli: each part checked against a.sha256\n"},
   };
   fs::create_directories(dir_ / "out");
   for (const Case& c : cases) {
     const Result r = RunCli(c.args, Setup::StdoutTo("/dev/full"));
     EXPECT_EQ(r.status, 1) << c.args[0];
-    EXPECT_EQ(r.err, "fendro-cli: write error: No space left on device\n") << c.args[0];
+    EXPECT_EQ(r.err, c.note + "fendro-cli: write error: No space left on device\n") << c.args[0];
     if (!c.written.empty()) {
       EXPECT_TRUE(fs::exists(c.written)) << c.written;
     }
@@ -724,6 +799,327 @@ TEST_F(CliTest, InterruptedJoinLeavesNoOutput) {
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
+// A signal cuts short whatever wait the program is in, a write of its listing or of its
+// progress line included, and the program ends at once without writing on: each case holds
+// a run in a write to a full pipe that nobody will read.
+struct WaitCase {
+  std::string label;
+  std::string command;  // "split": its listing waits; "verify", "join": the progress line
+  int fd;               // the output the run waits on
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class CliSignalInAWait : public CliTest,
+                         public ::testing::WithParamInterface<std::tuple<WaitCase, int>> {};
+
+TEST_P(CliSignalInAWait, EndsTheRunAtOnce) {
+  const auto& [c, sig] = GetParam();
+  const std::string source = MakeFile("big.bin", 4 * 1024 * 1024);
+  if (c.command != "split") {
+    ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  }
+  fs::create_directories(dir_ / "out");
+  std::vector<std::string> args = {"split", source, "-s", "1"};
+  if (c.command != "split")
+    args = {c.command, source + ".001", "--progress"};
+  if (c.command == "join")
+    args.insert(args.end(), {"-o", Path("out")});
+  Child child(args, c.fd == 1 ? Setup::StdoutFull() : Setup::StderrFull());
+  ASSERT_TRUE(WaitsIn(child.Pid(), Call(SYS_write, c.fd == 1 ? "0x1 " : "0x2 ")));
+  // The split lists a part once its first block is in it: the one it waits to name is the
+  // last it may write.
+  int parts = 0;
+  while (fs::exists(source + "." +
+                    std::string(parts < 9    ? "00"
+                                : parts < 99 ? "0"
+                                             : "") +
+                    std::to_string(parts + 1)))
+    ++parts;
+  child.Signal(sig);
+  ASSERT_TRUE(child.EndsWithoutReading()) << "still waiting after " << strsignal(sig);
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 130) << r.err;
+  if (c.command == "split") {
+    EXPECT_FALSE(fs::exists(source + "." +
+                            std::string(parts < 9    ? "00"
+                                        : parts < 99 ? "0"
+                                                     : "") +
+                            std::to_string(parts + 1)))
+        << "a part begun after the signal";
+    EXPECT_FALSE(fs::exists(source + ".sha256"));
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CliSignalInAWait,
+                         ::testing::Combine(::testing::Values(WaitCase{"listing", "split", 1},
+                                                              WaitCase{"verify", "verify", 2},
+                                                              WaitCase{"join", "join", 2}),
+                                            ::testing::Values(SIGINT, SIGTERM, SIGHUP)),
+                         [](const auto& i) {
+                           return std::get<0>(i.param).label + "_" +
+                                  std::to_string(std::get<1>(i.param));
+                         });
+
+// A part replaced by a FIFO while a checking join waits to start: neither the copy nor a
+// digest worker waits in its open, and the join fails naming it (a worker held there would
+// hold the run as it joins its workers, for ever).
+TEST_F(CliTest, AFifoInAPartsPlaceNeverHoldsTheRun) {
+  const std::string source = MakeFile("x.bin", 3 * 1024 * 1024);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  // A line it does not understand: the join warns of it, on a stderr that is full, after the
+  // analysis found part 2 and before the join starts.
+  std::ofstream(source + ".sha256", std::ios::app) << "not a checksum line\n";
+  fs::create_directories(dir_ / "out");
+  Child child({"join", source + ".001", "-o", Path("out")}, Setup::StderrFull());
+  ASSERT_TRUE(WaitsIn(child.Pid(), Call(SYS_write, "0x2 ")));
+  fs::remove(source + ".002");
+  ASSERT_EQ(mkfifo((source + ".002").c_str(), 0600), 0);
+  const Result r = child.Finish();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.err.ends_with("fendro-cli: Not a regular file: " + source + ".002\n")) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// One run per set: while one holds it, a second on the same set fails at once; a run on
+// another set goes on. The first is held in a write to a full pipe.
+struct InUseCase {
+  std::string holder;  // "split" or "join" of the set x.bin in the test directory
+  std::vector<std::string> second;
+  bool refused;
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os) {
+  *os << c.holder << " then " << c.second[0] << " " << c.second[1];
+}
+
+class CliSetInUse : public CliTest, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(CliSetInUse, ASecondRunOnTheSetFailsAtOnce) {
+  const InUseCase& c = GetParam();
+  const std::string source = MakeFile("x.bin", 4 * 1024 * 1024);
+  MakeFile("y.bin", 3000, 2);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1024"}).status, 0);
+  fs::create_directories(dir_ / "out");
+  std::unique_ptr<Child> holder;
+  if (c.holder == "split") {
+    holder = std::make_unique<Child>(std::vector<std::string>{"split", source, "-s", "1"},
+                                     Setup::StdoutFull());
+    ASSERT_TRUE(WaitsIn(holder->Pid(), Call(SYS_write, "0x1 ")));
+  } else {
+    holder = std::make_unique<Child>(
+        std::vector<std::string>{"join", source + ".001", "-o", Path("out"), "--progress"},
+        Setup::StderrFull());
+    ASSERT_TRUE(WaitsIn(holder->Pid(), Call(SYS_write, "0x2 ")));
+  }
+  std::vector<std::string> second;
+  for (const std::string& arg : c.second)
+    second.push_back(arg == "@"    ? Path("x.bin")
+                     : arg == "@1" ? Path("x.bin.001")
+                     : arg == "@y" ? Path("y.bin")
+                                   : arg);
+  const Result r = RunCli(second, Setup::InDirectory(dir_.string()));
+  if (c.refused) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fendro-cli: " + Path("x.bin") + " is in use by another Fendro run\n");
+  } else {
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const Result first = holder->Finish();
+  EXPECT_EQ(first.status, 0) << first.err;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find("fendro-lock"), std::string::npos)
+        << "the lock file stayed";
+  // The set the first run wrote, or read, is whole.
+  EXPECT_EQ(RunCli({"verify", source + ".001"}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliSetInUse,
+                         ::testing::Values(InUseCase{"split", {"split", "@", "-s", "2"}, true},
+                                           InUseCase{"split", {"join", "@1", "-o", "out"}, true},
+                                           InUseCase{"split", {"split", "@y", "-s", "1"}, false},
+                                           InUseCase{"join", {"split", "@", "-s", "2"}, true},
+                                           InUseCase{"join", {"join", "@1", "-o", "."}, true}),
+                         [](const auto& i) {
+                           return std::to_string(i.index) + "_" + i.param.holder + "_then_" +
+                                  i.param.second[0];
+                         });
+
+// What the messages say: what is there, which file, and whether the parts were checked.
+struct MessageCase {
+  std::string label;
+  std::function<void(const std::string& dir)> prepare;
+  std::vector<std::string> args;  // "@" before a name stands for the test directory
+  int status;
+  std::string err;  // "@" stands for the test directory
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class CliMessages : public CliTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(CliMessages, SayWhatIsThere) {
+  const MessageCase& c = GetParam();
+  const std::string here = dir_.string();
+  Write("z.bin.001", "abc");
+  Write("z.bin.002", "d");
+  c.prepare(here);
+  const auto at = [&](std::string text) {
+    for (std::size_t i; (i = text.find('@')) != std::string::npos;)
+      text.replace(i, 1, here);
+    return text;
+  };
+  std::vector<std::string> args;
+  for (const std::string& arg : c.args)
+    args.push_back(at(arg));
+  const Result r = RunCli(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err, at(c.err));
+}
+
+const std::string kSha256Of_abc_d =
+    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  z.bin.001\n"
+    "18ac3e7343f016890c510e93f935261169d9e3f565436429830faf0934f4f8e4  z.bin.002\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliMessages,
+    ::testing::Values(
+        MessageCase{"checksum of a FIFO",
+                    [](const std::string& d) { mkfifo((d + "/p").c_str(), 0600); },
+                    {"checksum", "@/p"},
+                    1,
+                    "fendro-cli: Not a regular file: @/p\n"},
+        MessageCase{"checksum of a directory",
+                    [](const std::string& d) { fs::create_directory(d + "/d"); },
+                    {"checksum", "@/d"},
+                    1,
+                    "fendro-cli: Not a regular file: @/d\n"},
+        MessageCase{"checksum of a device",
+                    [](const std::string&) {},
+                    {"checksum", "/dev/zero"},
+                    1,
+                    "fendro-cli: Not a regular file: /dev/zero\n"},
+        MessageCase{"checksum reads no checksum file",
+                    [](const std::string& d) {
+                      std::ofstream(d + "/z.bin.sha256") << std::string(5000, 'x') << "\n";
+                    },
+                    {"checksum", "@/z.bin.001"},
+                    0,
+                    ""},
+        MessageCase{"a set without a name",
+                    [](const std::string& d) { std::ofstream(d + "/.001") << "x"; },
+                    {"join", "@/.001"},
+                    1,
+                    "fendro-cli: Invalid split file name (no name before .001): @/.001\n"},
+        MessageCase{"a join of unchecked parts says so",
+                    [](const std::string&) {},
+                    {"join", "@/z.bin.001", "-o", "@"},
+                    0,
+                    "fendro-cli: no checksum file: parts not checked\n"},
+        MessageCase{
+            "a join told not to check says so",
+            [](const std::string& d) { std::ofstream(d + "/z.bin.sha256") << kSha256Of_abc_d; },
+            {"join", "@/z.bin.001", "-o", "@", "--no-verify"},
+            0,
+            "fendro-cli: parts not checked\n"},
+        MessageCase{
+            "a join of checked parts says so",
+            [](const std::string& d) { std::ofstream(d + "/z.bin.sha256") << kSha256Of_abc_d; },
+            {"join", "@/z.bin.001", "-o", "@"},
+            0,
+            "fendro-cli: each part checked against z.bin.sha256\n"},
+        MessageCase{"a checksum file that is a FIFO does not turn checking off",
+                    [](const std::string& d) { mkfifo((d + "/z.bin.sha256").c_str(), 0600); },
+                    {"join", "@/z.bin.001", "-o", "@"},
+                    1,
+                    "fendro-cli: Not a regular file: @/z.bin.sha256\n"},
+        MessageCase{
+            "nor one that is a dangling link",
+            [](const std::string& d) { fs::create_symlink(d + "/gone", d + "/z.bin.sha256"); },
+            {"verify", "@/z.bin.001"},
+            1,
+            "fendro-cli: File not found: @/z.bin.sha256\n"},
+        MessageCase{"at most ten lines not understood are named",
+                    [](const std::string& d) {
+                      std::ofstream list(d + "/z.bin.sha256");
+                      list << kSha256Of_abc_d;
+                      for (int i = 0; i < 13; ++i)
+                        list << "?\n";
+                    },
+                    {"verify", "@/z.bin.001"},
+                    1,
+                    [] {
+                      std::string warnings;
+                      for (int line = 3; line <= 12; ++line)
+                        warnings += "fendro-cli: warning: @/z.bin.sha256:" + std::to_string(line) +
+                                    ": not a checksum line\n";
+                      return warnings +
+                             "fendro-cli: warning: @/z.bin.sha256: and 3 more lines not "
+                             "understood\n";
+                    }()}),
+    [](const auto& i) {
+      std::string name = std::to_string(i.index) + "_";
+      for (const char c : i.param.label)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FENDRO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FENDRO_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(CliTest, LimitsThatStopARunAreNamed) {
+#ifdef FENDRO_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer cannot run within an address-space limit";
+#endif
+  const std::string file = MakeFile("f.bin", 3000);
+  // Each thread reserves address space for its stack: a thousand do not fit in 256 MiB.
+  const Result jobs = RunCli({"split", file, "--jobs", "1024"}, Setup::AddressSpace(256 * 1024));
+  EXPECT_EQ(jobs.status, 1);
+  EXPECT_EQ(jobs.err,
+            "fendro-cli: Cannot start 1024 digest threads: Resource temporarily unavailable (the "
+            "address space of this process is limited to 256 MiB)\n");
+  // A set of a thousand million parts: the room for their sizes runs out before anything is
+  // written.
+  const std::string huge = Path("huge.bin");
+  std::ofstream(huge).flush();
+  std::error_code error;
+  fs::resize_file(huge, 1ULL << 40, error);
+  if (error)
+    GTEST_SKIP() << "no sparse file of 1 TiB here";
+  const Result memory =
+      RunCli({"split", huge, "-s", "1", "--jobs", "1"}, Setup::AddressSpace(256 * 1024));
+  EXPECT_EQ(memory.status, 1);
+  EXPECT_EQ(memory.err, "fendro-cli: Out of memory while splitting " + huge + "\n");
+  EXPECT_FALSE(fs::exists(huge + ".001"));
+}
+
+TEST_F(CliTest, AReadOnlyFileSystemIsNamed) {
+  const fs::path point = dir_ / "ro";
+  if (const std::string why = MountSmallTmpfs(point); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string source = MakeFile("x.bin", 3000);
+  ASSERT_EQ(RunCli({"split", source, "-s", "1"}).status, 0);
+  ASSERT_EQ(mount(nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const Result split = RunCli({"split", source, "-o", point.string()});
+  const Result join = RunCli({"join", source + ".001", "-o", point.string()});
+  umount2(point.c_str(), MNT_DETACH);
+  EXPECT_EQ(split.status, 1);
+  EXPECT_EQ(split.err, "fendro-cli: Read-only file system: " + point.string() + "/x.bin.001\n");
+  EXPECT_EQ(join.status, 1);
+  EXPECT_EQ(join.err, "fendro-cli: Read-only file system: " + point.string() + "/x.bin\n");
+}
+
 TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
   // Opening a named pipe without a reader would wait for ever.
   const std::string source = MakeFile("y.bin", 3000);
@@ -734,19 +1130,18 @@ TEST_F(CliTest, ANamedPipeInTheWayIsRefusedNotWaitedOn) {
   const std::string outputPipe = Path("out") + "/z.bin";
   ASSERT_EQ(mkfifo(partPipe.c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(outputPipe.c_str(), 0600), 0);
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"split", source, "-s", "1"}, partPipe},
-      {{"join", Path("z.bin.001"), "-o", Path("out")}, outputPipe},
-  };
-  for (const auto& [args, pipe] : cases) {
-    const Result r = RunCli(args);
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.out, "") << args[0];
-    EXPECT_EQ(r.err, "fendro-cli: Not a regular file: " + pipe + "\n");
-    EXPECT_TRUE(fs::is_fifo(pipe));
-  }
+  const Result split = RunCli({"split", source, "-s", "1"});
+  EXPECT_EQ(split.status, 1);
+  EXPECT_EQ(split.out, "");
+  EXPECT_EQ(split.err, "fendro-cli: Not a regular file: " + partPipe + "\n");
   EXPECT_FALSE(fs::exists(source + ".001"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), {}), 1);
+  // A pipe at the joined file's name takes the name, as any entry does.
+  const Result join = RunCli({"join", Path("z.bin.001"), "-o", Path("out")});
+  EXPECT_EQ(join.status, 0) << join.err;
+  EXPECT_EQ(join.out, outputPipe + ".joined\n");
+  EXPECT_EQ(Read(outputPipe + ".joined"), "abcdef");
+  for (const std::string& pipe : {partPipe, outputPipe})
+    EXPECT_TRUE(fs::is_fifo(pipe)) << pipe;
 }
 
 TEST_F(CliTest, ASetWithAGapIsRefusedNamingTheMissingPart) {
@@ -847,23 +1242,33 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
     std::string out;
     std::string start;  // of the final state; empty: no progress line at all
     std::string end;    // of the final state; empty: no part in it
+    std::string note;   // the line that follows the progress line on stderr
   };
+  const std::string checked = "fendro-cli: each part checked against p.bin.sha256\n";
   const Case cases[] = {
       {{"split", source, "-s", "1024", "--progress"},
        listing,
        "3.0 MiB of 3.0 MiB",
-       dot + "part 3 of 3"},
+       dot + "part 3 of 3",
+       ""},
       {{"join", source + ".001", "-o", Path("out"), "--progress"},
        Path("out") + "/p.bin\n",
        "3.0 MiB of 3.0 MiB",
-       dot + "part 3 of 3"},
-      {{"checksum", source + ".001", "--progress"}, "", "3.0 MiB of 3.0 MiB", dot + "part 3 of 3"},
-      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", ""},  // no part
-      {{"checksum", source, "--progress", "--quiet"}, "", "", ""},
-      {{"split", source, "-s", "1024"}, listing, "", ""},  // stderr is no terminal
+       dot + "part 3 of 3",
+       checked},
+      {{"checksum", source + ".001", "--progress"},
+       "",
+       "3.0 MiB of 3.0 MiB",
+       dot + "part 3 of 3",
+       ""},
+      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", "", ""},  // no part
+      {{"checksum", source, "--progress", "--quiet"}, "", "", "", ""},
+      {{"split", source, "-s", "1024"}, listing, "", "", ""},  // stderr is no terminal
   };
   for (const Case& c : cases) {
-    const Result r = RunCli(c.args);
+    Result r = RunCli(c.args);
+    EXPECT_TRUE(r.err.ends_with(c.note)) << r.err;
+    r.err.resize(r.err.size() - std::min(r.err.size(), c.note.size()));
     std::string shown;
     for (const auto& a : c.args)
       shown += " " + a;

@@ -10,6 +10,7 @@
 #include "Digest.h"
 #include "Exceptions.h"
 #include "MChecksumFile.h"
+#include "SplitSet.h"
 
 #include <filesystem>
 
@@ -235,17 +236,18 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"truncated inside the only line", dkSha256, kSha.substr(0, 30)}),
     [](const auto& i) { return CaseName(i.index, i.param.label); });
 
-TEST_F(EngineTest, LoaderTakesTheKindFromTheExtensionAndReportsFailures) {
+TEST_F(EngineTest, ReaderTakesTheKindFromTheExtensionAndReportsFailures) {
   WriteFile(dir / "s.MD5", TextBytes(kMd5 + "  s.001\n"));
-  TChecksumList list = LoadChecksumFile(dir / "s.MD5");
-  ASSERT_TRUE(list.Usable()) << list.Error;
-  EXPECT_EQ(list.Kind, dkMd5);
-  EXPECT_EQ(list.Entries.size(), 1U);
-  EXPECT_FALSE(LoadChecksumFile(dir / "absent.sha256").Usable());
+  const TSetChecksums sums = ReadSetChecksums(dir / "s", dir / "s.MD5");
+  ASSERT_TRUE(sums.Usable()) << sums.Error;
+  EXPECT_EQ(sums.Kind, dkMd5);
+  EXPECT_EQ(sums.LastPart(), 1);
+  EXPECT_TRUE(sums.Matches(1, kMd5));
+  const TSetChecksums absent = ReadSetChecksums(dir / "absent", dir / "absent.sha256");
+  EXPECT_FALSE(absent.Usable());
+  EXPECT_EQ(absent.Error, "File not found: " + dir / "absent.sha256");
   WriteFile(dir / "s.txt", TextBytes(kMd5 + "  s.001\n"));
-  EXPECT_FALSE(LoadChecksumFile(dir / "s.txt").Usable());
-  list = LoadChecksumFile(dir / "s.MD5");
-  EXPECT_EQ(list.Entries.at(0).Name, "s.001");
+  EXPECT_FALSE(ReadSetChecksums(dir / "s", dir / "s.txt").Usable());
 }
 
 TEST_F(EngineTest, SaveReplacesWholeAndLeavesNoTemporaryFile) {

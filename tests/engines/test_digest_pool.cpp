@@ -8,12 +8,15 @@
 #undef DeleteFile  // the Win32 macro would rename ours
 #else
 #include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 #include <chrono>
 #include <thread>
 
 #include "DigestPool.h"
+#include "Exceptions.h"
+#include "Files.h"
 #include "test_support.h"
 
 namespace fendro::test {
@@ -115,6 +118,17 @@ TEST_F(EngineTest, DigestPoolFailuresAreResultsNotExceptions) {
   const std::size_t early = pool.Submit(dir / "short", 2, 10);
   const std::size_t directory = pool.Submit(dir.Path(), 0, -1);
   const std::size_t good = pool.Submit(dir / "short", 1, 4);
+  // The file at the path is not the one the caller found there.
+  WriteFile(dir / "other", TextBytes("12345"));
+  const std::size_t replaced =
+      pool.Submit(dir / "short", 0, -1, RegularFileInfo(dir / "other")->Id);
+#ifndef _WIN32
+  // A FIFO in a part's place: a blocking open would wait for a writer for ever, and so would
+  // the run that cancels and joins its workers.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::size_t fifo = pool.Submit(dir / "fifo", 0, -1);
+  EXPECT_EQ(pool.Result(fifo).Error, kNotRegularFile);
+#endif
   EXPECT_FALSE(pool.Result(absent).Ok);
   EXPECT_EQ(pool.Result(absent).Error, "File not found");
   EXPECT_FALSE(pool.Result(early).Ok);
@@ -123,6 +137,8 @@ TEST_F(EngineTest, DigestPoolFailuresAreResultsNotExceptions) {
   EXPECT_FALSE(pool.Result(directory).Error.empty());
   EXPECT_TRUE(pool.Result(good).Ok);
   EXPECT_EQ(pool.Result(good).Digest, DigestOf(dkCrc32, "2345"));
+  EXPECT_FALSE(pool.Result(replaced).Ok);
+  EXPECT_TRUE(pool.Result(replaced).Replaced);
 }
 
 TEST_F(EngineTest, DigestPoolCancelStopsRunningAndQueuedJobsAndJoins) {

@@ -35,8 +35,7 @@ std::vector<FaultCase> CopyFaults(const std::vector<FaultCase>& more) {
                                   {Call::Read, EIO, kEio, false},
                                   {Call::Write, EIO, kEio, false},
                                   {Call::Write, ENOSPC, "Disk full", false},
-                                  {Call::Close, EIO, kEio},
-                                  {Call::PathStat, EIO, ""}};
+                                  {Call::Close, EIO, kEio}};
   cases.insert(cases.end(), more.begin(), more.end());
   return cases;
 }
@@ -160,10 +159,21 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     } else {
       EXPECT_EQ(record.Result, rrDone) << record.Message;
     }
-    if (c.kind == Call::PathStat || c.kind == Call::Unlink) {
-      // An old part that looks absent or stays is overwritten by the new set.
+    if (path.ends_with(".fendro-lock")) {
+      // A lock file that cannot be made, checked or let go leaves the run unlocked, never
+      // failed: no other run could write there either.
       EXPECT_FALSE(out.raised) << out.message;
+      EXPECT_EQ(record.Result, rrDone);
       EXPECT_EQ(SetSize(base), static_cast<std::int64_t>(kSourceSize));
+      return;
+    }
+    if (c.kind == Call::Unlink) {
+      // An older part that stays would join in with the new set: nothing is written.
+      EXPECT_TRUE(out.raised);
+      EXPECT_EQ(out.message,
+                "Cannot delete " + path + ", part of an older set: File access denied");
+      EXPECT_EQ(record.Path, path);
+      EXPECT_TRUE(ReadFile(PartName(base, 2)) == TextBytes("old 2"));
       return;
     }
     if (c.kind == Call::CopyRange && c.error == ENOSPC) {
@@ -272,7 +282,8 @@ TEST_P(JoinFaults, ErrorsEndInErrorState) {
   ForEachCall(setup, run, check);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, JoinFaults, ::testing::ValuesIn(CopyFaults({})), FaultName);
+INSTANTIATE_TEST_SUITE_P(Calls, JoinFaults,
+                         ::testing::ValuesIn(CopyFaults({{Call::PathStat, EIO, ""}})), FaultName);
 
 class ChecksumFaults : public FaultTest {
  protected:

@@ -252,6 +252,23 @@ std::string FailedSplit(const std::string& src) {
   return "";
 }
 
+// FailedSplit(src) in a child process running as nobody: 0 when it raised expected, 1 when
+// it raised nothing or something else, 3 when the child could not become nobody.
+int SplitAsNobody(const passwd& nobody, const std::string& src, const std::string& expected) {
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    return -1;
+  if (pid == 0) {
+    if (::setgid(nobody.pw_gid) != 0 || ::setuid(nobody.pw_uid) != 0)
+      ::_exit(3);
+    ::_exit(FailedSplit(src) == expected ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(EngineTest, SplitRefusesSourceThatIsNoFile) {
   const std::string src = dir / "pipe";
   ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);
@@ -276,12 +293,22 @@ TEST_F(EngineTest, ChecksumOfNoFileFailsWithoutBlocking) {
   }
 }
 
-// Join: the output name in the way.
+// Join: any entry at the output's name, put there before the analysis or during the run,
+// takes the name: the join moves on to NAME.joined and leaves the entry as it was.
 
-class JoinInTheWay : public EngineTest, public ::testing::WithParamInterface<WayCase> {};
+struct TakenCase {
+  Thing thing;
+  bool duringRun;  // put there at the run's first block, after the analysis chose the name
+};
 
-TEST_P(JoinInTheWay, NeverWritesThroughOrIntoIt) {
-  const WayCase c = GetParam();
+void PrintTo(const TakenCase& c, std::ostream* os) {
+  *os << ThingName(c.thing) << (c.duringRun ? " during the run" : " before the analysis");
+}
+
+class JoinNameTaken : public EngineTest, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(JoinNameTaken, ByAnyEntryMovesTheJoinOn) {
+  const TakenCase c = GetParam();
   const std::string base = dir / "set.bin";
   const std::string other = dir / "other";
   const std::vector<Bytes> parts = {RandomBytes(2048, 4), RandomBytes(99, 5)};
@@ -290,38 +317,50 @@ TEST_P(JoinInTheWay, NeverWritesThroughOrIntoIt) {
   fs::create_directory(dir / "out");
   const std::string output = dir / "out/set.bin";
   TJoiner joiner;
-  joiner.SetSplitFileName(base + ".001");
   joiner.SetOutputDir(dir / "out");
-  Put(c.second, output, base + ".001", other);
+  if (!c.duringRun)
+    Put(c.thing, output, base + ".001", other);
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputFileName, c.duringRun ? output : output + ".joined");
+  joiner.OnProgress = [&](const std::string&) {
+    if (c.duringRun && !Exists(output))
+      Put(c.thing, output, base + ".001", other);
+  };
+  const fs::file_type kind = [&] {
+    if (c.duringRun)
+      return c.thing == Thing::Directory ? fs::file_type::directory
+             : c.thing == Thing::Fifo    ? fs::file_type::fifo
+                                         : fs::file_type::symlink;
+    return fs::symlink_status(output).type();
+  }();
   joiner.Join();
+  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_EQ(joiner.Outcome.Path, output + ".joined");
+  EXPECT_TRUE(ReadFile(output + ".joined") == Concat(parts));
+  EXPECT_EQ(fs::symlink_status(output).type(), kind) << "the entry in the way was replaced";
   EXPECT_TRUE(ReadFile(other) == TextBytes("not the output"));
   EXPECT_FALSE(Exists(other + ".nowhere"));
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    EXPECT_TRUE(ReadFile(PartName(base, static_cast<int>(i + 1))) == parts[i]);
-  std::size_t entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir / "out")) {
-    EXPECT_EQ(entry.path().filename().string().find(".fendro-partial-"), std::string::npos);
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u) << "a temporary file stayed";
-  if (*c.refusal != '\0') {
-    EXPECT_EQ(joiner.ErrorMessage, std::string(c.refusal) + ": " + output);
-    EXPECT_EQ(joiner.Outcome.Result, rrFailed);
-    return;
-  }
-  EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
-  EXPECT_EQ(fs::symlink_status(output).type(), fs::file_type::regular);
-  EXPECT_TRUE(ReadFile(output) == Concat(parts));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 2)
+      << "a temporary file stayed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Output, JoinInTheWay,
-    ::testing::Values(WayCase{Thing::DanglingLink, ""}, WayCase{Thing::LinkToDevNull, ""},
-                      WayCase{Thing::LinkToOther, ""}, WayCase{Thing::Fifo, kNotRegularFile},
-                      WayCase{Thing::Directory, "I/O error 21 (Is a directory)"}),
-    WayName);
+INSTANTIATE_TEST_SUITE_P(Output, JoinNameTaken, ::testing::ValuesIn([] {
+                           std::vector<TakenCase> cases;
+                           for (const Thing thing :
+                                {Thing::DanglingLink, Thing::LinkToDevNull, Thing::LinkToOther,
+                                 Thing::Fifo, Thing::Directory}) {
+                             for (const bool duringRun : {false, true})
+                               cases.push_back({thing, duringRun});
+                           }
+                           return cases;
+                         }()),
+                         [](const auto& i) {
+                           return CaseName(i.index,
+                                           std::string(ThingName(i.param.thing)) +
+                                               (i.param.duringRun ? "_during_run" : "_before"));
+                         });
 
-// Parts of an older set after the new ones.
+// Parts of an older set: every one goes, whatever gap precedes it.
 
 struct StaleCase {
   std::vector<int> old;   // part numbers of the older set
@@ -367,7 +406,34 @@ INSTANTIATE_TEST_SUITE_P(
     Older, StaleParts,
     ::testing::Values(StaleCase{{1, 2, 3, 4, 6, 7, 8, 9, 10}, {}, true},  // .005 was missing
                       StaleCase{{1, 2, 3, 4, 5, 6, 7}, {}, true},
-                      StaleCase{{6, 7, 9, 10}, {9, 10}, false}));  // behind a gap: reported
+                      StaleCase{{6, 7, 9, 10}, {}, true},  // behind a gap: deleted too
+                      StaleCase{{1, 3, 12}, {}, true}));
+
+// An older part that cannot be deleted (another's, in a sticky directory) fails the split
+// before anything is written: it would be joined onto the new set.
+TEST_F(EngineTest, AnOlderPartThatStaysFailsTheSplit) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a part of another user's needs root to make";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr)
+    GTEST_SKIP() << "no user nobody to run as";
+  const std::string src = dir / "x";
+  WriteFile(src, RandomBytes(3 * 1024, 8));
+  WriteFile(PartName(src, 1), TextBytes("old 1"));
+  WriteFile(PartName(src, 5), TextBytes("old 5, behind a gap"));
+  for (const std::string& path : {src, PartName(src, 1)})
+    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+  const std::string expected =
+      "Cannot delete " + PartName(src, 5) + ", part of an older set: File access denied";
+  EXPECT_EQ(SplitAsNobody(*nobody, src, expected), 0)
+      << "1: no or another error, 3: no change of user";
+  // Only older parts are left; the next split that may delete them removes them.
+  EXPECT_FALSE(Exists(PartName(src, 1)));
+  EXPECT_TRUE(ReadFile(PartName(src, 5)) == TextBytes("old 5, behind a gap"));
+  EXPECT_EQ(FailedSplit(src), "");
+  EXPECT_FALSE(Exists(PartName(src, 5)));
+}
 
 // A size of 0 that is no end: such a file is split to its end.
 
@@ -408,17 +474,8 @@ TEST_F(EngineTest, UnreadableSourceLeavesOlderSet) {
     if (nobody == nullptr)
       GTEST_SKIP() << "no user nobody to run as";
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-        ::_exit(3);
-      ::_exit(FailedSplit(src) == expected ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no or another error, 3: no change of user";
+    EXPECT_EQ(SplitAsNobody(*nobody, src, expected), 0)
+        << "1: no or another error, 3: no change of user";
   }
   EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old 1"));
   EXPECT_TRUE(ReadFile(PartName(src, 2)) == TextBytes("old 2"));

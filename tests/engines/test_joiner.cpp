@@ -1,8 +1,14 @@
 // TJoiner: analysis of a set, output names, the copy loop, abort and the error state.
 #include <filesystem>
 
+#include <functional>
+#include <utility>
+
+#include "Digest.h"
+#include "Exceptions.h"
 #include "Gui.h"
 #include "MChecksum.h"
+#include "MChecksumFile.h"
 #include "MJoin.h"
 #include "test_support.h"
 
@@ -120,23 +126,145 @@ TEST_F(Joiner, InvalidNameKeepsPreviousAnalysis) {
   EXPECT_EQ(joiner.ErrorMessage, "");
 }
 
-TEST_F(Joiner, PartsAddedOrRemovedAfterAnalysisAreFoundAgain) {
-  const Bytes one = RandomBytes(700, 11), two = RandomBytes(800, 12), three = RandomBytes(9, 13);
+// A join writes exactly the set it analysed: each case changes the set after the analysis,
+// before the run or at its first block, and the run must either write parts 1..N as they
+// were found or fail naming the part, with nothing under the output's name.
+struct ChangeCase {
+  std::string label;
+  bool listed;      // the set has a checksum file listing parts 1 and 2
+  bool duringCopy;  // changed at the run's first block, not before the run
+  std::function<void(const std::string& base)> change;
+  std::string error;  // "" for a join of parts 1 and 2; "@" stands for the base
+  std::string note;   // the outcome's text of a join that succeeds
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class JoinChanges : public Joiner, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(JoinChanges, WritesTheSetItAnalysedOrNothing) {
+  const ChangeCase& c = GetParam();
+  const Bytes one = RandomBytes(2048, 11), two = RandomBytes(800, 12);
+  WriteSet(base, {one, two});
+  if (c.listed) {
+    WriteFile(base + ".sha256",
+              TextBytes(FormatChecksumLine(DigestOf(dkSha256, std::string(one.begin(), one.end())),
+                                           "movie.avi.001") +
+                        FormatChecksumLine(DigestOf(dkSha256, std::string(two.begin(), two.end())),
+                                           "movie.avi.002")));
+  }
+  std::filesystem::create_directory(dir / "out");
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "out");
+  ASSERT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  bool changed = false;
+  if (c.duringCopy) {
+    joiner.OnProgress = [&](const std::string&) {
+      if (!std::exchange(changed, true))
+        c.change(base);
+    };
+  } else {
+    c.change(base);
+  }
+  // Whatever the owner chooses meanwhile, the run works on its own copy of the analysis.
+  WriteSet(dir / "other.bin", {RandomBytes(10, 1)});
+  WriteFile(dir / "other.bin.sha256", TextBytes(std::string(64, '0') + "  other.bin.001\n"));
+  const auto chooseAnother = joiner.OnProgress;
+  joiner.OnProgress = [&](const std::string& path) {
+    if (chooseAnother)
+      chooseAnother(path);
+    joiner.SetSplitFileName(dir / "other.bin.001");
+  };
+  const std::string output = dir / "out/movie.avi";
+  try {
+    joiner.JoinFiles(base, output);
+  } catch (const Exception&) {
+    // Recorded in the outcome.
+  }
+  const auto withBase = [this](std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+      text.replace(at, 1, base);
+    return text;
+  };
+  if (c.error.empty()) {
+    EXPECT_EQ(joiner.Outcome.Result, rrDone) << joiner.Outcome.Message;
+    EXPECT_EQ(joiner.Outcome.Message, withBase(c.note));
+    EXPECT_EQ(joiner.Verified, c.listed);
+    EXPECT_TRUE(ReadFile(output) == Concat({one, two}));
+    return;
+  }
+  EXPECT_NE(joiner.Outcome.Result, rrDone);
+  EXPECT_EQ(joiner.Outcome.Message, withBase(c.error));
+  EXPECT_FALSE(joiner.Verified);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << "a failed join left its output";
+}
+
+void Resize(const std::string& path, std::uintmax_t size) {
+  std::filesystem::resize_file(path, size);
+}
+
+std::vector<ChangeCase> ChangeCases() {
+  std::vector<ChangeCase> cases = {
+      ChangeCase{"part added after the last, unchecked", false, false,
+                 [](const std::string& b) { WriteFile(PartName(b, 3), TextBytes("late")); }, "",
+                 "no checksum file: parts not checked; @.003 follows the set and was not joined"},
+      ChangeCase{"part added during the join, checked", true, true,
+                 [](const std::string& b) { WriteFile(PartName(b, 3), TextBytes("late")); }, "",
+                 "each part checked against movie.avi.sha256; @.003 follows the set and was "
+                 "not joined"},
+      ChangeCase{"nothing changed, checked", true, false, [](const std::string&) {}, "",
+                 "each part checked against movie.avi.sha256"},
+      ChangeCase{"part removed", false, false,
+                 [](const std::string& b) { std::filesystem::remove(PartName(b, 2)); },
+                 "File not found: @.002", ""},
+      ChangeCase{"part truncated", false, false,
+                 [](const std::string& b) { Resize(PartName(b, 2), 700); },
+                 "Part @.002 has changed since the set was analysed: 700 bytes, 800 expected", ""},
+      ChangeCase{
+          "part grown", true, false, [](const std::string& b) { Resize(PartName(b, 1), 3000); },
+          "Part @.001 has changed since the set was analysed: 3000 bytes, 2048 expected", ""},
+      ChangeCase{"part swapped for another file of its size", false, false,
+                 [](const std::string& b) {
+                   // Made while the part still stands, so that it cannot take its inode.
+                   WriteFile(b + ".new", RandomBytes(800, 99));
+                   std::filesystem::rename(b + ".new", PartName(b, 2));
+                 },
+                 "Part @.002 has changed since the set was analysed: it is another file", ""},
+      ChangeCase{"part truncated during the join", false, true,
+                 [](const std::string& b) { Resize(PartName(b, 1), 1000); },
+                 "Part @.001 changed while it was being joined", ""},
+      ChangeCase{"part grown during the join", true, true,
+                 [](const std::string& b) { Resize(PartName(b, 1), 5000); },
+                 "Part @.001 changed while it was being joined", ""}};
+#ifndef _WIN32  // Wine makes no symbolic links
+  cases.push_back({"part swapped for a link", true, false,
+                   [](const std::string& b) {
+                     std::filesystem::rename(PartName(b, 2), b + ".moved");
+                     std::filesystem::copy_file(b + ".moved", b + ".copy");
+                     std::filesystem::create_symlink(b + ".copy", PartName(b, 2));
+                   },
+                   "Part @.002 has changed since the set was analysed: it is another file", ""});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinChanges, ::testing::ValuesIn(ChangeCases()),
+                         [](const auto& i) { return CaseName(i.index, i.param.label); });
+
+TEST_F(Joiner, ASecondJoinReplacesItsOwnOutput) {
+  const Bytes one = RandomBytes(700, 11), two = RandomBytes(800, 12);
   std::filesystem::create_directory(dir / "out");
   WriteSet(base, {one, two});
   joiner.SetSplitFileName(base + ".001");
   joiner.SetOutputDir(dir / "out");
-  WriteFile(PartName(base, 3), three);
   joiner.Join();
-  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two, three}));
-  EXPECT_EQ(joiner.PartCount, 2);
-
-  // A second join writes the same name again and replaces its own first result.
-  std::filesystem::remove(PartName(base, 3));
-  std::filesystem::remove(PartName(base, 2));
+  ASSERT_FALSE(joiner.HasError) << joiner.ErrorMessage;
   joiner.Join();
   EXPECT_FALSE(joiner.HasError) << joiner.ErrorMessage;
-  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == one);
+  EXPECT_EQ(joiner.Outcome.Path, dir / "out/movie.avi");
+  EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two}));
 }
 
 class JoinSizes : public Joiner, public ::testing::WithParamInterface<std::vector<std::size_t>> {};

@@ -2,10 +2,13 @@
 // aborted runs of all three engines.
 #include <functional>
 
+#include "Digest.h"
 #include "Gui.h"
 #include "MChecksum.h"
+#include "MChecksumFile.h"
 #include "MJoin.h"
 #include "MSplit.h"
+#include "MVerify.h"
 #include "test_support.h"
 
 namespace fendro::test {
@@ -18,7 +21,8 @@ struct RunCase {
   int abortAfterBlocks;  // 0: run to the end
   TRunResult result;
   std::int64_t bytesDone;
-  std::int32_t part;  // the part in hand when the run ended
+  std::int32_t part;         // the part in hand when the run ended
+  const char* message = "";  // the outcome's text
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) {
@@ -83,7 +87,7 @@ TEST_P(Outcomes, RecordEndAndProgress) {
   });
   run();
   EXPECT_EQ(outcome->Result, c.result) << outcome->Message;
-  EXPECT_EQ(outcome->Message, "");
+  EXPECT_EQ(outcome->Message, c.message);
   EXPECT_EQ(progress->BytesDone, c.bytesDone);
   EXPECT_EQ(progress->BytesTotal, static_cast<std::int64_t>(kSize));
   EXPECT_EQ(progress->PartCount, 3);
@@ -93,11 +97,54 @@ TEST_P(Outcomes, RecordEndAndProgress) {
 INSTANTIATE_TEST_SUITE_P(Engines, Outcomes,
                          ::testing::Values(RunCase{"split", 0, rrDone, kSize, 3},
                                            RunCase{"split", 3, rrAborted, 3 * 1024, 2},
-                                           RunCase{"join", 0, rrDone, kSize, 3},
+                                           RunCase{"join", 0, rrDone, kSize, 3,
+                                                   "each part checked against data.bin.sha256"},
                                            RunCase{"join", 4, rrAborted, 3 * 1024, 2},
                                            RunCase{"checksum", 0, rrDone, kSize, 3},
                                            RunCase{"checksum", 4, rrAborted, 3 * 1024, 2}),
                          EngineName);
+
+// A run works on its own copy of what the owner chose before it: a new choice meanwhile
+// (here at the run's first part) changes nothing it reads or checks. The split's and the
+// join's own tests hold them to this too.
+class ChoiceDuringRun : public EngineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChoiceDuringRun, ChangesNothingTheRunReads) {
+  const std::string a = dir / "a.bin";
+  const std::string b = dir / "b.bin";
+  const std::vector<Bytes> parts = {RandomBytes(3000, 1), RandomBytes(3000, 2), RandomBytes(7, 3)};
+  WriteSet(a, parts);
+  std::string list;
+  for (int n = 1; n <= 3; ++n) {
+    const Bytes& part = parts[static_cast<std::size_t>(n - 1)];
+    list += FormatChecksumLine(DigestOf(dkSha256, std::string(part.begin(), part.end())),
+                               "a.bin.00" + std::to_string(n));
+  }
+  WriteFile(a + ".sha256", TextBytes(list));
+  // Another set, whose checksum file lists more parts, none of them right.
+  WriteSet(b, {RandomBytes(10, 4)});
+  std::string other;
+  for (int n = 1; n <= 5; ++n)
+    other += FormatChecksumLine(std::string(64, '0'), "b.bin.00" + std::to_string(n));
+  WriteFile(b + ".sha256", TextBytes(other));
+  if (std::string(GetParam()) == "checksum") {
+    TChecksum sum;
+    sum.SetFileName(a + ".001");
+    sum.OnProgress = [&](const std::string&) { sum.SetFileName(b + ".001"); };
+    sum.Calculate();
+    EXPECT_EQ(sum.Outcome.Result, rrDone) << sum.Outcome.Message;
+    EXPECT_EQ(sum.Value, OracleValue(Concat(parts)));
+    return;
+  }
+  TVerifier verifier;
+  verifier.SetFileName(a + ".001");
+  verifier.OnProgress = [&](const std::string&) { verifier.SetFileName(b + ".001"); };
+  verifier.Verify();
+  EXPECT_EQ(verifier.Outcome.Message, "All 3 parts good");
+  EXPECT_TRUE(verifier.AllGood());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChoiceDuringRun, ::testing::Values("checksum", "verify"));
 
 }  // namespace
 }  // namespace fendro::test

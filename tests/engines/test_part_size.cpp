@@ -283,15 +283,16 @@ TEST(PlanWarnings, FatLimitAndFreeSpace) {
   EXPECT_TRUE(PlanWarnings(PlanSplit(5 * GiB, 5 * 1024 * 1024), dir, TVolumeInfo{}).empty());
 }
 
-TEST(PlanWarnings, AnOlderSetRewrittenCountsAsFree) {
+TEST(PlanWarnings, AnOlderSetDeletedCountsAsFree) {
   TempDir dir;
   const std::string base = dir / "x.bin";
   WriteSet(base, {RandomBytes(3000, 1), RandomBytes(3000, 2), RandomBytes(100, 3)});
-  WriteFile(base + ".005", RandomBytes(7000, 4));  // behind a gap: not part of the set
+  WriteFile(base + ".005", RandomBytes(7000, 4));  // behind a gap: deleted all the same
+  WriteFile(base + ".0006", RandomBytes(500, 5));  // no part's name: stays
   const TVolumeInfo volume{true, 1000, {}};
-  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(9000, 3), base).FreeBytes, 1000 + 6100);
-  // Only the parts the new set rewrites: two here.
-  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(4000, 3), base).FreeBytes, 1000 + 6000);
+  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(9000, 3), base).FreeBytes, 1000 + 13100);
+  // However few parts the new set has.
+  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(4000, 3), base).FreeBytes, 1000 + 13100);
   EXPECT_EQ(VolumeForSplit(volume, PlanSplit(9000, 3), dir / "y.bin").FreeBytes, 1000);
   EXPECT_EQ(VolumeForSplit(TVolumeInfo{}, PlanSplit(9000, 3), base).FreeBytes, -1);
   EXPECT_TRUE(

@@ -120,14 +120,14 @@ TEST_F(Splitter, DeletesWholeOldSetBeforeWriting) {
     EXPECT_FALSE(Exists(PartName(src, k))) << k;
 }
 
-TEST_F(Splitter, OldPartsBehindGapStay) {
+TEST_F(Splitter, OldPartsBehindGapGoToo) {
   WriteSet(src, {TextBytes("1"), TextBytes("2"), {}, TextBytes("old four")});
   std::filesystem::remove(PartName(src, 3));
   Prepare(3000, 2);
   splitter.Split();
   EXPECT_EQ(SizeOf(2), 952);
   EXPECT_FALSE(Exists(PartName(src, 3)));
-  EXPECT_TRUE(ReadFile(PartName(src, 4)) == TextBytes("old four"));
+  EXPECT_FALSE(Exists(PartName(src, 4)));
 }
 
 TEST_F(Splitter, PartSizeBelowOneRaisesBeforeAnythingIsDeleted) {
@@ -236,9 +236,11 @@ TEST_F(Splitter, ChangingFieldsDuringRunDoesNotChangeRun) {
       splitter.SetFileName(dir / "other.bin");
       splitter.SetOutputDir(dir / "elsewhere/");
       splitter.SetPartSize(1);
+      splitter.WriteChecksumFile = false;
     }
   };
   splitter.Split();
+  EXPECT_TRUE(Exists(src + ".sha256"));
   EXPECT_EQ(splitter.FirstPartName, dir / "elsewhere/other.bin.001");
   EXPECT_EQ(SizeOf(1), 2048);
   EXPECT_EQ(SizeOf(2), 2048);
@@ -247,6 +249,52 @@ TEST_F(Splitter, ChangingFieldsDuringRunDoesNotChangeRun) {
   EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
   EXPECT_TRUE(ReadFile(src) == source);
 }
+
+// A source that changes during the split fails it: the set would be of no version of the
+// file. Each case changes a source of 300.5 KiB (parts of 64 KiB) after a chosen block, at a
+// part's end: what follows is not read yet, by the kernel's copy nor through a buffer.
+struct ChangedSourceCase {
+  std::string label;
+  int afterBlock;
+  std::uintmax_t size;  // the source's new size
+};
+
+void PrintTo(const ChangedSourceCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class SplitterSourceChanged : public Splitter,
+                              public ::testing::WithParamInterface<ChangedSourceCase> {};
+
+TEST_P(SplitterSourceChanged, FailsTheSplitWithoutAChecksumFile) {
+  const ChangedSourceCase& c = GetParam();
+  Prepare(300 * 1024 + 500, 64);
+  WriteFile(src + ".sha256", TextBytes(std::string(64, '0') + "  src.bin.001\n"));
+  int blocks = 0;
+  SetProcessMessagesHook([&] {
+    if (++blocks == c.afterBlock)
+      std::filesystem::resize_file(src, c.size);
+  });
+  std::string raised;
+  try {
+    splitter.Split();
+  } catch (const Exception& e) {
+    raised = e.Message();
+  }
+  EXPECT_EQ(raised, src + " changed while it was being split");
+  EXPECT_EQ(splitter.Outcome.Result, rrFailed);
+  EXPECT_EQ(splitter.Outcome.Path, src);
+  EXPECT_FALSE(Exists(src + ".sha256")) << "a checksum file of a set of no version of the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitterSourceChanged,
+    ::testing::Values(ChangedSourceCase{"cut short in the second part", 64, 100 * 1024},
+                      ChangedSourceCase{"cut short in the last part", 256, 280 * 1024},
+                      ChangedSourceCase{"emptied", 64, 0},
+                      ChangedSourceCase{"grown before its last block", 300, 301 * 1024},
+                      ChangedSourceCase{"grown after its last block", 301, 400 * 1024}),
+    [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 }  // namespace
 }  // namespace fendro::test
