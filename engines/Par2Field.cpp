@@ -19,8 +19,11 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-// One field per thread: the library's region routines may use the field's scratch memory.
-// The standard layout (no ALTMAP): the words stay where PAR2 has them.
+// One field for every thread. SPLIT 16,4 in the standard layout (no ALTMAP: the words stay
+// where PAR2 has them) multiplies through log tables that are only read once built, and its
+// region routine keeps its tables on the caller's stack, so any number of threads may use it
+// at once. Not a thread_local: MinGW-w64's runtime frees a thread_local's storage at thread
+// exit before running its destructor, which then frees through a stale pointer.
 class TField {
  public:
   TField() {
@@ -38,7 +41,7 @@ class TField {
 };
 
 gf_t* Field() {
-  thread_local TField field;
+  static TField field;
   return field.Get();
 }
 

@@ -1,13 +1,6 @@
 // The digest workers: results in submission order whatever the finishing order, ranges,
 // failures, cancellation mid-run, and every worker gone when the pool is.
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// After <windows.h>, which it needs.
-#include <tlhelp32.h>
-#undef DeleteFile  // the Win32 macro would rename ours
-#else
-#include <dirent.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #endif
 
@@ -25,38 +18,6 @@ namespace {
 std::string Str(const Bytes& b) {
   return std::string(b.begin(), b.end());
 }
-
-#ifdef _WIN32
-// Threads of this process, from a snapshot of the system's threads.
-int ThreadCount() {
-  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE)
-    return -1;
-  const DWORD self = ::GetCurrentProcessId();
-  int n = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == self)
-      ++n;
-  }
-  ::CloseHandle(snapshot);
-  return n;
-}
-#else
-// Threads of this process, from /proc/self/task.
-int ThreadCount() {
-  int n = 0;
-  DIR* d = ::opendir("/proc/self/task");
-  while (const dirent* e = ::readdir(d)) {
-    if (e->d_name[0] != '.')
-      ++n;
-  }
-  ::closedir(d);
-  return n;
-}
-#endif
 
 // A joined thread's entry can outlive the join by a moment: the count it settles at.
 int SettledThreadCount(int expected) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <latch>
+#include <thread>
 #include <vector>
 
 #include "Par2Codec.h"
@@ -59,6 +61,44 @@ TEST(Par2Field, RegionMultiplyAddsWordByWord) {
         std::memcpy(&got, dest.Data() + offset + 2 * w, 2);
         ASSERT_EQ(got, want) << "offset " << offset << ", bytes " << bytes << ", word " << w;
       }
+    }
+  }
+}
+
+// The workers share one field: products made by many threads at once, each with its own
+// factors, are those of one thread. A method that kept its tables in the field would mix
+// the threads' factors.
+TEST(Par2Field, ThreadsShareTheField) {
+  constexpr unsigned kThreads = 8;
+  constexpr std::size_t kBytes = 64 * 1024;
+  const Bytes source = RandomBytes(kBytes, 11);
+  std::vector<TSliceBuffer> dest;
+  for (unsigned t = 0; t < kThreads; ++t)
+    dest.emplace_back(kBytes);
+  const auto factor = [](unsigned t, unsigned round) {
+    return static_cast<std::uint16_t>(0x1001 * (t + 1) + 77 * round);
+  };
+  constexpr unsigned kRounds = 16;
+  {
+    std::latch start(kThreads);
+    std::vector<std::jthread> threads;
+    for (unsigned t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        for (unsigned round = 0; round < kRounds; ++round)
+          Gf16MultiplyAdd(factor(t, round), source.data(), dest[t].Data(), kBytes);
+      });
+    }
+  }
+  for (unsigned t = 0; t < kThreads; ++t) {
+    std::uint16_t sum = 0;  // the factors summed: the product distributes over them
+    for (unsigned round = 0; round < kRounds; ++round)
+      sum ^= factor(t, round);
+    for (std::size_t w = 0; w < kBytes / 2; ++w) {
+      const auto s = static_cast<std::uint16_t>(source[2 * w] | source[2 * w + 1] << 8);
+      std::uint16_t got = 0;
+      std::memcpy(&got, dest[t].Data() + 2 * w, 2);
+      ASSERT_EQ(got, ReferenceMultiply(s, sum)) << "thread " << t << ", word " << w;
     }
   }
 }

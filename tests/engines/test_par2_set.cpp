@@ -66,16 +66,6 @@ struct Fixture {
   }
 };
 
-// Threads of this process; 0 where the system does not list them in /proc.
-std::size_t ThreadCount() {
-  std::size_t n = 0;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
-       it.increment(error))
-    ++n;
-  return n;
-}
-
 Bytes Flipped(Bytes bytes, std::size_t at) {
   bytes[at] ^= 0x40;
   return bytes;
@@ -240,7 +230,7 @@ TEST(Par2Writer, AbortsLeaveNothingBehind) {
   inputs[0].HeadPath = source;
   inputs[1].HeadPath = source;
   inputs[1].HeadOffset = kPartSize;
-  const std::size_t threads = ThreadCount();
+  const int threads = ThreadCount();
   {
     TPar2WriterOptions options;
     options.Workers = 4;

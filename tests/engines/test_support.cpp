@@ -2,7 +2,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
 #else
+#include <dirent.h>
 #include <stdlib.h>
 #endif
 
@@ -170,6 +173,36 @@ std::set<std::string> OpenFds() {
     fds.insert(entry.path().filename().string());
   }
   return fds;
+#endif
+}
+
+int ThreadCount() {
+#ifdef _WIN32
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE)
+    return 0;
+  const DWORD self = ::GetCurrentProcessId();
+  int n = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == self)
+      ++n;
+  }
+  ::CloseHandle(snapshot);
+  return n;
+#else
+  DIR* d = ::opendir("/proc/self/task");
+  if (d == nullptr)
+    return 0;
+  int n = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] != '.')
+      ++n;
+  }
+  ::closedir(d);
+  return n;
 #endif
 }
 

@@ -56,6 +56,10 @@ std::string CaseName(std::size_t index, const std::string& text);
 // Entries of /proc/self/fd; on Windows, the values of the open handles.
 std::set<std::string> OpenFds();
 
+// Threads of this process (on Windows from a snapshot of the system's threads, which Wine
+// keeps too); 0 where the system does not say.
+int ThreadCount();
+
 // Captures the beep and the message box, and restores every hook and the system calls
 // after each test so that one test's fakes never leak into the next.
 class EngineTest : public ::testing::Test {
