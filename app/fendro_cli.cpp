@@ -485,7 +485,7 @@ int PrintDryRun(const std::string& source, const std::string& directory, const s
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
   PrintLine(DescribePlan(plan));
-  const TVolumeInfo volume = VolumeForSplit(QueryVolume(directory), plan, base);
+  const TVolumeInfo volume = VolumeForSplit(QueryVolume(directory), base);
   for (const std::string& warning : PlanWarnings(plan, directory, volume))
     Fail("warning: " + warning);
   return kExitOk;

@@ -164,11 +164,9 @@ void TJoinPage::ShowEnd() {
                     " joined into " + Joiner->Outcome.Path +
                     (Joiner->Verified
                          ? ", each part checked against " + ExtractFileName(Joiner->Checksums.Path)
-                         : std::string()));
-}
-
-std::string TJoinPage::RunFailure() const {
-  return Joiner->HasError ? Joiner->ErrorMessage : std::string();
+                         : std::string()) +
+                    // A part the join left out is never passed over in silence.
+                    (Joiner->Unjoined.empty() ? std::string() : "; " + Joiner->Unjoined));
 }
 
 void TJoinPage::LoadPlaces(const TPlaces& places) {

@@ -244,7 +244,7 @@ void TSplitPage::ShowPlan() {
       plan = DescribePlan(set);
       const std::string& directory = Splitter->OutputDir;
       const TVolumeInfo volume =
-          VolumeForSplit(VolumeQuery(directory), set, directory + Splitter->BaseName);
+          VolumeForSplit(VolumeQuery(directory), directory + Splitter->BaseName);
       // The "Output file" box shows which directory.
       for (const std::string& warning : PlanWarnings(set, "the output directory", volume))
         warnings += (warnings.empty() ? "" : "\n") + warning;

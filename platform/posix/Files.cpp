@@ -30,14 +30,13 @@ TFileId IdOf(const struct stat& info) {
 [[noreturn]] void RaiseNotRegular(const struct stat& info, const std::string& path) {
   if (S_ISDIR(info.st_mode))
     RaiseInOutError(EISDIR, path);
-  RaiseRefusal(kNotRegularFile, path);
+  RaiseRefusal(TErrorKind::NotRegularFile, path);
 }
 
-// Opened without blocking; later reads and writes are to wait as usual.
-void ClearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0)
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+// Records errno for LastFileError; false, the result of a failed call.
+bool Failed() {
+  SetLastFileError(SystemError(errno));
+  return false;
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  return CurrentSystemCalls().Unlink(path.c_str()) == 0;
+  return CurrentSystemCalls().Unlink(path.c_str()) == 0 || Failed();
 }
 
 std::optional<std::int64_t> EntrySize(const std::string& path) {
@@ -64,7 +63,7 @@ std::optional<std::int64_t> EntrySize(const std::string& path) {
 }
 
 bool CreateDir(const std::string& path) {
-  return CurrentSystemCalls().MakeDir(path.c_str(), 0777) == 0;
+  return CurrentSystemCalls().MakeDir(path.c_str(), 0777) == 0 || Failed();
 }
 
 TEntryKind EntryKindOf(const std::string& path) {
@@ -86,31 +85,29 @@ std::optional<TFileId> FileIdOf(const std::string& path) {
 
 std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
   std::vector<TDirectoryEntry> entries;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr)
-    return entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    TEntryKind kind = TEntryKind::Other;
-    switch (entry->d_type) {
-      case DT_REG:
-        kind = TEntryKind::File;
-        break;
-      case DT_LNK:
-        kind = TEntryKind::Link;
-        break;
-      case DT_UNKNOWN:
-        kind = EntryKindOf(directory.empty() || directory.back() == '/' ? directory + name
-                                                                        : directory + "/" + name);
-        break;
-      default:
-        break;
-    }
-    entries.push_back({std::move(name), kind});
-  }
-  ::closedir(dir);
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  CurrentSystemCalls().ListDirectory(directory.empty() ? "." : directory.c_str(),
+                                     [&](const char* name, unsigned char type) {
+                                       const std::string_view text = name;
+                                       if (text == "." || text == "..")
+                                         return;
+                                       TEntryKind kind = TEntryKind::Other;
+                                       switch (type) {
+                                         case DT_REG:
+                                           kind = TEntryKind::File;
+                                           break;
+                                         case DT_LNK:
+                                           kind = TEntryKind::Link;
+                                           break;
+                                         case DT_UNKNOWN:
+                                           kind = EntryKindOf(prefix + name);
+                                           break;
+                                         default:
+                                           break;
+                                       }
+                                       entries.push_back({std::string(text), kind});
+                                     });
   return entries;
 }
 
@@ -181,8 +178,8 @@ void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
     return;
   if (!S_ISREG(info.st_mode))
     RaiseNotRegular(info, path);
-  if (reading != nullptr && reading->fd_ >= 0 && reading->Id() == IdOf(info))
-    RaiseRefusal(kFileBeingRead, path);
+  if (reading != nullptr && reading->fd_ >= 0 && reading->opened_.Id == IdOf(info))
+    RaiseRefusal(TErrorKind::FileBeingRead, path);
 }
 
 TFileId TUntypedFile::Id() const {
@@ -193,16 +190,16 @@ TFileId TUntypedFile::Id() const {
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), true) == 0;
+  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), true) == 0 || Failed();
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
-  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), false) == 0;
+  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), false) == 0 || Failed();
 }
 
 std::string ProgramFileName() {
   char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  const ssize_t n = CurrentSystemCalls().ReadLink("/proc/self/exe", buffer, sizeof buffer);
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -241,11 +238,11 @@ void TUntypedFile::OpenRead(const std::string& path) {
       RaiseInOutError(error, path);
     RaiseNotRegular(info, path);
   }
-  ClearNonBlocking(fd);
+  // O_NONBLOCK stays: on a regular file, all that is let through, it changes nothing.
   fd_ = fd;
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
+  calls.AdviseSequential(fd);  // a hint only: its failure is harmless
   writing_ = false;
   diskFull_ = false;
   if (!buffer_)
@@ -267,7 +264,7 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   }
   if (fd < 0) {
     if (errno == ENXIO)  // a FIFO that nobody reads
-      RaiseRefusal(kNotRegularFile, path);
+      RaiseRefusal(TErrorKind::NotRegularFile, path);
     RaiseInOutError(errno, path);
   }
   struct stat info {};
@@ -276,15 +273,14 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
       RaiseInOutError(errno, path);
     if (!S_ISREG(info.st_mode))
       RaiseNotRegular(info, path);
-    if (reading != nullptr && reading->fd_ >= 0 && reading->Id() == IdOf(info))
-      RaiseRefusal(kFileBeingRead, path);
+    if (reading != nullptr && reading->fd_ >= 0 && reading->opened_.Id == IdOf(info))
+      RaiseRefusal(TErrorKind::FileBeingRead, path);
     if (info.st_size != 0 && calls.Truncate(fd, 0) != 0)
       RaiseInOutError(errno, path);
   } catch (const EInOutError&) {
     calls.Close(fd);
     throw;
   }
-  ClearNonBlocking(fd);
   StartWriting(fd, path);
   opened_ = {IdOf(info), 0};
 }
@@ -357,7 +353,7 @@ void TUntypedFile::Wrote(std::int64_t n) {
   unsynced_ += n;
   if (unsynced_ >= kWriteBackChunk) {
     // A hint only: the sync at close is what counts.
-    ::sync_file_range(fd_, writtenBack_, unsynced_, SYNC_FILE_RANGE_WRITE);
+    CurrentSystemCalls().StartWriteBack(fd_, writtenBack_, unsynced_);
     writtenBack_ += unsynced_;
     unsynced_ = 0;
   }

@@ -3,7 +3,6 @@
 #include "WinApi.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "Exceptions.h"
@@ -54,12 +53,9 @@ bool IsRegular(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
-// Reports a Win32 failure the way the POSIX callers read errno: EEXIST when the name is
-// taken, the Windows code otherwise (it is what RaiseInOutError maps).
-void SetErrnoFromLastError() {
-  const DWORD error = ::GetLastError();
-  errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST
-                                                                      : static_cast<int>(error);
+// Records why a call that reports failure by its result alone failed.
+void RecordLastError() {
+  SetLastFileError(SystemError(static_cast<int>(::GetLastError())));
 }
 
 // Opened for nothing but its attributes. Devices (CON, NUL, COM1, pipes) open as well,
@@ -94,7 +90,7 @@ bool DirectoryExists(const std::string& path) {
 bool DeleteFile(const std::string& path) {
   if (::DeleteFileW(WidePath(path).c_str()))
     return true;
-  SetErrnoFromLastError();
+  RecordLastError();
   return false;
 }
 
@@ -106,7 +102,10 @@ std::optional<std::int64_t> EntrySize(const std::string& path) {
 }
 
 bool CreateDir(const std::string& path) {
-  return ::CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0;
+  if (::CreateDirectoryW(WidePath(path).c_str(), nullptr))
+    return true;
+  RecordLastError();
+  return false;
 }
 
 TEntryKind EntryKindOf(const std::string& path) {
@@ -250,22 +249,22 @@ void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
   if (link)
     return;
   if (!regular)
-    RaiseRefusal(kNotRegularFile, path);
+    RaiseRefusal(TErrorKind::NotRegularFile, path);
   if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
-    RaiseRefusal(kFileBeingRead, path);
+    RaiseRefusal(TErrorKind::FileBeingRead, path);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0))
     return true;
-  SetErrnoFromLastError();
+  RecordLastError();
   return false;
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
   if (::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING))
     return true;
-  SetErrnoFromLastError();
+  RecordLastError();
   return false;
 }
 
@@ -312,7 +311,7 @@ void TUntypedFile::OpenRead(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!IsRegular(h, info)) {
     ::CloseHandle(h);
-    RaiseRefusal(kNotRegularFile, path);
+    RaiseRefusal(TErrorKind::NotRegularFile, path);
   }
   handle_ = h;
   path_ = path;
@@ -352,9 +351,9 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   }
   try {
     if (!IsRegular(h, info))
-      RaiseRefusal(kNotRegularFile, path);
+      RaiseRefusal(TErrorKind::NotRegularFile, path);
     if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
-      RaiseRefusal(kFileBeingRead, path);
+      RaiseRefusal(TErrorKind::FileBeingRead, path);
     if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(h))
       RaiseLastError(path);
   } catch (const EInOutError&) {
