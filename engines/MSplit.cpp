@@ -8,6 +8,7 @@
 #include "Files.h"
 #include "Gui.h"
 #include "MChecksumFile.h"
+#include "MPartSize.h"
 #include "MUtil.h"
 #include "Path.h"
 
@@ -43,6 +44,21 @@ void TFileSplitter::Split() {
   SplitFile(FileName, OutputDir + BaseName, PartSize);
 }
 
+TSplitPlan TFileSplitter::PlanFor(std::int64_t size, TKib partSizeKib, std::int64_t partCount) {
+  if (partCount <= 0)
+    return PlanSplit(size, partSizeKib);
+  const TPartSizeResult kib = PartSizeForCount(size, partCount);
+  if (!kib.Ok())
+    throw Exception(kib.Error);
+  return PlanSplit(size, kib.Kib);
+}
+
+TSplitPlan TFileSplitter::Plan() const {
+  TUntypedFile input;
+  input.OpenRead(FileName);
+  return PlanFor(input.Opened().Size, PartSize, PartCount);
+}
+
 void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
   DeleteOldParts(TSetScan(destinationBase, TSetScan::TDetail::Kinds));
 }
@@ -75,7 +91,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   // may change the fields meanwhile.
   const bool writeChecksumFile = WriteChecksumFile;
   const unsigned checksumWorkers = ChecksumWorkers;
-  if (partSizeKib < 1) {
+  const std::int64_t countAsked = PartCount;
+  if (countAsked <= 0 && partSizeKib < 1) {
     run.Current.clear();  // no file is concerned
     throw Exception(kPartSizeTooSmall);
   }
@@ -86,7 +103,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   TUntypedFile input;
   input.OpenRead(source);
   const std::int64_t size = input.Opened().Size;
-  const TSplitPlan plan = PlanSplit(size, partSizeKib);
+  const TSplitPlan plan = PlanFor(size, partSizeKib, countAsked);
   if (plan.Count > INT32_MAX)
     throw Exception(source + ": the set would have more parts than part numbers go (2147483647)");
   const auto partCount = static_cast<std::int32_t>(plan.Count);

@@ -29,6 +29,11 @@ class TFileSplitter {
   void SetOutputDir(const std::string& directory);
   void SetPartSize(TKib kib) { PartSize = kib; }
 
+  // The set a split of FileName would write now, with PartSize or PartCount: the very plan
+  // the run executes. Raises as the run would fail: the source unreadable, a count that
+  // whole kilobytes cannot make.
+  TSplitPlan Plan() const;
+
   // SplitFile(FileName, OutputDir + BaseName, PartSize).
   void Split();
   // Deletes every part of an older set of that base, whatever its number and whatever gap
@@ -51,6 +56,9 @@ class TFileSplitter {
   std::string OutputDir;
   std::string BaseName;
   TKib PartSize = 0;
+  // Instead of PartSize, when above 0: the smallest whole KiB that cuts the source, as the
+  // run finds it, into at most this many parts (PartSizeForCount).
+  std::int64_t PartCount = 0;
   TProgressEvent OnProgress;
   bool WriteChecksumFile = true;  // base.sha256 beside the parts
   // Digest threads; 0: one per processor core. Two keep up with the copy where the
@@ -62,6 +70,9 @@ class TFileSplitter {
 
  private:
   void MakeFirstPartName();
+  // The plan of a source of size bytes: in parts of partSizeKib, or of the size that makes
+  // partCount parts when it is above 0.
+  static TSplitPlan PlanFor(std::int64_t size, TKib partSizeKib, std::int64_t partCount);
   // SplitFile's work within its run.
   void RunSplit(TRunScope& run, const std::string& source, const std::string& destinationBase,
                 TKib partSizeKib);
