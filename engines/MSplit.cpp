@@ -201,10 +201,13 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     return;
   partSizes.push_back(Progress.BytesDone - partStart);
   pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
-  SaveChecksums(*pool, destinationBase, partSizes);
+  // Aborted while the digests were due: the run ends aborted, with no checksum file.
+  if (!SaveChecksums(run, *pool, destinationBase, partSizes))
+    pool->Cancel();
 }
 
-bool TFileSplitter::SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
+bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,
+                                  const std::string& destinationBase,
                                   const std::vector<std::int64_t>& partSizes) {
   if (!WaitPumping(Aborted, [&](auto slice) { return pool.WaitAllFor(slice); }))
     return false;
@@ -214,11 +217,13 @@ bool TFileSplitter::SaveChecksums(TDigestPool& pool, const std::string& destinat
     const std::string part = PartFileName(destinationBase, static_cast<std::int32_t>(i + 1));
     const TDigestResult result = pool.Result(i);
     // A part that changed under us since it was written cannot be vouched for.
+    run.Current = part;
     if (!result.Ok || result.Bytes != partSizes[i])
       throw Exception("Cannot hash " + part + ": " +
                       (result.Ok ? "it changed after it was written" : result.Error));
     entries.push_back({ExtractFileName(part), result.Digest, 0});
   }
+  run.Current = destinationBase + std::string(ChecksumExtension(dkSha256));
   SaveChecksumFile(destinationBase + std::string(ChecksumExtension(dkSha256)),
                    FormatChecksumFile(entries));
   return true;

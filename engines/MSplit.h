@@ -78,8 +78,8 @@ class TFileSplitter {
                 TKib partSizeKib);
   void DeleteOldParts(const TSetScan& scan);
   // Waits for the parts' digests, serving messages, and writes them as base.sha256; false
-  // when the run was aborted meanwhile.
-  bool SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
+  // when the run was aborted meanwhile. A part that cannot be hashed fails the run naming it.
+  bool SaveChecksums(TRunScope& run, TDigestPool& pool, const std::string& destinationBase,
                      const std::vector<std::int64_t>& partSizes);
 
   std::array<unsigned char, kBlockSize> buffer_{};

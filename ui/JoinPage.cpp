@@ -12,6 +12,7 @@
 #include "MProgressText.h"
 #include "Path.h"
 #include "Places.h"
+#include "SplitSetNames.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -102,7 +103,7 @@ void TJoinPage::ButtonInputFileJoinClick(QObject*) {
 void TJoinPage::Take(const std::string& path) {
   if (RefuseWhileBusy())
     return;
-  if (ExtractFileExt(path) != ".001") {
+  if (!IsFirstPartName(path)) {
     MessageBeep(kBeepSimple);
     return;
   }
