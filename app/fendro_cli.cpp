@@ -15,6 +15,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/ProgressLine.h"
 
 namespace {
 
@@ -64,8 +65,14 @@ int RunGuarded(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   InstallInterruptHandler();
-  // A script reading our output must see every line, also on failure.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A listing to a pipe or file goes out in batches (RunEngine flushes it at the progress
+  // line's pace, and CloseStdout at the end, also on failure): one write per line would
+  // cost more than the work on a set of many small parts. A person at a terminal sees
+  // each line at once.
+  if (IsTerminal(stdout))
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  else
+    std::setvbuf(stdout, nullptr, _IOFBF, kListingBuffer);
   SetMessageBeepHook([](int) {});
   UseUtf8Console();
   // File names as UTF-8, whatever the system's code page, and in the native path syntax.

@@ -79,26 +79,23 @@ std::size_t TDigestPool::FinishedFrom(std::size_t index) const {
 
 bool TDigestPool::WaitFor(std::size_t index, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  ++waiters_;
-  const bool done =
-      jobDone_.wait_for(lock, timeout, [&] { return index < jobs_.size() && jobs_[index].Done; });
-  --waiters_;
-  return done;
+  const TAwait await(*this, index);
+  return jobDone_.wait_for(lock, timeout,
+                           [&] { return index < jobs_.size() && jobs_[index].Done; });
 }
 
 bool TDigestPool::WaitAllFor(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  ++waiters_;
-  const bool done = jobDone_.wait_for(lock, timeout, [&] { return done_ == jobs_.size(); });
-  --waiters_;
-  return done;
+  const TAwait await(*this, kAll);
+  return jobDone_.wait_for(lock, timeout, [&] { return done_ == jobs_.size(); });
 }
 
 TDigestResult TDigestPool::Result(std::size_t index) {
   std::unique_lock lock(mutex_);
-  ++waiters_;
-  jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
-  --waiters_;
+  {
+    const TAwait await(*this, index);
+    jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
+  }
   if (index >= jobs_.size())
     return TDigestResult{false, {}, 0, "no such job"};
   return jobs_[index].Result;
@@ -106,9 +103,10 @@ TDigestResult TDigestPool::Result(std::size_t index) {
 
 std::vector<TDigestResult> TDigestPool::Collect() {
   std::unique_lock lock(mutex_);
-  ++waiters_;
-  jobDone_.wait(lock, [&] { return done_ == jobs_.size(); });
-  --waiters_;
+  {
+    const TAwait await(*this, kAll);
+    jobDone_.wait(lock, [&] { return done_ == jobs_.size(); });
+  }
   std::vector<TDigestResult> results;
   results.reserve(jobs_.size());
   for (const TJob& job : jobs_)
@@ -193,7 +191,9 @@ void TDigestPool::Work() {
       batch[i]->Done = true;
       ++done_;
     }
-    if (waiters_ > 0)
+    // The waiter is woken only when what it waits for is there: a wake per batch would cost
+    // more than the batch where the parts are small.
+    if (waiting_ && (done_ == jobs_.size() || (awaited_ < jobs_.size() && jobs_[awaited_].Done)))
       jobDone_.notify_all();
   }
 }

@@ -3,12 +3,14 @@
 // touch nothing but the pool: no engine field, no window, no hook.
 //
 // Work is handed out in batches: a worker takes several small queued jobs at once, a sleeping
-// worker is woken only when there is a batch for it (or none is working), and waiters are
-// woken once a batch ends, so that a set of many small parts costs no handoff per part.
+// worker is woken only when there is a batch for it (or none is working), and the owner only
+// when what it waits for has ended, so that a set of many small parts costs no handoff per
+// part.
 //
 // Use: Submit each range (a finished part, or the source range it was cut from) as soon as
 // it is complete; poll WaitFor/WaitAllFor between blocks so that messages keep flowing;
-// read the results by index, which is the order of submission. Cancel at an abort. The
+// read the results by index, which is the order of submission. Only the owner's thread
+// submits, waits and reads results: one wait at a time. Cancel at an abort. The
 // destructor cancels what is left and joins every worker, so a pool held by a run is gone
 // when the run returns.
 #pragma once
@@ -106,7 +108,23 @@ class TDigestPool {
   std::size_t done_ = 0;              // jobs ended
   unsigned busy_ = 0;                 // workers at work
   unsigned idle_ = 0;                 // workers waiting for work
-  unsigned waiters_ = 0;              // callers waiting for jobs to end
+  // The owner's wait, the one wait there is: for the job awaited_, or for all (kAll).
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  bool waiting_ = false;
+  std::size_t awaited_ = kAll;
+  class TAwait {  // records a wait under the lock for its scope
+   public:
+    TAwait(TDigestPool& pool, std::size_t index) : pool_(pool) {
+      pool_.waiting_ = true;
+      pool_.awaited_ = index;
+    }
+    ~TAwait() { pool_.waiting_ = false; }
+    TAwait(const TAwait&) = delete;
+    TAwait& operator=(const TAwait&) = delete;
+
+   private:
+    TDigestPool& pool_;
+  };
   bool stopping_ = false;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::int64_t> bytesHashed_{0};

@@ -23,6 +23,11 @@ void PrintLine(const std::string& text) {
   Print(text + "\n");
 }
 
+void FlushStdout() {
+  if (std::fflush(stdout) != 0 && stdoutError == 0)
+    stdoutError = errno;
+}
+
 bool CloseStdout() {
   const bool hadError = std::ferror(stdout) != 0;
   const bool pending = std::fflush(stdout) != 0;

@@ -11,6 +11,8 @@ namespace fendro::cli {
 // Written to stdout; a failed write is remembered for CloseStdout.
 void Print(const std::string& text);
 void PrintLine(const std::string& text);
+// Sends what stdout holds; a failure is remembered as a failed write is.
+void FlushStdout();
 // Flushes and closes stdout; false when anything written may not have arrived, with the
 // reason in StdoutError().
 bool CloseStdout();

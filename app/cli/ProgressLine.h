@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "Arguments.h"
@@ -10,6 +11,7 @@
 #include "Gui.h"
 #include "MCommon.h"
 #include "MProgressText.h"
+#include "Output.h"
 
 namespace fendro::cli {
 
@@ -49,17 +51,25 @@ bool ShowProgress(const Arguments& args);
 // Runs an engine (run() starts it) with interrupts turned into its abort request and the
 // progress line fed from the message pump it calls after every block; onBlock(line) sees
 // each block's end too. Yields the run's outcome.
+// The buffer of a listing that goes to a pipe or a file.
+inline constexpr std::size_t kListingBuffer = 64 * 1024;
+
 template <typename Engine, typename Run, typename OnBlock>
 const TOutcome& RunEngine(const Arguments& args, Engine& engine, Run run, OnBlock onBlock) {
   ProgressLine line(ShowProgress(args), engine.Progress);
+  TProgressClock listing;  // paces the listing's batches as the line's redraws
+  listing.Start();
   SetProcessMessagesHook([&] {
     // Once interrupted, the run ends without waiting on its outputs: a part already written
     // is still listed, but only when the listing takes the line at once.
     const bool interrupted = InterruptRequested();
     if (!interrupted || TakesALineAtOnce(stdout))
       onBlock(line);
-    if (!interrupted)
+    if (!interrupted) {
       line.Tick();
+      if (listing.Due())
+        FlushStdout();
+    }
     // After the writes as well: a signal that cut one of them short stops this very block.
     if (InterruptRequested()) {
       engine.Aborted = true;
@@ -68,6 +78,8 @@ const TOutcome& RunEngine(const Arguments& args, Engine& engine, Run run, OnBloc
   });
   run();
   SetProcessMessagesHook({});
+  if (!InterruptRequested())
+    FlushStdout();
   line.Finish();
   return engine.Outcome;
 }

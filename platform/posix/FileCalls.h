@@ -13,6 +13,14 @@
 
 namespace fendro::posix {
 
+// Read-ahead advice is given only for a file larger than the kernel's default read-ahead
+// (128 KiB): a smaller one is read ahead whole anyway, and the call would be one more per
+// part of a set of small parts.
+inline void AdviseSequential(SystemCalls& calls, int fd, const struct stat& info) {
+  if (info.st_size > 128 * 1024)
+    calls.AdviseSequential(fd);  // a hint only: its failure is harmless
+}
+
 inline bool StatPath(const std::string& path, struct stat& info) {
   return CurrentSystemCalls().PathStat(path.c_str(), &info) == 0;
 }

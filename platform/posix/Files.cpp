@@ -87,7 +87,7 @@ void TUntypedFile::OpenRead(const std::string& path) {
   fd_ = fd;
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
-  calls.AdviseSequential(fd);  // a hint only: its failure is harmless
+  posix::AdviseSequential(calls, fd, info);
   writing_ = false;
   diskFull_ = false;
   if (!buffer_)

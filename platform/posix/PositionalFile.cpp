@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "Exceptions.h"
+#include "FileCalls.h"
 #include "SystemCalls.h"
 
 namespace fendro {
@@ -34,7 +35,7 @@ int TPositionalFile::Open(const std::string& path) {
   info_ = {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
            static_cast<std::int64_t>(info.st_size)};
   // Linux widens the read-ahead for the whole file, whatever range is named.
-  calls.AdviseSequential(fd_);
+  posix::AdviseSequential(calls, fd_, info);
   return 0;
 }
 
