@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Console.h"
-#include "Gui.h"
 #include "Path.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -73,7 +72,6 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
   else
     std::setvbuf(stdout, nullptr, _IOFBF, kListingBuffer);
-  SetMessageBeepHook([](int) {});
   UseUtf8Console();
   // File names as UTF-8, whatever the system's code page, and in the native path syntax.
   std::vector<std::string> arguments = CommandLineArguments(argc, argv);
