@@ -51,16 +51,18 @@ std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int6
       job.Result.Error = "cancelled";
       job.Done = true;
       ++done_;
+      jobDone_.notify_all();
+    } else {
+      WakeWorker();
     }
   }
-  jobReady_.notify_one();
-  jobDone_.notify_all();
   return index;
 }
 
-std::size_t TDigestPool::Submitted() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size();
+void TDigestPool::WakeWorker() {
+  const std::size_t queued = jobs_.size() - next_;
+  if (idle_ > 0 && (busy_ == 0 || queued >= kBatchJobs))
+    jobReady_.notify_one();
 }
 
 bool TDigestPool::Finished(std::size_t index) const {
@@ -68,22 +70,32 @@ bool TDigestPool::Finished(std::size_t index) const {
   return index < jobs_.size() && jobs_[index].Done;
 }
 
+std::size_t TDigestPool::FinishedFrom(std::size_t index) const {
+  std::lock_guard lock(mutex_);
+  while (index < jobs_.size() && jobs_[index].Done)
+    ++index;
+  return index;
+}
+
 bool TDigestPool::WaitFor(std::size_t index, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
+  const TAwait await(*this, index);
   return jobDone_.wait_for(lock, timeout,
                            [&] { return index < jobs_.size() && jobs_[index].Done; });
 }
 
 bool TDigestPool::WaitAllFor(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  const std::size_t before = done_;
-  jobDone_.wait_for(lock, timeout, [&] { return done_ == jobs_.size() || done_ != before; });
-  return done_ == jobs_.size();
+  const TAwait await(*this, kAll);
+  return jobDone_.wait_for(lock, timeout, [&] { return done_ == jobs_.size(); });
 }
 
 TDigestResult TDigestPool::Result(std::size_t index) {
   std::unique_lock lock(mutex_);
-  jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
+  {
+    const TAwait await(*this, index);
+    jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
+  }
   if (index >= jobs_.size())
     return TDigestResult{false, {}, 0, "no such job"};
   return jobs_[index].Result;
@@ -91,7 +103,10 @@ TDigestResult TDigestPool::Result(std::size_t index) {
 
 std::vector<TDigestResult> TDigestPool::Collect() {
   std::unique_lock lock(mutex_);
-  jobDone_.wait(lock, [&] { return done_ == jobs_.size(); });
+  {
+    const TAwait await(*this, kAll);
+    jobDone_.wait(lock, [&] { return done_ == jobs_.size(); });
+  }
   std::vector<TDigestResult> results;
   results.reserve(jobs_.size());
   for (const TJob& job : jobs_)
@@ -127,30 +142,59 @@ void TDigestPool::Cancel() {
 
 void TDigestPool::Work() {
   std::vector<unsigned char> buffer;
+  std::vector<TJob*> batch;
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     jobReady_.wait(lock, [&] { return stopping_ || next_ < jobs_.size(); });
+    --idle_;
     if (stopping_)
       return;
-    TJob& job = jobs_[next_++];
-    // The job stays where it is (deque growth at the end moves nothing) and only this
-    // worker writes it until Done is set under the lock; what it reads was set before.
+    // A share of what is queued, so that the other workers have theirs: small jobs by the
+    // batch, a large one alone.
+    const std::size_t queued = jobs_.size() - next_;
+    const std::size_t share = std::max<std::size_t>(1, queued / threads_.size());
+    std::int64_t bytes = 0;
+    batch.clear();
+    while (next_ < jobs_.size() && batch.size() < std::min(share, kBatchJobs) &&
+           bytes < kBatchBytes) {
+      TJob& job = jobs_[next_++];
+      bytes += job.Length < 0 ? kBatchBytes : job.Length;
+      batch.push_back(&job);
+    }
+    ++busy_;
+    // More queued than this worker took: another may start on it.
+    WakeWorker();
+    // The jobs stay where they are (deque growth at the end moves nothing) and only this
+    // worker writes them until Done is set under the lock; what it reads was set before.
     lock.unlock();
-    TDigestResult result;
-    try {
-      if (buffer.empty())
-        buffer.resize(kChunkSize);
-      result = Hash(job, buffer);
-    } catch (const std::bad_alloc&) {
-      result.Error = "out of memory";
-    } catch (const std::exception& e) {
-      result.Error = e.what();
+    std::vector<TDigestResult> results(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (cancelled_.load(std::memory_order_relaxed)) {
+        results[i].Error = "cancelled";
+        continue;
+      }
+      try {
+        if (buffer.empty())
+          buffer.resize(kChunkSize);
+        results[i] = Hash(*batch[i], buffer);
+      } catch (const std::bad_alloc&) {
+        results[i].Error = "out of memory";
+      } catch (const std::exception& e) {
+        results[i].Error = e.what();
+      }
     }
     lock.lock();
-    job.Result = std::move(result);
-    job.Done = true;
-    ++done_;
-    jobDone_.notify_all();
+    --busy_;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      batch[i]->Result = std::move(results[i]);
+      batch[i]->Done = true;
+      ++done_;
+    }
+    // The waiter is woken only when what it waits for is there: a wake per batch would cost
+    // more than the batch where the parts are small.
+    if (waiting_ && (done_ == jobs_.size() || (awaited_ < jobs_.size() && jobs_[awaited_].Done)))
+      jobDone_.notify_all();
   }
 }
 

@@ -2,9 +2,15 @@
 // work on the user-interface thread. The workers read through their own descriptors and
 // touch nothing but the pool: no engine field, no window, no hook.
 //
+// Work is handed out in batches: a worker takes several small queued jobs at once, a sleeping
+// worker is woken only when there is a batch for it (or none is working), and the owner only
+// when what it waits for has ended, so that a set of many small parts costs no handoff per
+// part.
+//
 // Use: Submit each range (a finished part, or the source range it was cut from) as soon as
 // it is complete; poll WaitFor/WaitAllFor between blocks so that messages keep flowing;
-// read the results by index, which is the order of submission. Cancel at an abort. The
+// read the results by index, which is the order of submission. Only the owner's thread
+// submits, waits and reads results: one wait at a time. Cancel at an abort. The
 // destructor cancels what is left and joins every worker, so a pool held by a run is gone
 // when the run returns.
 #pragma once
@@ -49,10 +55,11 @@ class TDigestPool {
   // the job ends at once as cancelled. With expected, the file opened must be that one.
   std::size_t Submit(std::string path, std::int64_t offset, std::int64_t length,
                      std::optional<TFileId> expected = std::nullopt);
-  std::size_t Submitted() const;
 
   // Whether the job has ended, well or not.
   bool Finished(std::size_t index) const;
+  // The first job from index on that has not ended (the number of jobs when all have).
+  std::size_t FinishedFrom(std::size_t index) const;
   // Waits at most timeout for the job; true when it has ended.
   bool WaitFor(std::size_t index, std::chrono::milliseconds timeout);
   // Waits at most timeout for some job to end; true when every submitted job has ended.
@@ -72,6 +79,9 @@ class TDigestPool {
 
   // Bytes a worker reads at a time.
   static constexpr std::size_t kChunkSize = 256 * 1024;
+  // What a worker takes at once, at most: this many jobs, or jobs of this many bytes.
+  static constexpr std::size_t kBatchJobs = 64;
+  static constexpr std::int64_t kBatchBytes = 1024 * 1024;
 
  private:
   struct TJob {
@@ -84,6 +94,9 @@ class TDigestPool {
   };
 
   void Work();
+  // Wakes a sleeping worker when there is a batch for it, or when none is working. Under
+  // the lock.
+  void WakeWorker();
   TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer);
 
   const TDigestKind kind_;
@@ -93,6 +106,25 @@ class TDigestPool {
   std::deque<TJob> jobs_;             // every job ever submitted; deque keeps them in place
   std::size_t next_ = 0;              // first job no worker has taken
   std::size_t done_ = 0;              // jobs ended
+  unsigned busy_ = 0;                 // workers at work
+  unsigned idle_ = 0;                 // workers waiting for work
+  // The owner's wait, the one wait there is: for the job awaited_, or for all (kAll).
+  static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+  bool waiting_ = false;
+  std::size_t awaited_ = kAll;
+  class TAwait {  // records a wait under the lock for its scope
+   public:
+    TAwait(TDigestPool& pool, std::size_t index) : pool_(pool) {
+      pool_.waiting_ = true;
+      pool_.awaited_ = index;
+    }
+    ~TAwait() { pool_.waiting_ = false; }
+    TAwait(const TAwait&) = delete;
+    TAwait& operator=(const TAwait&) = delete;
+
+   private:
+    TDigestPool& pool_;
+  };
   bool stopping_ = false;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::int64_t> bytesHashed_{0};

@@ -1,7 +1,6 @@
 #include "MChecksum.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -64,9 +63,7 @@ void TChecksum::CalcFile(const std::string& path) {
     file.Close();
   } catch (const Exception& e) {
     feed();
-    SetError(e.Message());
-    if (failure_.Result == rrNone)
-      failure_ = FailedOutcome(e, path);
+    RecordFailure(e.Message(), path);
   }
 }
 
@@ -75,9 +72,9 @@ void TChecksum::SetFileName(const std::string& path) {
   FileCount = 0;
   FileName = path;
   FileDir = IncludeBackslash(ExtractFilePath(path));
-  if (ExtractFileExt(path) == ".001") {
+  if (IsFirstPartName(path)) {
     IsSplitSet = true;
-    BaseName = path.substr(0, path.size() - 4);
+    BaseName = BaseOfFirstPart(path);
     TotalSize = CountParts();
     SetError(gap_);  // a set with a gap fails here, before a run is started
   } else {
@@ -110,74 +107,75 @@ void TChecksum::Calculate() {
   const std::string baseName = BaseName;
   const std::int32_t fileCount = FileCount;
   const bool isSplitSet = IsSplitSet;
-  Reset();
-  Outcome = TOutcome{};
-  Progress = TProgressInfo{};
-  Progress.BytesTotal = TotalSize;
-  Progress.PartCount = fileCount;
+  const std::int64_t totalSize = TotalSize;
+  TRunScope run(Outcome, Aborted, Progress, TFailures::Pass, "reading", this);
+  run.Current = fileName;
   failure_ = TOutcome{};
-  std::string name = fileName;
-  // A set is read as it is now; the analysis' count only tells which parts must be there.
-  std::int32_t count = fileCount;
-  if (isSplitSet) {
-    // With a gap no value would be that of the whole.
+  Reset();
+  run.Start();
+  Progress.BytesTotal = totalSize;
+  Progress.PartCount = fileCount;
+  run.Do([&] {
+    if (!isSplitSet) {
+      CalcOne(run, fileName, fileCount);
+      return;
+    }
+    // A set is read as it is now, walked once; the analysis' count only tells which parts
+    // must be there. With a gap no value would be that of the whole.
     TPartWalk walk;
     try {
-      walk = WalkParts(baseName);
+      walk = WalkParts(TSetScan(baseName, TSetScan::TDetail::Files));
     } catch (const Exception& e) {
-      SetError(e.Message());
-      Outcome = FailedOutcome(e, fileName);
+      RecordFailure(e.Message(), fileName);
       return;
     }
     if (walk.HasGap()) {
-      SetError(GapMessage(baseName, walk));
-      Outcome = EndedOutcome(rrFailed, ErrorMessage, PartFileName(baseName, walk.Count + 1));
+      RecordFailure(GapMessage(baseName, walk), PartFileName(baseName, walk.Count + 1));
       return;
     }
-    count = std::max(walk.Count, std::min(fileCount, 1));
-  }
-  try {
-    if (count == 0) {
-      // Nothing was found to read: why is the outcome, not a value of 0.
-      try {
-        CalcFile(fileName);
-      } catch (const Exception& e) {
-        SetError(e.Message());
-        failure_ = FailedOutcome(e, fileName);
-      }
-    } else if (count == 1) {
-      Progress.Part = 1;
-      CalcFile(fileName);
-    } else {
-      std::int32_t n = 1;
-      name = PartFileName(baseName, n);
-      // A part that failed ends the run: its error stays for the owner to see.
-      while (FileExists(name) && !Aborted && failure_.Result == rrNone) {
-        Progress.Part = n;
-        if (OnProgress)
-          OnProgress(name);
-        CalcFile(name);
-        ++n;
-        name = PartFileName(baseName, n);
-      }
-      // A part seen by the analysis and gone now: the set broke during the run.
-      if (!Aborted && failure_.Result == rrNone && n <= std::max(count, fileCount)) {
-        SetError(IoErrorMessage(ENOENT, name));
-        failure_ = EndedOutcome(rrFailed, ErrorMessage, name);
-      }
+    if (const std::int32_t count = std::max(walk.Count, std::min(fileCount, 1)); count <= 1) {
+      CalcOne(run, fileName, count);
+      return;
     }
-  } catch (const Exception& e) {
-    Outcome = FailedOutcome(e, name);
-    throw;
-  } catch (const std::bad_alloc&) {
-    const EOutOfMemory e("Out of memory while reading " + name);
-    Outcome = FailedOutcome(e, name);
-    throw e;
-  }
+    std::int32_t n = 1;
+    // A part that failed ends the run: its error stays for the owner to see.
+    for (; n <= walk.Count && !Aborted && failure_.Result == rrNone; ++n) {
+      const std::string name = PartFileName(baseName, n);
+      run.Current = name;
+      Progress.Part = n;
+      if (OnProgress)
+        OnProgress(name);
+      CalcFile(name);
+    }
+    // A part seen by the analysis and gone now: the set broke before the run.
+    if (!Aborted && failure_.Result == rrNone && n <= std::max(walk.Count, fileCount)) {
+      const std::string name = PartFileName(baseName, n);
+      RecordFailure(IoErrorMessage(kErrorNotFound, name), name);
+    }
+  });
   if (failure_.Result != rrNone)
-    Outcome = failure_;
-  else
-    Outcome = EndedOutcome(Aborted ? rrAborted : rrDone);
+    run.End(failure_.Result, failure_.Message, failure_.Path);
+}
+
+void TChecksum::CalcOne(TRunScope& run, const std::string& fileName, std::int32_t count) {
+  if (count == 0) {
+    // Nothing was found to read: why is the outcome, not a value of 0.
+    try {
+      CalcFile(fileName);
+    } catch (const Exception& e) {
+      RecordFailure(e.Message(), fileName);
+    }
+    return;
+  }
+  Progress.Part = 1;
+  run.Current = fileName;
+  CalcFile(fileName);
+}
+
+void TChecksum::RecordFailure(const std::string& message, const std::string& path) {
+  SetError(message);
+  if (failure_.Result == rrNone)
+    failure_ = {rrFailed, message, path, false, {}};
 }
 
 std::string ChecksumText(std::int32_t value) {

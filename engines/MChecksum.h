@@ -13,7 +13,7 @@ namespace fendro {
 
 class TChecksum : public TErrorState {
  public:
-  static constexpr int kBlockSize = 1024;
+  static constexpr int kBlockSize = fendro::kBlockSize;
   using TBlock = std::array<unsigned char, kBlockSize>;
 
   TChecksum() = default;
@@ -30,7 +30,8 @@ class TChecksum : public TErrorState {
   void SetFileName(const std::string& path);
   // Walks the set's consecutive parts; sets TotalSize and FileCount, yields TotalSize.
   std::int64_t CountParts();
-  // Runs over the selection.
+  // Runs over the selection. Ends in Outcome: a failed read recorded (the run's first, which
+  // leaves no value), a failed open passed to the caller (Passes).
   void Calculate();
   void Reset();
 
@@ -47,11 +48,16 @@ class TChecksum : public TErrorState {
   TProgressInfo Progress;  // how far the current run has got
 
  private:
+  // A run of a single file, or of a set of which only the first part was found.
+  void CalcOne(TRunScope& run, const std::string& fileName, std::int32_t count);
+  // A failed read: in the error state, and the run's failure when it is its first.
+  void RecordFailure(const std::string& message, const std::string& path);
+
   static constexpr std::size_t kBatchBlocks = 64;
+  // Reused from run to run: nothing allocated per block.
   std::vector<unsigned char> batch_;
   TOutcome failure_;  // the run's first failed read
-  std::string gap_;   // the last analysis' gap message; empty without a gap  // reused from run to
-                      // run: nothing allocated per block
+  std::string gap_;   // the last analysis' gap message; empty without a gap
 };
 
 // The register as eight upper-case hexadecimal digits.

@@ -1,11 +1,11 @@
 #include "MChecksumFile.h"
 
-#include <cerrno>
 #include <limits>
 
 #include "Exceptions.h"
 #include "Files.h"
 #include "Path.h"
+#include "SplitSetOutput.h"
 
 namespace fendro {
 
@@ -341,38 +341,11 @@ std::string NoEntryError(bool nothingListed, TDigestKind kind) {
 }
 
 void SaveChecksumFile(const std::string& path, std::string_view text) {
-  // A fresh hidden name (never one a user's file may hold), renamed over a link in the way
-  // rather than through it.
-  TUntypedFile file;
-  std::string temp;
-  try {
-    file.CreateTemporary(path);
-    temp = file.Path();
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const int count =
-          static_cast<int>(std::min<std::size_t>(text.size() - done, TUntypedFile::kChunkSize));
-      const int written = file.BlockWrite(text.data() + done, count);
-      if (written < count)
-        RaiseInOutError(kErrorDiskFull, path);
-      done += static_cast<std::size_t>(written);
-    }
-    file.Close();
-    // The C library's rename would neither replace on Windows nor take a UTF-8 name there.
-    if (!RenameReplacing(temp, path))
-      RaiseInOutError(errno, path);
-  } catch (const EInOutError& e) {
-    try {
-      file.Close();
-    } catch (const Exception&) {
-    }
-    if (!temp.empty())
-      DeleteFile(temp);
-    // The user knows the file by its own name, not by the temporary one.
-    if (e.Path == file.Path())
-      RaiseInOutError(e.ErrorCode, path);
-    throw;
-  }
+  TTemporaryOutput file(path);
+  file.Write(text);
+  file.Finish();
+  // Over a link in the way rather than through it.
+  file.Publish(path, true);
 }
 
 }  // namespace fendro

@@ -101,9 +101,9 @@ std::string NoEntryError(bool nothingListed, TDigestKind kind);
 // Larger checksum files are refused unread: even half a million parts stay below it.
 inline constexpr std::int64_t kMaxChecksumFileSize = 64 * 1024 * 1024;
 
-// Writes text under a new hidden temporary name beside path and renames it to path
-// (replacing a link there, never following it), so that a checksum file is either whole or
-// absent. Raises EInOutError; leaves no temporary file.
+// Writes text under a new hidden temporary name beside path, on the device, and renames it
+// to path (replacing a link there, never following it), so that a checksum file is either
+// whole or absent (TTemporaryOutput). Raises EInOutError; leaves no temporary file.
 void SaveChecksumFile(const std::string& path, std::string_view text);
 
 }  // namespace fendro

@@ -1,30 +1,9 @@
 #include "MCommon.h"
 
-#include <cstdint>
-
-#include "Exceptions.h"
+#include "Gui.h"
 #include "MUtil.h"
 
 namespace fendro {
-
-std::string PartFileName(const std::string& base, std::int32_t n) {
-  return base + "." + PartNumberToStr(n);
-}
-
-TOutcome EndedOutcome(TRunResult result, std::string message, std::string path) {
-  TOutcome outcome;
-  outcome.Result = result;
-  outcome.Message = std::move(message);
-  outcome.Path = std::move(path);
-  return outcome;
-}
-
-TOutcome FailedOutcome(const Exception& e, const std::string& path) {
-  const auto* io = dynamic_cast<const EInOutError*>(&e);
-  const bool full = io != nullptr && IsDiskFullError(io->ErrorCode);
-  return EndedOutcome(full ? rrDiskFull : rrFailed, e.Message(),
-                      io != nullptr && !io->Path.empty() ? io->Path : path);
-}
 
 std::int64_t AddSize(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
@@ -45,6 +24,72 @@ void TErrorState::SetError(const std::string& text) {
 void TErrorState::ClearError() {
   HasError = false;
   ErrorMessage.clear();
+}
+
+TRunScope::TRunScope(TOutcome& outcome, bool& aborted, TProgressInfo& progress, TFailures failures,
+                     const char* doing, TErrorState* errors)
+    : outcome_(outcome),
+      aborted_(aborted),
+      progress_(progress),
+      failures_(failures),
+      doing_(doing),
+      errors_(errors) {
+  outcome_ = TOutcome{};
+  if (errors_ != nullptr)
+    errors_->ClearError();
+}
+
+TRunScope::~TRunScope() {
+  End(aborted_ ? rrAborted : rrDone);
+  if (errors_ == nullptr)
+    return;
+  if (outcome_.Failed() && !outcome_.Passes)
+    errors_->SetError(outcome_.Message);
+  else
+    errors_->ClearError();
+}
+
+void TRunScope::Start() {
+  aborted_ = false;
+  progress_ = TProgressInfo{};
+}
+
+void TRunScope::End(TRunResult result, std::string message, std::string path) {
+  if (Ended())
+    return;
+  outcome_.Result = result;
+  outcome_.Message = std::move(message);
+  outcome_.Path = std::move(path);
+}
+
+void TRunScope::Fail(const Exception& e) {
+  Fail(e, failures_);
+}
+
+void TRunScope::Fail(const Exception& e, TFailures failures) {
+  if (Ended())
+    return;
+  const auto* io = dynamic_cast<const EInOutError*>(&e);
+  const bool full = io != nullptr && IsDiskFullError(io->ErrorCode);
+  End(full ? rrDiskFull : rrFailed, e.Message(),
+      io != nullptr && !io->Path.empty() ? io->Path : Current);
+  if (io != nullptr)
+    outcome_.Error = io->Error();
+  outcome_.Passes = failures == TFailures::Pass;
+}
+
+bool WaitPumping(const bool& aborted,
+                 const std::function<bool(std::chrono::milliseconds slice)>& waitFor) {
+  for (;;) {
+    const bool done = waitFor(kWaitSlice);
+    // Served after every look, the last as well: what it found is shown before the run goes
+    // on, and an abort meanwhile wins.
+    ProcessMessagesWaiting();
+    if (aborted)
+      return false;
+    if (done)
+      return true;
+  }
 }
 
 }  // namespace fendro

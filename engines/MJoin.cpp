@@ -1,8 +1,6 @@
 #include "MJoin.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <new>
@@ -14,6 +12,7 @@
 #include "Gui.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "SplitSetOutput.h"
 
 namespace fendro {
 
@@ -27,12 +26,14 @@ struct TJoiner::TAnalysis {
 
 // A run's own state.
 struct TJoiner::TRun {
+  explicit TRun(TRunScope& scope) : Scope(scope) {}
+  TRunScope& Scope;
+  std::string& Current() { return Scope.Current; }  // the file an exception concerns
   std::shared_ptr<const TAnalysis> Analysis;
   bool Verify = false;     // with a usable checksum file
   std::int32_t Count = 0;  // the parts joined: N
   std::int32_t Part = 0;   // the part being read
   std::string Name;        // its path
-  std::string Current;     // the file an exception concerns
   std::unique_ptr<TDigestPool> Pool;
   std::int32_t Checked = 0;  // parts whose digest has been compared
   const std::string& Base() const { return Analysis->Base; }
@@ -52,11 +53,10 @@ TJoiner::~TJoiner() {
 void TJoiner::SetSplitFileName(const std::string& path) {
   ClearError();
   SplitFileName = path;
-  const std::string lastFour = path.size() < 4 ? path : path.substr(path.size() - 4);
   SourceDir = IncludeBackslash(ExtractFilePath(path));
   if (OutputDir.empty())
     OutputDir = SourceDir;
-  if (lastFour != ".001") {
+  if (!IsFirstPartName(path)) {
     SetError("Invalid split file name: " + path);
     return;
   }
@@ -66,10 +66,12 @@ void TJoiner::SetSplitFileName(const std::string& path) {
     SetError("Invalid split file name (no name before .001): " + path);
     return;
   }
-  BaseName = name.substr(0, name.size() - 4);
+  BaseName = BaseOfFirstPart(name);
   MakeOutputFileName();
   CountParts();
-  FirstPartSize = FileSizeByName(path);
+  // The analysis' own figure for the part it found; the name's otherwise (a directory).
+  FirstPartSize =
+      analysis_->Walk.Count > 0 ? analysis_->Walk.Parts.front().Size : FileSizeByName(path);
   // A set with a gap fails here, before a join is started.
   SetError(GapMessage(analysis_->Base, analysis_->Walk));
 }
@@ -99,8 +101,10 @@ void TJoiner::MakeOutputFileName() {
 std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& base) {
   auto analysis = std::make_shared<TAnalysis>();
   analysis->Base = base;
-  analysis->Walk = WalkParts(base);
-  analysis->Checksums = ReadSetChecksums(base);
+  // One read of the directory: the parts, their sizes and identities, the checksum file.
+  const TSetScan scan(base, TSetScan::TDetail::Files);
+  analysis->Walk = WalkParts(scan);
+  analysis->Checksums = ReadSetChecksums(scan);
   return analysis;
 }
 
@@ -121,38 +125,20 @@ void TJoiner::SetOutputDir(const std::string& directory) {
 }
 
 void TJoiner::Join() {
-  ClearError();
-  Outcome = TOutcome{};
-  try {
+  TRunScope run(Outcome, Aborted, Progress, TFailures::Recorded, "joining", this);
+  run.Current = SplitFileName;
+  run.Do([&] {
     if (IsBlank(SplitFileName)) {
-      Fail("Splitfilename not assigned", SplitFileName);
+      run.End(rrFailed, "Splitfilename not assigned", SplitFileName);
     } else if (!FileExists(SplitFileName)) {
-      Fail("splitfilename does not exist: " + SplitFileName, SplitFileName);
+      run.End(rrFailed, "splitfilename does not exist: " + SplitFileName, SplitFileName);
     } else {
-      JoinFiles(SourceDir + BaseName, OutputFileName);
+      RunJoinFiles(run, SourceDir + BaseName, OutputFileName);
     }
-  } catch (const Exception& e) {
-    SetError(e.Message());
-    if (Outcome.Result == rrNone)
-      Outcome = FailedOutcome(e, SplitFileName);
-  }
-}
-
-void TJoiner::Fail(const std::string& message, const std::string& path) {
-  SetError(message);
-  Outcome = EndedOutcome(rrFailed, message, path);
+  });
 }
 
 namespace {
-
-// The unfinished output: deleted unless it was renamed to its final name.
-struct TTemporaryOutput {
-  std::string Path;
-  ~TTemporaryOutput() {
-    if (!Path.empty())
-      DeleteFile(Path);
-  }
-};
 
 std::string Changed(const std::string& part, const std::string& how) {
   return "Part " + part + " has changed since the set was analysed: " + how;
@@ -161,73 +147,66 @@ std::string Changed(const std::string& part, const std::string& how) {
 }  // namespace
 
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
-  Aborted = false;
-  ClearError();
-  Outcome = TOutcome{};
-  Progress = TProgressInfo{};
+  TRunScope run(Outcome, Aborted, Progress, TFailures::Recorded, "joining", this);
+  run.Do([&] { RunJoinFiles(run, sourceBase, destination); });
+}
+
+void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
+                           const std::string& destination) {
+  scope.Start();
   Verified = false;
-  TRun run;
+  Unjoined.clear();
+  TRun run(scope);
   run.Analysis = analysis_;
   // An analysis of another set, or one that found nothing to join, is made again.
   if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0)
     run.Analysis = Analyse(sourceBase);
   const TAnalysis& analysis = *run.Analysis;
-  run.Current = PartFileName(sourceBase, 1);
-  try {
-    // A gap fails the join before anything is written.
-    if (analysis.Walk.HasGap()) {
-      run.Current = PartFileName(sourceBase, analysis.Walk.Count + 1);
-      throw Exception(GapMessage(sourceBase, analysis.Walk));
-    }
-    if (analysis.Walk.Count == 0)
-      RaiseInOutError(kErrorNotFound, run.Current);
-    run.Count = analysis.Walk.Count;
-    TProblem problem;
-    if (VerifyChecksums && analysis.Checksums.Found()) {
-      problem = ChecksumProblemOf(analysis, {});
-      if (!problem.Message.empty() && !problem.NeedsDigests) {
-        run.Current = problem.Path;
-        throw Exception(problem.Message);
-      }
-      run.Verify = true;
-      run.Count = analysis.Checksums.LastPart();
-    }
-    run.Current = sourceBase;
-    const TSetLock lock(sourceBase);
-    run.Current = destination;
-    CheckNameFits(destination);
-    Progress.PartCount = run.Count;
-    Progress.BytesTotal = 0;
-    for (std::int32_t n = 1; n <= run.Count; ++n)
-      Progress.BytesTotal += run.Found(n).Size;
-    if (run.Verify) {
-      // The parts are hashed ahead of and beside the copy, each by the next free worker,
-      // each the very file of the size the analysis found.
-      run.Current.clear();  // a thread that cannot start concerns no file
-      run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
-      for (std::int32_t k = 1; k <= run.Count; ++k)
-        run.Pool->Submit(PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id);
-      if (problem.NeedsDigests) {
-        // The sizes tie: what the digests say of each part decides which size is right.
-        if (!CheckDigestsTell(run))
-          return;
-      }
-    }
-    RunJoin(run, destination);
-  } catch (const Exception& e) {
-    Outcome = FailedOutcome(e, run.Current);
-    throw;
-  } catch (const std::bad_alloc&) {
-    const EOutOfMemory e("Out of memory while joining " +
-                         (run.Current.empty() ? PartFileName(sourceBase, 1) : run.Current));
-    Outcome = FailedOutcome(e, run.Current);
-    throw e;
+  run.Current() = PartFileName(sourceBase, 1);
+  // A gap fails the join before anything is written.
+  if (analysis.Walk.HasGap()) {
+    run.Current() = PartFileName(sourceBase, analysis.Walk.Count + 1);
+    throw Exception(GapMessage(sourceBase, analysis.Walk));
   }
+  if (analysis.Walk.Count == 0)
+    RaiseInOutError(kErrorNotFound, run.Current());
+  run.Count = analysis.Walk.Count;
+  TProblem problem;
+  if (VerifyChecksums && analysis.Checksums.Found()) {
+    problem = ChecksumProblemOf(analysis, {});
+    if (!problem.Message.empty() && !problem.NeedsDigests) {
+      run.Current() = problem.Path;
+      throw Exception(problem.Message);
+    }
+    run.Verify = true;
+    run.Count = analysis.Checksums.LastPart();
+  }
+  run.Current() = sourceBase;
+  const TSetLock lock(sourceBase);
+  run.Current() = destination;
+  CheckNameFits(destination);
+  Progress.PartCount = run.Count;
+  Progress.BytesTotal = 0;
+  for (std::int32_t n = 1; n <= run.Count; ++n)
+    Progress.BytesTotal += run.Found(n).Size;
+  if (run.Verify) {
+    // The parts are hashed ahead of and beside the copy, each by the next free worker,
+    // each the very file of the size the analysis found.
+    run.Current().clear();  // a thread that cannot start concerns no file
+    run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
+    for (std::int32_t k = 1; k <= run.Count; ++k)
+      run.Pool->Submit(PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id);
+    // The sizes tie: what the digests say of each part decides which size is right.
+    if (problem.NeedsDigests && !CheckDigestsTell(run))
+      return;
+  }
+  run.Current() = PartFileName(sourceBase, 1);
+  RunJoin(run, destination);
 }
 
 void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
   run.Name = PartFileName(run.Base(), run.Part);
-  run.Current = run.Name;
+  run.Current() = run.Name;
   Progress.Part = run.Part;
   input.OpenRead(run.Name);
   const TFileInfo& found = run.Found(run.Part);
@@ -243,23 +222,20 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
   run.Part = 1;
   TUntypedFile input;
   OpenPart(run, input);
-  // Declared before the file so that the file is closed before it is deleted.
-  TTemporaryOutput temporary;
-  TUntypedFile output;
+  run.Current() = destination;
+  TTemporaryOutput output(destination);
   std::int64_t partBytes = 0;  // of the current part
   int r = 0;
   int w = 0;
   try {
-    run.Current = destination;
-    output.CreateTemporary(destination);
-    temporary.Path = output.Path();
-    run.Current = run.Name;
+    run.Current() = run.Name;
     for (;;) {
       if (OnProgress)
         OnProgress(run.Name);
       const std::int64_t expected = run.Found(run.Part).Size;
       // Copying ahead stops at the size the analysis found: bytes added since are not ours.
-      r = output.BlockCopy(input, kBlockSize, std::max<std::int64_t>(expected - partBytes, 0), w);
+      r = output.File().BlockCopy(input, kBlockSize,
+                                  std::max<std::int64_t>(expected - partBytes, 0), w);
       partBytes += r;
       Progress.BytesDone += w;
       ProcessMessages();
@@ -276,10 +252,9 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
         if (run.Pool && !CheckDigests(run, run.Count, true))
           break;
         Verified = run.Pool != nullptr;
-        run.Current = destination;
-        output.CloseSynced();
-        const std::string final = Publish(temporary.Path, destination);
-        temporary.Path.clear();
+        run.Current() = destination;
+        output.Finish();
+        const std::string final = Publish(output, destination);
         std::string note =
             Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
             : run.Analysis->Checksums.Found() ? "parts not checked"
@@ -287,9 +262,11 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
         // Added since the analysis, or not listed: never joined unchecked, and never
         // in silence.
         const std::string next = PartFileName(run.Base(), run.Count + 1);
-        if (FileExists(next))
-          note += "; " + next + " follows the set and was not joined";
-        Outcome = EndedOutcome(rrDone, note, final);
+        if (FileExists(next)) {
+          Unjoined = next + " follows the set and was not joined";
+          note += "; " + Unjoined;
+        }
+        run.Scope.End(rrDone, note, final);
         return;
       }
       ++run.Part;
@@ -297,24 +274,16 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
       OpenPart(run, input);
     }
   } catch (const EInOutError& e) {
-    // The user knows the file by the name it was to have, not by its temporary one.
-    if (e.Path == output.Path())
-      RaiseInOutError(e.ErrorCode, destination);
-    throw;
+    output.Raise(e);
   }
   input.Close();
-  run.Current = destination;
-  // The output is discarded; whatever it held unwritten does not matter.
-  try {
-    output.Close();
-  } catch (const Exception&) {
-  }
+  run.Current() = destination;
   if (Aborted) {
-    Outcome = EndedOutcome(rrAborted, {}, destination);
+    run.Scope.End(rrAborted, {}, destination);
     return;
   }
-  SetError("Destination drive full, write protected or not ready: " + destination);
-  Outcome = EndedOutcome(rrDiskFull, ErrorMessage, destination);
+  run.Scope.End(rrDiskFull, "Destination drive full, write protected or not ready: " + destination,
+                destination);
 }
 
 std::string TJoiner::ChecksumProblem() const {
@@ -385,12 +354,9 @@ TJoiner::TProblem TJoiner::ChecksumProblemOf(
 
 bool TJoiner::CheckDigestsTell(TRun& run) {
   // Every part's digest is due before the copy starts; a part's comes in as its worker ends.
-  while (!run.Pool->WaitAllFor(std::chrono::milliseconds(5))) {
-    ProcessMessagesWaiting();
-    if (Aborted) {
-      Outcome = EndedOutcome(rrAborted, {}, run.Base());
-      return false;
-    }
+  if (!WaitPumping(Aborted, [&](auto slice) { return run.Pool->WaitAllFor(slice); })) {
+    run.Scope.End(rrAborted, {}, run.Base());
+    return false;
   }
   const TAnalysis& analysis = *run.Analysis;
   const TProblem problem = ChecksumProblemOf(analysis, [&](std::int32_t n) {
@@ -398,7 +364,7 @@ bool TJoiner::CheckDigestsTell(TRun& run) {
     return result.Ok && analysis.Checksums.Matches(n, result.Digest);
   });
   if (!problem.Message.empty()) {
-    run.Current = problem.Path;
+    run.Current() = problem.Path;
     throw Exception(problem.Message);
   }
   return true;
@@ -408,20 +374,16 @@ bool TJoiner::CheckDigests(TRun& run, std::int32_t last, bool wait) {
   const TSetChecksums& sums = run.Analysis->Checksums;
   for (; run.Checked < last; ++run.Checked) {
     const auto index = static_cast<std::size_t>(run.Checked);
-    while (!run.Pool->Finished(index)) {
-      if (!wait)
-        return true;
-      ProcessMessagesWaiting();
-      if (Aborted)
-        return false;
-      run.Pool->WaitFor(index, std::chrono::milliseconds(5));
-    }
+    if (!run.Pool->Finished(index) && (!wait || !WaitPumping(Aborted, [&](auto slice) {
+          return run.Pool->WaitFor(index, slice);
+        })))
+      return wait ? false : true;
     const TDigestResult result = run.Pool->Result(index);
     const std::int32_t n = run.Checked + 1;
     const std::string part = PartFileName(run.Base(), n);
     if (result.Ok && sums.Matches(n, result.Digest))
       continue;
-    run.Current = part;
+    run.Current() = part;
     if (result.Replaced)
       throw Exception(Changed(part, "it is another file"));
     throw Exception(result.Ok ? "Part " + part + " is damaged: its " +
@@ -432,21 +394,19 @@ bool TJoiner::CheckDigests(TRun& run, std::int32_t last, bool wait) {
   return true;
 }
 
-std::string TJoiner::Publish(const std::string& temporary, const std::string& destination) {
+std::string TJoiner::Publish(TTemporaryOutput& output, const std::string& destination) {
   // Never over an existing entry, save this joiner's own earlier output of that name; a
   // name taken since the analysis moves on to the next free one.
   for (std::string target = destination;; target = NextJoinedName(target)) {
     CheckNameFits(target);
     const bool replace =
         ownOutput_ && EntryKindOf(target) == TEntryKind::File && FileIdOf(target) == ownOutput_;
-    if (replace ? RenameReplacing(temporary, target) : RenameNoReplace(temporary, target)) {
+    if (output.Publish(target, replace)) {
       ownOutput_ = FileIdOf(target);
       if (destination == OutputFileName)
         OutputFileName = target;
       return target;
     }
-    if (errno != EEXIST)
-      RaiseInOutError(errno, target);
   }
 }
 

@@ -1,5 +1,6 @@
 // TJoiner analyses a split set from its ".001" file and writes the concatenation of its
-// consecutive parts into one file. Every failure of a join ends in the error state.
+// consecutive parts into one file. Every failure of a join is recorded: in Outcome, and in
+// the error state, its view.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,14 @@
 namespace fendro {
 
 class TDigestPool;
+class TTemporaryOutput;
 
 // The next name to try when name is taken: NAME.joined, NAME.joined.2, NAME.joined.3, ...
 std::string NextJoinedName(const std::string& name);
 
 class TJoiner : public TErrorState {
  public:
-  static constexpr int kBlockSize = 1024;
+  static constexpr int kBlockSize = fendro::kBlockSize;
 
   TJoiner();
   ~TJoiner();
@@ -38,7 +40,7 @@ class TJoiner : public TErrorState {
   void MakeOutputFileName();
   // Sets TotalSize and PartCount from the consecutive parts on disk; yields TotalSize.
   std::int64_t CountParts();
-  // Checks the chosen set and runs JoinFiles; run-time errors end in the error state.
+  // Checks the chosen set and runs JoinFiles' copy; every failure is recorded.
   void Join();
   // The copy loop over the set as the analysis of sourceBase found it, on the run's own copy
   // of that analysis: parts 1..N (N from the checksum file when there is one), each of the
@@ -48,7 +50,7 @@ class TJoiner : public TErrorState {
   // so). A set with a gap fails before anything is written. With VerifyChecksums and a
   // checksum file, so does a set that the file does not match in its parts and sizes, and a
   // part whose digest, computed by workers during the copy, differs stops the join. Holds
-  // the set's lock (TSetLock) while it runs.
+  // the set's lock (TSetLock) while it runs. Ends in Outcome, its failures recorded.
   void JoinFiles(std::string sourceBase, std::string destination);
 
   std::string SplitFileName;
@@ -63,6 +65,8 @@ class TJoiner : public TErrorState {
   bool VerifyChecksums = true;   // check the parts against it while joining
   unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
   bool Verified = false;         // the last join checked every part against the file
+  // "x.257 follows the set and was not joined", of the last join; empty when none follows.
+  std::string Unjoined;
   bool Aborted = false;
   TProgressEvent OnProgress;
   // How the last run ended; when done, Message says whether the parts were checked and
@@ -88,10 +92,10 @@ class TJoiner : public TErrorState {
   // digestMatches breaks a tie of sizes, when it is given.
   static TProblem ChecksumProblemOf(const TAnalysis& analysis,
                                     const std::function<bool(std::int32_t)>& digestMatches);
-  // Records message as the error and the run's failure concerning path.
-  void Fail(const std::string& message, const std::string& path);
-  // The copy of JoinFiles, with the set locked; run.Current names the file that an
-  // exception concerns.
+  // JoinFiles' work within a run, the run's checks, the set locked, then the copy.
+  void RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
+                    const std::string& destination);
+  // The copy, with the set locked; run.Current() names the file that an exception concerns.
   void RunJoin(TRun& run, const std::string& destination);
   // Opens part n as input, refusing a part that is not what the analysis found.
   void OpenPart(TRun& run, TUntypedFile& input);
@@ -102,8 +106,8 @@ class TJoiner : public TErrorState {
   // differs from the checksum file's, in part order; wait: wait (serving messages) for all.
   // False when aborted while waiting.
   bool CheckDigests(TRun& run, std::int32_t last, bool wait);
-  // Renames the complete temporary output to destination or the next free name; yields it.
-  std::string Publish(const std::string& temporary, const std::string& destination);
+  // Gives the complete output the name destination or the next free one; yields it.
+  std::string Publish(TTemporaryOutput& output, const std::string& destination);
 
   std::shared_ptr<const TAnalysis> analysis_;  // the last analysis; each run takes it whole
   std::optional<TFileId> ownOutput_;  // the file the last join wrote, which a rerun replaces

@@ -7,19 +7,17 @@
 #include "Files.h"
 #include "MCommon.h"
 #include "MProgressText.h"
-#include "MSplit.h"
 #include "MUtil.h"
 #include "SplitSet.h"
 
 namespace fendro {
 namespace {
 
-constexpr std::int64_t kKib = 1024;
 constexpr std::int64_t kSector = 2048;  // user data of one CD mode 1, DVD or BD sector
 
 constexpr TPreset MakePreset(std::string_view id, std::string_view label, std::int64_t capacity,
                              std::string_view source) {
-  return {id, label, capacity, static_cast<std::int32_t>(capacity / kKib), source};
+  return {id, label, capacity, static_cast<TKib>(capacity / kKib), source};
 }
 
 constexpr std::string_view kMailLimit =
@@ -84,7 +82,7 @@ std::int64_t UnitBytes(std::string_view suffix) {
   const std::string_view rest = std::string_view(unit).substr(1);
   std::int64_t base = 0;
   if (rest.empty() || rest == "IB")
-    base = 1024;
+    base = kKib;
   else if (rest == "B")
     base = 1000;
   else
@@ -190,45 +188,18 @@ TPartSizeResult PartSizeForCount(std::int64_t fileSize, std::int64_t parts) {
   return {static_cast<std::int32_t>(kib), {}};
 }
 
-TSplitPlan PlanSplit(std::int64_t fileSize, std::int32_t partSizeKib) {
-  TSplitPlan plan;
-  plan.FileSize = fileSize;
-  plan.PartSizeKib = partSizeKib;
-  plan.PartSize = static_cast<std::int64_t>(partSizeKib) * kKib;
-  if (partSizeKib < 1)
-    return plan;
-  if (fileSize <= 0) {
-    plan.Count = 1;
-    plan.LastSize = 0;
-    return plan;
-  }
-  plan.Count = fileSize / plan.PartSize + (fileSize % plan.PartSize != 0 ? 1 : 0);
-  plan.LastSize = fileSize - (plan.Count - 1) * plan.PartSize;
-  return plan;
-}
-
-bool ForEachPlannedPart(
-    const TSplitPlan& plan, const std::string& destinationBase,
-    const std::function<void(const std::string& name, std::int64_t bytes)>& visit) {
-  if (plan.Count > INT32_MAX)
-    return false;
-  for (std::int64_t k = 1; k <= plan.Count; ++k)
-    visit(PartFileName(destinationBase, static_cast<std::int32_t>(k)), plan.SizeOfPart(k));
-  return true;
-}
-
 std::string DescribePlan(const TSplitPlan& plan) {
   if (plan.Count == 0)
     return kPartSizeTooSmall;
   if (plan.FileSize <= 0)
     return "1 empty part";
   if (plan.Count == 1)
-    return "1 part of " + PartSizeText(plan.LastSize);
+    return "1 part of " + PartSizeText(plan.LastBytes);
   const std::string total = " (" + FormatHumanSize(plan.FileSize) + " in all)";
-  if (plan.LastSize == plan.PartSize)
-    return std::to_string(plan.Count) + " parts of " + PartSizeText(plan.PartSize) + total;
+  if (plan.LastBytes == plan.PartBytes)
+    return std::to_string(plan.Count) + " parts of " + PartSizeText(plan.PartBytes) + total;
   return std::to_string(plan.Count) + " parts: " + std::to_string(plan.Count - 1) + " × " +
-         PartSizeText(plan.PartSize) + " and 1 × " + PartSizeText(plan.LastSize) + total;
+         PartSizeText(plan.PartBytes) + " and 1 × " + PartSizeText(plan.LastBytes) + total;
 }
 
 std::string FormatHumanSize(std::int64_t bytes) {
@@ -259,8 +230,7 @@ std::string PresetLine(const TPreset& preset) {
   return id + kib + " KB  " + std::string(preset.Label);
 }
 
-TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& /*plan*/,
-                           const std::string& destinationBase) {
+TVolumeInfo VolumeForSplit(TVolumeInfo volume, const std::string& destinationBase) {
   if (volume.FreeBytes < 0)
     return volume;
   // The split deletes every part of the older set before it writes, whatever its number.
@@ -278,7 +248,7 @@ std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string&
   if (!volume.Known)
     return warnings;
   const std::string directory = where.empty() ? "the current directory" : where;
-  const std::int64_t largest = plan.Count > 1 ? plan.PartSize : plan.LastSize;
+  const std::int64_t largest = plan.Count > 1 ? plan.PartBytes : plan.LastBytes;
   if (volume.Limit.MaxFileBytes >= 0 && largest > volume.Limit.MaxFileBytes) {
     const bool many = plan.Count > 1;
     warnings.push_back((many ? "Parts of " : "A part of ") + PartSizeText(largest) +

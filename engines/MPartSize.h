@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "SplitSetSizes.h"
 
 namespace fendro {
-
-// The largest part size the splitter takes, in KiB.
-inline constexpr std::int32_t kMaxPartSizeKib = 2147483647;
 
 struct TPreset {
   std::string_view Id;         // the name fendro-cli takes with --preset
   std::string_view Label;      // the window's drop-down entry
   std::int64_t CapacityBytes;  // the medium's data capacity
-  std::int32_t Kib;            // CapacityBytes / 1024, rounded down
+  TKib Kib;                    // CapacityBytes / 1024, rounded down
   std::string_view Source;     // where the capacity figure comes from
 };
 
@@ -33,7 +31,7 @@ const TPreset* FindPreset(std::string_view id);
 
 // A part size in KiB, or the reason there is none. Ok() when Error is empty.
 struct TPartSizeResult {
-  std::int32_t Kib = 0;
+  TKib Kib = 0;
   std::string Error;
   bool Ok() const { return Error.empty(); }
 };
@@ -49,28 +47,6 @@ TPartSizeResult ParsePartSizeText(std::string_view text);
 // KiB cannot make exactly that many (10 KiB in 6 parts: 2 KiB each, 5 parts).
 TPartSizeResult PartSizeForCount(std::int64_t fileSize, std::int64_t parts);
 
-// The set a split of fileSize bytes into parts of partSizeKib KiB writes.
-struct TSplitPlan {
-  std::int64_t FileSize = 0;
-  std::int32_t PartSizeKib = 0;
-  std::int64_t Count = 0;     // 1 for an empty file (one empty part)
-  std::int64_t PartSize = 0;  // bytes in every part but the last
-  std::int64_t LastSize = 0;  // bytes in the last part
-
-  // Bytes in part k, 1-based.
-  std::int64_t SizeOfPart(std::int64_t k) const { return k < Count ? PartSize : LastSize; }
-};
-
-// A part size below 1 KiB plans no parts (Count 0).
-TSplitPlan PlanSplit(std::int64_t fileSize, std::int32_t partSizeKib);
-
-// Calls visit(name, bytes) for each part of the plan in order, named as the splitter names
-// them (destinationBase.001, ...). False, visiting none, when the parts are more than part
-// numbers go (INT32_MAX).
-bool ForEachPlannedPart(
-    const TSplitPlan& plan, const std::string& destinationBase,
-    const std::function<void(const std::string& name, std::int64_t bytes)>& visit);
-
 // "3 parts: 2 × 1400 KB and 1 × 129 KB (2.86 MiB in all)", "3 parts of 1400 KB (4.10 MiB
 // in all)", "1 part of 129 KB", "1 empty part"; for no parts, why. KB are 1024 bytes, truncated as
 // the window shows them; a last part below 1 KB is given in bytes.
@@ -83,11 +59,10 @@ std::string FormatHumanSize(std::int64_t bytes);
 // One line of --list-presets: "cd700       720000 KB  CD 700 MB (80 min)".
 std::string PresetLine(const TPreset& preset);
 
-// The volume as a split of plan to destinationBase meets it: the parts of an older set of
-// that name, which the split deletes whatever the plan, give back their space, so they
-// count as free.
-TVolumeInfo VolumeForSplit(TVolumeInfo volume, const TSplitPlan& plan,
-                           const std::string& destinationBase);
+// The volume as a split to destinationBase meets it: the parts of an older set of that
+// name, which the split deletes whatever it writes, give back their space, so they count as
+// free.
+TVolumeInfo VolumeForSplit(TVolumeInfo volume, const std::string& destinationBase);
 
 // What the page and fendro-cli say before a split, from what the volume of the output
 // directory reports: a part too large for its file system, and too little free space.

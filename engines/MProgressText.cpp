@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "SplitSetSizes.h"
+
 namespace fendro {
 
 namespace {
@@ -19,9 +21,9 @@ std::string Tenths(long long tenths) {
 }  // namespace
 
 std::string SizeText(std::int64_t bytes) {
-  if (bytes < 1024)
+  if (bytes < kKib)
     return std::to_string(bytes < 0 ? 0 : bytes) + " B";
-  double value = static_cast<double>(bytes) / 1024.0;
+  double value = static_cast<double>(bytes) / static_cast<double>(kKib);
   std::size_t unit = 0;
   for (;;) {
     // Rounding may carry a value into the next unit: 1023.96 KiB is shown as 1.0 MiB.
@@ -30,7 +32,7 @@ std::string SizeText(std::int64_t bytes) {
       return Tenths(std::llround(value * 10.0)) + " " + kUnits[unit];
     if (last || value < 1023.5)
       return std::to_string(std::llround(value)) + " " + kUnits[unit];
-    value /= 1024.0;
+    value /= static_cast<double>(kKib);
     ++unit;
   }
 }

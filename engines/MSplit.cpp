@@ -1,7 +1,6 @@
 #include "MSplit.h"
 
 #include <cerrno>
-#include <chrono>
 #include <memory>
 
 #include "DigestPool.h"
@@ -9,6 +8,7 @@
 #include "Files.h"
 #include "Gui.h"
 #include "MChecksumFile.h"
+#include "MPartSize.h"
 #include "MUtil.h"
 #include "Path.h"
 
@@ -44,6 +44,21 @@ void TFileSplitter::Split() {
   SplitFile(FileName, OutputDir + BaseName, PartSize);
 }
 
+TSplitPlan TFileSplitter::PlanFor(std::int64_t size, TKib partSizeKib, std::int64_t partCount) {
+  if (partCount <= 0)
+    return PlanSplit(size, partSizeKib);
+  const TPartSizeResult kib = PartSizeForCount(size, partCount);
+  if (!kib.Ok())
+    throw Exception(kib.Error);
+  return PlanSplit(size, kib.Kib);
+}
+
+TSplitPlan TFileSplitter::Plan() const {
+  TUntypedFile input;
+  input.OpenRead(FileName);
+  return PlanFor(input.Opened().Size, PartSize, PartCount);
+}
+
 void TFileSplitter::DeleteOldParts(const std::string& destinationBase) {
   DeleteOldParts(TSetScan(destinationBase, TSetScan::TDetail::Kinds));
 }
@@ -54,101 +69,88 @@ void TFileSplitter::DeleteOldParts(const TSetScan& scan) {
   DeleteOlderSet(scan);
 }
 
-void TFileSplitter::ReportDiskFull(const std::string& path) {
-  MessageBeep(kBeepSimple);
-  Outcome = EndedOutcome(rrDiskFull, "Error: out of disk space: " + path, path);
-  ShowMessage(Outcome.Message);
-}
-
-void TFileSplitter::SplitFile(std::string source, std::string destinationBase,
-                              std::int32_t blocksPerPart) {
-  Outcome = TOutcome{};
-  Progress = TProgressInfo{};
-  std::string current = source;  // the file an error concerns
-  try {
+void TFileSplitter::SplitFile(std::string source, std::string destinationBase, TKib partSizeKib) {
+  TRunScope run(Outcome, Aborted, Progress, TFailures::Pass, "splitting");
+  run.Current = source;
+  run.Do([&] {
     try {
-      RunSplit(source, destinationBase, blocksPerPart, current);
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory("Out of memory while splitting " + source);
-    }
-  } catch (const Exception& e) {
-    const auto* io = dynamic_cast<const EInOutError*>(&e);
-    if (io != nullptr && IsDiskFullError(io->ErrorCode)) {
+      RunSplit(run, source, destinationBase, partSizeKib);
+    } catch (const EInOutError& e) {
+      if (!IsDiskFullError(e.ErrorCode))
+        throw;
       // One report of a full disk, whichever write met it.
-      if (Outcome.Result != rrDiskFull)
-        ReportDiskFull(io->Path.empty() ? current : io->Path);
-      return;
+      const std::string& path = e.Path.empty() ? run.Current : e.Path;
+      run.End(rrDiskFull, "Error: out of disk space: " + path, path);
     }
-    Outcome = FailedOutcome(e, current);
-    throw;
-  }
-  if (Outcome.Result == rrNone)
-    Outcome = EndedOutcome(Aborted ? rrAborted : rrDone);
+  });
 }
 
-void TFileSplitter::RunSplit(const std::string& source, const std::string& destinationBase,
-                             std::int32_t blocksPerPart, std::string& current) {
+void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
+                             const std::string& destinationBase, TKib partSizeKib) {
   // The parameters are the run's own copies, and so are the settings taken here: the owner
   // may change the fields meanwhile.
   const bool writeChecksumFile = WriteChecksumFile;
   const unsigned checksumWorkers = ChecksumWorkers;
-  if (blocksPerPart < 1)
+  const std::int64_t countAsked = PartCount;
+  if (countAsked <= 0 && partSizeKib < 1) {
+    run.Current.clear();  // no file is concerned
     throw Exception(kPartSizeTooSmall);
-  Aborted = false;
+  }
+  run.Start();
   // The source proves readable, every name the run writes fits, and nothing in the way of
   // the new parts is the source or other than a file or link, before an older set is
   // touched.
   TUntypedFile input;
   input.OpenRead(source);
-  const std::int64_t size = input.Size();
-  const std::int64_t partBytes = std::int64_t{blocksPerPart} * kBlockSize;
-  const auto partCount =
-      size > 0 ? static_cast<std::int32_t>((size + partBytes - 1) / partBytes) : 0;
+  const std::int64_t size = input.Opened().Size;
+  const TSplitPlan plan = PlanFor(size, partSizeKib, countAsked);
+  if (plan.Count > INT32_MAX)
+    throw Exception(source + ": the set would have more parts than part numbers go (2147483647)");
+  const auto partCount = static_cast<std::int32_t>(plan.Count);
   Progress.BytesTotal = size > 0 ? size : -1;
-  Progress.PartCount = partCount;
+  Progress.PartCount = size > 0 ? partCount : 0;
   const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
-  current = PartFileName(destinationBase, std::max(partCount, 1));
-  CheckNamesFit({current});
+  run.Current = PartFileName(destinationBase, partCount);
+  CheckNameFits(run.Current);
   if (writeChecksumFile) {
-    current = checksumFile;
-    CheckNamesFit({checksumFile});
+    run.Current = checksumFile;
+    CheckNameFits(checksumFile);
   }
-  current = destinationBase;
+  run.Current = destinationBase;
   const TSetLock lock(destinationBase);
   const TSetScan scan(destinationBase, TSetScan::TDetail::Kinds);
   const std::string dir = ExtractFilePath(destinationBase);
   for (const TSetEntry& entry : scan.Parts()) {
-    if (entry.Number > std::max(partCount, 1))
+    if (entry.Number > partCount)
       break;
-    current = dir + entry.Name;
-    CheckOutputPath(current, &input);
+    run.Current = dir + entry.Name;
+    CheckOutputPath(run.Current, &input);
   }
-  if (writeChecksumFile) {
-    current = checksumFile;
+  if (writeChecksumFile && scan.Sha256Kind() != TEntryKind::None) {
+    run.Current = checksumFile;
     CheckOutputPath(checksumFile, &input);
   }
   // Declared before the parts so that its workers are joined on every way out of the run.
   std::unique_ptr<TDigestPool> pool;
   std::vector<std::int64_t> partSizes;
   if (writeChecksumFile) {
-    current.clear();  // a thread that cannot start concerns no file
+    run.Current.clear();  // a thread that cannot start concerns no file
     pool = std::make_unique<TDigestPool>(dkSha256, checksumWorkers);
-    current = source;
+    run.Current = source;
     // Room for the whole set now: a set too large for memory fails before it is written.
-    partSizes.reserve(static_cast<std::size_t>(std::max(partCount, 1)));
+    partSizes.reserve(static_cast<std::size_t>(partCount));
   }
-  std::int64_t partStart = 0;  // bytes before the current part
-  current = PartFileName(destinationBase, 1);
+  run.Current = PartFileName(destinationBase, 1);
   DeleteOldParts(scan);
 
+  // The plan's parts, each of its bytes; a source that ends sooner or goes on fails below.
   std::int32_t part = 1;
   std::string partName = PartFileName(destinationBase, part);
   Progress.Part = part;
   TUntypedFile output;
   output.Rewrite(partName, input);
-
-  std::int64_t blocks = 0;
-  std::int64_t read = 0;  // bytes read from the source
+  std::int64_t partStart = 0;  // bytes before the current part
+  std::int64_t read = 0;       // bytes read from the source
   int r = 0;
   int w = 0;
   for (;;) {
@@ -156,8 +158,7 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
       OnProgress(partName);
     if (size > 0) {
       // Copying ahead stops at the end of the current part.
-      const std::int64_t partLeft = (blocksPerPart - blocks % blocksPerPart) * kBlockSize;
-      r = output.BlockCopy(input, kBlockSize, partLeft, w);
+      r = output.BlockCopy(input, kBlockSize, plan.BytesOfPart(part) - (read - partStart), w);
     } else {
       // A size of 0 proves nothing (/proc, some FUSE files): read until a read gives 0,
       // through the buffer, since a kernel copy may report such a file as empty.
@@ -167,65 +168,62 @@ void TFileSplitter::RunSplit(const std::string& source, const std::string& desti
     read += r;
     Progress.BytesDone += w;
     ProcessMessages();
-    ++blocks;
-    if (Aborted)
+    if (Aborted || (size > 0 && read >= size) || r != kBlockSize || w != r)
       break;
-    if (size > 0 && blocks * kBlockSize >= size)
-      break;
-    if (r != kBlockSize)
-      break;
-    if (w != r)
-      break;
-    if (blocks % blocksPerPart == 0) {
-      ++part;
+    if (read - partStart == plan.PartBytes) {
       output.Close();
       if (pool) {
         partSizes.push_back(Progress.BytesDone - partStart);
         pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
       }
       partStart = Progress.BytesDone;
+      ++part;
       partName = PartFileName(destinationBase, part);
-      current = partName;
+      run.Current = partName;
       Progress.Part = part;
       output.Rewrite(partName, input);
     }
   }
-  current = partName;
-  if (w != r)
-    ReportDiskFull(partName);
+  run.Current = partName;
+  if (w != r) {
+    output.Close();
+    run.End(rrDiskFull, "Error: out of disk space: " + partName, partName);
+    return;
+  }
   output.Close();
-  current = source;
+  run.Current = source;
   // Fewer bytes than the size at the start, or a source grown since: the set is of no
   // version of the file.
-  if (!Aborted && w == r && size > 0 && (read != size || input.Size() > size))
+  if (!Aborted && size > 0 && (read != size || input.Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  if (!pool || Aborted || w != r)
+  if (!pool || Aborted)
     return;
   partSizes.push_back(Progress.BytesDone - partStart);
   pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
-  SaveChecksums(*pool, destinationBase, partSizes);
+  // Aborted while the digests were due: the run ends aborted, with no checksum file.
+  if (!SaveChecksums(run, *pool, destinationBase, partSizes))
+    pool->Cancel();
 }
 
-bool TFileSplitter::SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
+bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,
+                                  const std::string& destinationBase,
                                   const std::vector<std::int64_t>& partSizes) {
-  while (!pool.WaitAllFor(std::chrono::milliseconds(5))) {
-    ProcessMessagesWaiting();
-    if (Aborted)
-      return false;
-  }
+  if (!WaitPumping(Aborted, [&](auto slice) { return pool.WaitAllFor(slice); }))
+    return false;
   std::vector<TChecksumEntry> entries;
+  entries.reserve(partSizes.size());
   for (std::size_t i = 0; i < partSizes.size(); ++i) {
     const std::string part = PartFileName(destinationBase, static_cast<std::int32_t>(i + 1));
     const TDigestResult result = pool.Result(i);
     // A part that changed under us since it was written cannot be vouched for.
+    run.Current = part;
     if (!result.Ok || result.Bytes != partSizes[i])
-      throw EInOutError(EIO,
-                        "Cannot hash " + part + ": " +
-                            (result.Ok ? "it changed after it was written" : result.Error),
-                        part);
+      throw Exception("Cannot hash " + part + ": " +
+                      (result.Ok ? "it changed after it was written" : result.Error));
     entries.push_back({ExtractFileName(part), result.Digest, 0});
   }
+  run.Current = destinationBase + std::string(ChecksumExtension(dkSha256));
   SaveChecksumFile(destinationBase + std::string(ChecksumExtension(dkSha256)),
                    FormatChecksumFile(entries));
   return true;

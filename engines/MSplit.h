@@ -1,4 +1,4 @@
-// TFileSplitter cuts one file into a split set: parts of PartSize blocks of 1024 bytes,
+// TFileSplitter cuts one file into a split set: parts of PartSize KiB (blocks of 1024 bytes),
 // named base.001, base.002, ... after an older set of the same name has been deleted.
 #pragma once
 
@@ -14,12 +14,9 @@ namespace fendro {
 
 class TDigestPool;
 
-// Why a part size below 1 block is refused.
-inline constexpr char kPartSizeTooSmall[] = "The part size must be at least 1 kilobyte";
-
 class TFileSplitter {
  public:
-  static constexpr int kBlockSize = 1024;
+  static constexpr int kBlockSize = fendro::kBlockSize;
 
   TFileSplitter();
   ~TFileSplitter();
@@ -30,7 +27,12 @@ class TFileSplitter {
   void SetFileName(const std::string& path);
   // Stores the directory as given (it ends in the separator, or is empty).
   void SetOutputDir(const std::string& directory);
-  void SetPartSize(std::int32_t blocks) { PartSize = blocks; }
+  void SetPartSize(TKib kib) { PartSize = kib; }
+
+  // The set a split of FileName would write now, with PartSize or PartCount: the very plan
+  // the run executes. Raises as the run would fail: the source unreadable, a count that
+  // whole kilobytes cannot make.
+  TSplitPlan Plan() const;
 
   // SplitFile(FileName, OutputDir + BaseName, PartSize).
   void Split();
@@ -38,22 +40,25 @@ class TFileSplitter {
   // precedes it, and its checksum file base.sha256, which would not match the new set. One
   // that cannot be deleted raises, naming it.
   void DeleteOldParts(const std::string& destinationBase);
-  // The split loop: opens the source, checks the names the run writes (their length, and
-  // what is in the way of each), takes the set's lock, deletes the older set, and writes the
-  // parts. A source found shorter than its size at the start, or longer at the end, fails
-  // the run ("SOURCE changed while it was being split"). With WriteChecksumFile, workers
-  // hash each finished part meanwhile, and base.sha256 is written (whole, through a
-  // temporary name) once every part is; a run that ends otherwise leaves none.
-  // File errors raise EInOutError; a full disk, met by any write, is reported with a beep
-  // and "Error: out of disk space: PATH". A part size below 1 raises before anything is
-  // touched.
-  void SplitFile(std::string source, std::string destinationBase, std::int32_t blocksPerPart);
+  // The run: opens the source, plans the set (PlanSplit) from its size, checks the names the
+  // run writes (their length, and what is in the way of each), takes the set's lock, deletes
+  // the older set, and writes the parts the plan names. A source found shorter than its size
+  // at the start, or longer at the end, fails the run ("SOURCE changed while it was being
+  // split"). With WriteChecksumFile, workers hash each finished part meanwhile, and
+  // base.sha256 is written (whole, through a temporary name) once every part is; a run that
+  // ends otherwise leaves none. Ends in Outcome: a file error passes to the caller (Passes);
+  // a full disk, met by any write, is recorded as "Error: out of disk space: PATH". A part
+  // size below 1 fails before anything is touched.
+  void SplitFile(std::string source, std::string destinationBase, TKib partSizeKib);
 
   std::string FileName;
   std::string FirstPartName;
   std::string OutputDir;
   std::string BaseName;
-  std::int32_t PartSize = 0;
+  TKib PartSize = 0;
+  // Instead of PartSize, when above 0: the smallest whole KiB that cuts the source, as the
+  // run finds it, into at most this many parts (PartSizeForCount).
+  std::int64_t PartCount = 0;
   TProgressEvent OnProgress;
   bool WriteChecksumFile = true;  // base.sha256 beside the parts
   // Digest threads; 0: one per processor core. Two keep up with the copy where the
@@ -65,15 +70,16 @@ class TFileSplitter {
 
  private:
   void MakeFirstPartName();
-  // SplitFile's work; current names the file that an exception concerns.
-  void RunSplit(const std::string& source, const std::string& destinationBase,
-                std::int32_t blocksPerPart, std::string& current);
+  // The plan of a source of size bytes: in parts of partSizeKib, or of the size that makes
+  // partCount parts when it is above 0.
+  static TSplitPlan PlanFor(std::int64_t size, TKib partSizeKib, std::int64_t partCount);
+  // SplitFile's work within its run.
+  void RunSplit(TRunScope& run, const std::string& source, const std::string& destinationBase,
+                TKib partSizeKib);
   void DeleteOldParts(const TSetScan& scan);
-  // The beep and the one message of a full disk, met writing path.
-  void ReportDiskFull(const std::string& path);
   // Waits for the parts' digests, serving messages, and writes them as base.sha256; false
-  // when the run was aborted meanwhile.
-  bool SaveChecksums(TDigestPool& pool, const std::string& destinationBase,
+  // when the run was aborted meanwhile. A part that cannot be hashed fails the run naming it.
+  bool SaveChecksums(TRunScope& run, TDigestPool& pool, const std::string& destinationBase,
                      const std::vector<std::int64_t>& partSizes);
 
   std::array<unsigned char, kBlockSize> buffer_{};

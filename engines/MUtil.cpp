@@ -5,17 +5,6 @@
 
 namespace fendro {
 
-std::string PartNumberToStr(std::int32_t n) {
-  if (n < 0)
-    return "err";
-  const std::string text = std::to_string(n);
-  if (n < 10)
-    return "00" + text;
-  if (n < 100)
-    return "0" + text;
-  return text;
-}
-
 std::string IncludeBackslash(const std::string& path) {
   if (path.empty() || path.back() == kPathDelim)
     return path;

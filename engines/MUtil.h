@@ -1,15 +1,14 @@
-// Small helpers shared by the engines and the window: part-number text, the trailing
-// separator of a directory path, and a file's size by name.
+// Small helpers shared by the engines and the window: the trailing separator of a directory
+// path and a file's size by name. The part-number text is the set's (SplitSetNames).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace fendro {
+#include "SplitSetNames.h"
 
-// At least three digits: 1 -> "001", 99 -> "099", 1000 -> "1000"; "err" below 0.
-std::string PartNumberToStr(std::int32_t n);
+namespace fendro {
 
 // Appends the platform's separator to a non-empty path that lacks it.
 std::string IncludeBackslash(const std::string& path);

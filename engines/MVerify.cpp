@@ -60,12 +60,11 @@ void TVerifier::SetFileName(const std::string& path) {
   FileName = path;
   Checksums = {};
   Parts.clear();
-  const std::string ext = ExtractFileExt(path);
-  if (ext == ".001") {
-    BaseName = path.substr(0, path.size() - ext.size());
+  if (IsFirstPartName(path)) {
+    BaseName = BaseOfFirstPart(path);
     Checksums = ReadSetChecksums(BaseName);
   } else if (ChecksumKindOfPath(path)) {
-    BaseName = path.substr(0, path.size() - ext.size());
+    BaseName = path.substr(0, path.size() - ExtractFileExt(path).size());
     Checksums = ReadSetChecksums(BaseName, path);
   } else {
     BaseName.clear();
@@ -78,46 +77,40 @@ bool TVerifier::AllGood() const {
 
 void TVerifier::Verify() {
   TRun run{FileName, BaseName, Checksums, Workers, Checksums.LastPart(), {}};
-  Aborted = false;
+  TRunScope scope(Outcome, Aborted, Progress, TFailures::Recorded, "checking");
+  scope.Start();
+  scope.Current = run.FileName;
   allGood_ = false;
   Parts.clear();
-  Progress = {};
-  Outcome = {};
   if (run.BaseName.empty()) {
-    Outcome = {rrFailed, run.FileName + ": not the first part of a set nor a checksum file",
-               run.FileName};
+    scope.End(rrFailed, run.FileName + ": not the first part of a set nor a checksum file",
+              run.FileName);
     return;
   }
   if (!run.Checksums.Found()) {
-    Outcome = {rrFailed,
-               run.FileName + ": no checksum file beside it (" + ExtractFileName(run.BaseName) +
-                   ".sha256, .md5 or .sfv)",
-               run.FileName};
+    scope.End(rrFailed,
+              run.FileName + ": no checksum file beside it (" + ExtractFileName(run.BaseName) +
+                  ".sha256, .md5 or .sfv)",
+              run.FileName);
     return;
   }
   if (!run.Checksums.Usable()) {
-    Outcome = {rrFailed, run.Checksums.Error, run.Checksums.Path};
+    scope.End(rrFailed, run.Checksums.Error, run.Checksums.Path);
     return;
   }
   Progress.PartCount = run.Last;
-  try {
+  scope.Do([&] {
     const TSetScan scan(run.BaseName, TSetScan::TDetail::Files);
     ListParts(run, scan);
     if (!HashParts(run, scan)) {
-      Outcome = {rrAborted, "Verification aborted", run.FileName};
+      scope.End(rrAborted, "Verification aborted", run.FileName);
       return;
     }
-  } catch (const Exception& e) {
-    // The digest threads could not start: no file is concerned.
-    Outcome = FailedOutcome(e, {});
-    return;
-  } catch (const std::bad_alloc&) {
-    Outcome = {rrFailed, "Out of memory while checking " + run.FileName, run.FileName};
-    return;
-  }
-  std::stable_sort(run.Parts.begin(), run.Parts.end(),
-                   [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
-  Summarise(run);
+    std::stable_sort(
+        run.Parts.begin(), run.Parts.end(),
+        [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
+    Summarise(run, scope);
+  });
 }
 
 // The parts up to the last listed, then the files of the set's name that the list does not
@@ -197,10 +190,9 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
     Progress.BytesTotal = 0;
   std::size_t waitingFor = 0;  // the first job not yet ended, in part order
   std::size_t reported = 0;    // jobs whose part OnProgress was told of
-  bool all = jobs.empty();
-  for (;;) {
-    while (waitingFor < jobs.size() && pool.Finished(jobs[waitingFor].second))
-      ++waitingFor;
+  const bool all = WaitPumping(Aborted, [&](std::chrono::milliseconds slice) {
+    const bool done = jobs.empty() || pool.WaitAllFor(slice);
+    waitingFor = pool.FinishedFrom(waitingFor);
     // Every part once, in part order, up to the one the run waits for.
     for (; reported < jobs.size() && reported <= waitingFor; ++reported) {
       const TPartCheck& part = *jobs[reported].first;
@@ -209,12 +201,9 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
         OnProgress(part.Path);
     }
     Progress.BytesDone = pool.BytesHashed();
-    ProcessMessagesWaiting();
-    if (Aborted || all)
-      break;
-    all = pool.WaitAllFor(std::chrono::milliseconds(5));
-  }
-  if (Aborted) {
+    return done;
+  });
+  if (!all) {
     pool.Cancel();
     return false;
   }
@@ -247,7 +236,7 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
   return true;
 }
 
-void TVerifier::Summarise(TRun& run) {
+void TVerifier::Summarise(TRun& run, TRunScope& scope) {
   const std::size_t bad =
       static_cast<std::size_t>(std::count_if(run.Parts.begin(), run.Parts.end(), IsBad));
   const std::int64_t lines = run.Checksums.ErrorCount;
@@ -264,7 +253,7 @@ void TVerifier::Summarise(TRun& run) {
             ExtractFileName(run.Checksums.Path) + " not understood";
   allGood_ = bad == 0 && lines == 0;
   Parts = std::move(run.Parts);
-  Outcome = {rrDone, text, run.FileName};
+  scope.End(rrDone, text, run.FileName);
 }
 
 }  // namespace fendro

@@ -68,7 +68,7 @@ class TVerifier {
   // False when aborted.
   bool HashParts(TRun& run, const TSetScan& scan);
   // Hands the findings over to Parts and words them in Outcome.
-  void Summarise(TRun& run);
+  void Summarise(TRun& run, TRunScope& scope);
 
   bool allGood_ = false;  // of the last run
 };

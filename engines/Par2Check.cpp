@@ -1,18 +1,17 @@
 #include "Par2Check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 
 #include "Exceptions.h"
 #include "Files.h"
 #include "MProgressText.h"
-#include "MVerify.h"
 #include "Par2Field.h"
 #include "Par2Names.h"
 #include "Path.h"
 #include "PositionalFile.h"
+#include "SplitSetNames.h"
 #include "SystemHash.h"
 
 namespace fendro {
@@ -32,8 +31,8 @@ TWhole HashWhole(const std::string& path, const std::atomic<bool>& cancelled,
                  std::atomic<std::int64_t>& bytes) {
   TWhole whole;
   TPositionalFile file;
-  if (const int error = file.Open(path); error != 0) {
-    whole.Error = IoErrorMessage(error);
+  if (file.Open(path) != 0) {
+    whole.Error = IoErrorMessage(file.Error());
     return whole;
   }
   TSystemHash md5(THashAlgorithm::Md5);
@@ -362,16 +361,16 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
     temps_.push_back(created.Path());
     created.Close();
     auto out = std::make_unique<TPositionalFile>();
-    if (const int error = out->OpenWrite(temps_.back()); error != 0)
-      RaiseInOutError(error, part.Path);
+    if (out->OpenWrite(temps_.back()) != 0)
+      RaiseInOutError(out->Error(), part.Path);
     const TPar2InputFile& file = set_.Files[part.File];
     // Its good slices, if any: an unreadable part has none, and is not opened again.
     const bool anyGood =
         part.State == TPar2PartState::Damaged && part.BadSlices.size() < file.SliceCount;
     if (anyGood) {
       TPositionalFile in;
-      if (const int error = in.Open(part.Path); error != 0)
-        RaiseInOutError(error, part.Path);
+      if (in.Open(part.Path) != 0)
+        RaiseInOutError(in.Error(), part.Path);
       for (std::uint32_t k = 0; k < file.SliceCount; ++k) {
         if (isLost[file.FirstSlice + k])
           continue;
@@ -384,10 +383,9 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
             RaiseInOutError(in.Error(), part.Path);
           if (n == 0)
             throw Exception(part.Path + ": the file ended early");
-          if (const int error = out->WriteAt(buffer.data(), static_cast<std::size_t>(n),
-                                             static_cast<std::int64_t>(at));
-              error != 0)
-            RaiseInOutError(error, part.Path);
+          if (out->WriteAt(buffer.data(), static_cast<std::size_t>(n),
+                           static_cast<std::int64_t>(at)) != 0)
+            RaiseInOutError(out->Error(), part.Path);
           at += static_cast<std::uint64_t>(n);
           if (serve && serve())
             return false;
@@ -434,17 +432,16 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
           break;
         const auto n = static_cast<std::size_t>(
             std::min<std::uint64_t>(lane->Width(), file.Description.Length - from));
-        if (const int error = out.WriteAt(lane->Output(j), n, static_cast<std::int64_t>(from));
-            error != 0)
-          RaiseInOutError(error, file.Description.Name);
+        if (out.WriteAt(lane->Output(j), n, static_cast<std::int64_t>(from)) != 0)
+          RaiseInOutError(out.Error(), file.Description.Name);
       }
       if (serve && serve())
         return false;
     }
   }
   for (std::size_t o = 0; o < outputs.size(); ++o) {
-    if (const int error = outputs[o]->Sync(); error != 0)
-      RaiseInOutError(error, temps_[o]);
+    if (outputs[o]->Sync() != 0)
+      RaiseInOutError(outputs[o]->Error(), temps_[o]);
     outputs[o].reset();
   }
   // The rebuilt bytes must be the described ones before any part is replaced.
@@ -472,7 +469,7 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
     if (part.State == TPar2PartState::Good)
       continue;
     if (!RenameReplacing(temps_[o], part.Path))
-      RaiseInOutError(errno, part.Path);
+      RaiseInOutError(LastFileError(), part.Path);
     temps_[o].clear();
     rebuilt_.push_back(part.Path);
     ++o;

@@ -49,8 +49,8 @@ void TPar2Lane::Add(const TPar2SliceSource& source, const std::vector<std::uint1
   if (begin_ >= stop)
     return;
   TPositionalFile file;
-  if (const int error = file.Open(source.Path); error != 0)
-    throw Exception(IoErrorMessage(error, source.Path));
+  if (file.Open(source.Path) != 0)
+    throw Exception(IoErrorMessage(file.Error(), source.Path));
   TSliceBuffer chunk(kChunk);
   for (std::uint64_t at = begin_; at < stop;) {
     if (cancelled.load(std::memory_order_relaxed))

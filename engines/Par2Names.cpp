@@ -4,6 +4,7 @@
 
 #include "Files.h"
 #include "Path.h"
+#include "SplitSetNames.h"
 
 namespace fendro {
 
@@ -82,8 +83,6 @@ std::vector<std::string> FamilyOf(const std::string& dir, const std::vector<std:
   return volumes;
 }
 
-constexpr std::string_view kFirstPart = ".001";
-
 }  // namespace
 
 std::vector<std::string> FindPar2Files(const std::string& base) {
@@ -91,7 +90,7 @@ std::vector<std::string> FindPar2Files(const std::string& base) {
   const std::string baseName = ExtractFileName(base);
   const std::vector<std::string> names = DirectoryNames(dir);
   std::vector<std::string> files = FamilyOf(dir, names, baseName);
-  for (std::string& path : FamilyOf(dir, names, baseName + std::string(kFirstPart)))
+  for (std::string& path : FamilyOf(dir, names, baseName + std::string(kFirstPartExtension)))
     files.push_back(std::move(path));
   return files;
 }
@@ -105,8 +104,8 @@ std::string Par2SetBaseOf(const std::string& par2Path) {
   if (volume != std::string::npos && volume > ExtractFilePath(base).size() &&
       IsPar2FileOf(ExtractFileName(par2Path), ExtractFileName(base.substr(0, volume))))
     base.resize(volume);
-  if (base.size() > kFirstPart.size() && base.substr(base.size() - kFirstPart.size()) == kFirstPart)
-    base.resize(base.size() - kFirstPart.size());
+  if (base.size() > kFirstPartExtension.size() && IsFirstPartName(base))
+    base = BaseOfFirstPart(base);
   return base;
 }
 

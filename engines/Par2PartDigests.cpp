@@ -32,8 +32,8 @@ void ReadExactly(TPositionalFile& file, const std::string& path, unsigned char* 
 }
 
 void OpenOrRaise(TPositionalFile& file, const std::string& path) {
-  if (const int error = file.Open(path); error != 0)
-    throw Exception(IoErrorMessage(error, path));
+  if (file.Open(path) != 0)
+    throw Exception(IoErrorMessage(file.Error(), path));
 }
 
 }  // namespace

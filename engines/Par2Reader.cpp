@@ -23,12 +23,13 @@ class TPar2FileSource : public TPar2Source {
     size_ = EntrySize(path).value_or(0);
   }
   int OpenError() const { return open_; }
+  TFileError OpenFailure() const { return file_.Error(); }
   std::int64_t Size() override { return size_; }
   std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset) override {
     return file_.ReadAt(buffer, count, offset);
   }
   std::string Error() override {
-    return file_.Error() != 0 ? IoErrorMessage(file_.Error()) : "the file ended early";
+    return !file_.Error().Ok() ? IoErrorMessage(file_.Error()) : "the file ended early";
   }
 
  private:
@@ -218,7 +219,7 @@ TPar2FileScan ScanPar2File(const std::string& path, const std::atomic<bool>* can
   if (source.OpenError() != 0) {
     TPar2FileScan scan;
     scan.Path = path;
-    scan.Error = IoErrorMessage(source.OpenError(), path);
+    scan.Error = IoErrorMessage(source.OpenFailure(), path);
     return scan;
   }
   return ScanPar2(source, path, cancelled, bytes);

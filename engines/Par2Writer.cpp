@@ -1,7 +1,6 @@
 #include "Par2Writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 
@@ -281,21 +280,22 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
   for (const std::string& name : plan_.FileNames)
     targets.push_back(dir + name);
   std::vector<std::unique_ptr<TPositionalFile>> outputs;
-  const auto raise = [&](int error, std::size_t f) { RaiseInOutError(error, targets[f]); };
+  const auto raise = [&](const TFileError& error, std::size_t f) {
+    RaiseInOutError(error, targets[f]);
+  };
   for (std::size_t f = 0; f < targets.size(); ++f) {
     TUntypedFile created;
     created.CreateTemporary(targets[f]);
     s.Temps.push_back(created.Path());
     created.Close();
     outputs.push_back(std::make_unique<TPositionalFile>());
-    if (const int error = outputs.back()->OpenWrite(s.Temps.back()); error != 0)
-      raise(error, f);
+    if (outputs.back()->OpenWrite(s.Temps.back()) != 0)
+      raise(outputs.back()->Error(), f);
   }
   const std::uint64_t packet = kPar2HeaderSize + kPar2ExponentSize + size;
   const auto write = [&](std::size_t f, const void* data, std::size_t count, std::uint64_t at) {
-    if (const int error = outputs[f]->WriteAt(data, count, static_cast<std::int64_t>(at));
-        error != 0)
-      raise(error, f);
+    if (outputs[f]->WriteAt(data, count, static_cast<std::int64_t>(at)) != 0)
+      raise(outputs[f]->Error(), f);
   };
 
   std::vector<std::unique_ptr<TSystemHash>> md5s;
@@ -387,8 +387,8 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     write(1 + e / perFile, header.data(), header.size(), (e % perFile) * packet);
   }
   for (std::size_t f = 0; f < outputs.size(); ++f) {
-    if (const int error = outputs[f]->Sync(); error != 0)
-      raise(error, f);
+    if (outputs[f]->Sync() != 0)
+      raise(outputs[f]->Error(), f);
     outputs[f].reset();
   }
   // Only now does any name change; one rename that fails takes the others back.
@@ -398,7 +398,7 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
       break;
   }
   if (renamed < targets.size()) {
-    const int error = errno;
+    const TFileError error = LastFileError();
     for (std::size_t f = 0; f < renamed; ++f)
       DeleteFile(targets[f]);
     s.Temps.erase(s.Temps.begin(), s.Temps.begin() + static_cast<std::ptrdiff_t>(renamed));

@@ -1,63 +1,33 @@
 #include "SplitSet.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <limits>
-#include <new>
-#include <numeric>
 
 #include "Exceptions.h"
+#include "MChecksumFile.h"
 #include "MCommon.h"
-#include "MUtil.h"
 #include "Path.h"
 
 namespace fendro {
 
-namespace {
-
-// The digits after base + "." of a name of the set, three or more; empty when it is not one.
-std::string_view NumberText(std::string_view name, std::string_view baseName) {
-  if (name.size() < baseName.size() + 4 || name.substr(0, baseName.size()) != baseName ||
-      name[baseName.size()] != '.')
-    return {};
-  const std::string_view digits = name.substr(baseName.size() + 1);
-  for (const char c : digits) {
-    if (c < '0' || c > '9')
-      return {};
-  }
-  return digits;
-}
-
-// The value of a run of digits, or 0 when it leaves the 32-bit range.
-std::int32_t NumberValue(std::string_view digits) {
-  std::int64_t n = 0;
-  for (const char c : digits) {
-    n = n * 10 + (c - '0');
-    if (n > std::numeric_limits<std::int32_t>::max())
-      return 0;
-  }
-  return static_cast<std::int32_t>(n);
-}
-
-}  // namespace
-
-std::int32_t PartNumberOfName(std::string_view name, std::string_view baseName) {
-  const std::string_view digits = NumberText(name, baseName);
-  const std::int32_t n = NumberValue(digits);
-  // The one spelling PartFileName gives the number: no extra leading zeros.
-  return n > 0 && PartNumberToStr(n) == digits ? n : 0;
-}
-
-bool IsPartLikeName(std::string_view name, std::string_view baseName) {
-  return NumberText(name, baseName).size() >= 3;
-}
-
 TSetScan::TSetScan(const std::string& base, TDetail detail) : base_(base) {
   const std::string dir = ExtractFilePath(base);
   const std::string baseName = ExtractFileName(base);
+  // The checksum file's names in the order they are looked for.
+  std::string checksumNames[3];
+  for (const TDigestKind kind : {dkSha256, dkMd5, dkCrc32})
+    checksumNames[kind] = baseName + std::string(ChecksumExtension(kind));
+  int checksumFound = 3;  // the kind found first in that order; 3 while none
   for (TDirectoryEntry& entry : DirectoryEntries(dir)) {
-    if (!IsPartLikeName(entry.Name, baseName))
+    if (!IsPartLikeName(entry.Name, baseName)) {
+      for (int kind = 0; kind < checksumFound; ++kind) {
+        if (entry.Name == checksumNames[kind]) {
+          checksumFound = kind;
+          if (kind == dkSha256)
+            sha256Kind_ = entry.Kind;
+        }
+      }
       continue;
+    }
     TSetEntry part;
     part.Number = PartNumberOfName(entry.Name, baseName);
     part.Kind = entry.Kind;
@@ -71,6 +41,8 @@ TSetScan::TSetScan(const std::string& base, TDetail detail) : base_(base) {
             [](const TSetEntry& a, const TSetEntry& b) { return a.Number < b.Number; });
   std::sort(others_.begin(), others_.end(),
             [](const TSetEntry& a, const TSetEntry& b) { return a.Name < b.Name; });
+  if (checksumFound < 3)
+    checksumFile_ = dir + checksumNames[checksumFound];
 }
 
 const TSetEntry* TSetScan::Find(std::int32_t number) const {
@@ -116,12 +88,13 @@ std::string GapMessage(const std::string& base, const TPartWalk& walk) {
 namespace {
 // Deletes the file or link at path; a name already gone is no failure.
 void DeleteOlder(const std::string& path) {
-  if (DeleteFile(path) || IsNotFoundError(errno))
+  if (DeleteFile(path))
     return;
-  const int error = errno;
+  const TFileError error = LastFileError();
+  if (error.Kind == TErrorKind::NotFound)
+    return;
   throw EInOutError(
-      error, "Cannot delete " + path + ", part of an older set: " + IoErrorMessage(error, {}),
-      path);
+      error, "Cannot delete " + path + ", part of an older set: " + IoErrorMessage(error), path);
 }
 }  // namespace
 
@@ -131,81 +104,14 @@ void DeleteOlderSet(const TSetScan& scan) {
     if (part.Kind == TEntryKind::File || part.Kind == TEntryKind::Link)
       DeleteOlder(dir + part.Name);
   }
-  const std::string checksumFile = scan.Base() + std::string(ChecksumExtension(dkSha256));
-  const TEntryKind kind = EntryKindOf(checksumFile);
-  if (kind == TEntryKind::File || kind == TEntryKind::Link)
-    DeleteOlder(checksumFile);
+  if (scan.Sha256Kind() == TEntryKind::File || scan.Sha256Kind() == TEntryKind::Link)
+    DeleteOlder(scan.Base() + std::string(ChecksumExtension(dkSha256)));
 }
 
-TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::int32_t last,
-                        const std::function<bool(std::int32_t)>& digestMatches) {
-  TSizeRuling ruling;
-  std::map<std::int64_t, std::int32_t> votes;
-  for (const auto& [n, size] : sizes) {
-    if (n < last)
-      ++votes[size];
-  }
-  std::int32_t most = 0;
-  for (const auto& [size, count] : votes) {
-    if (count > most) {
-      most = count;
-      ruling.Tied.clear();
-    }
-    if (count == most)
-      ruling.Tied.push_back(size);
-  }
-  if (ruling.Tied.empty())
-    return ruling;
-  if (ruling.Tied.size() == 1) {
-    ruling.PartSize = ruling.Tied.front();
-  } else if (digestMatches) {
-    // A part whose digest matches its listed one has the right size.
-    std::vector<std::int64_t> confirmed;
-    for (const auto& [n, size] : sizes) {
-      if (n < last &&
-          std::find(ruling.Tied.begin(), ruling.Tied.end(), size) != ruling.Tied.end() &&
-          std::find(confirmed.begin(), confirmed.end(), size) == confirmed.end() &&
-          digestMatches(n))
-        confirmed.push_back(size);
-    }
-    if (confirmed.size() == 1)
-      ruling.PartSize = confirmed.front();
-  }
-  const std::int64_t largest = ruling.PartSize >= 0 ? ruling.PartSize : ruling.Tied.back();
-  for (const auto& [n, size] : sizes) {
-    bool wrong = false;
-    if (n == last) {
-      wrong = size <= 0 || size > largest;
-    } else if (ruling.PartSize >= 0) {
-      wrong = size != ruling.PartSize;
-    } else {
-      // Undecided: name each part that disagrees with a neighbour before the last.
-      for (const std::int32_t neighbour : {n - 1, n + 1}) {
-        const auto it = sizes.find(neighbour);
-        if (neighbour >= 1 && neighbour < last && it != sizes.end() && it->second != size)
-          wrong = true;
-      }
-    }
-    if (wrong)
-      ruling.Wrong.push_back(n);
-  }
-  return ruling;
-}
-
-std::string SizeDetail(std::int32_t n, std::int64_t size, std::int32_t last,
-                       const TSizeRuling& ruling) {
-  const std::string bytes = std::to_string(size) + " bytes";
-  if (n == last || ruling.PartSize >= 0) {
-    const std::int64_t expected = ruling.PartSize >= 0 ? ruling.PartSize : ruling.Tied.back();
-    return bytes + ", " + (n == last ? "at most " : "") + std::to_string(expected) + " expected";
-  }
-  std::string others;
-  for (const std::int64_t tied : ruling.Tied) {
-    if (tied != size)
-      others += (others.empty() ? "" : " or ") + std::to_string(tied);
-  }
-  return bytes + ", against " + others +
-         " bytes of as many other parts, and no digest tells which is right";
+TSetChecksums ReadSetChecksums(const TSetScan& scan) {
+  if (scan.ChecksumFile().empty())
+    return {};
+  return ReadSetChecksums(scan.Base(), scan.ChecksumFile());
 }
 
 void CheckNamesFit(const std::vector<std::string>& names) {
@@ -216,222 +122,6 @@ void CheckNamesFit(const std::vector<std::string>& names) {
 TSetLock::TSetLock(const std::string& base) {
   if (file_.Acquire(base) == TLockFile::TState::Busy)
     throw Exception(base + " is in use by another Fendro run");
-}
-
-namespace {
-// The value of a hexadecimal digit, either case; -1 for anything else.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
-TListedDigests::TListedDigests(TDigestKind kind) : width_(DigestHexLength(kind) / 2) {}
-
-void TListedDigests::Add(std::int32_t number, std::string_view hex, std::int32_t line) {
-  numbers_.push_back(number);
-  lines_.push_back(line);
-  for (std::size_t i = 0; i + 1 < hex.size() && i / 2 < width_; i += 2)
-    bytes_.push_back(static_cast<unsigned char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
-}
-
-std::vector<std::pair<std::int32_t, std::int32_t>> TListedDigests::Seal() {
-  std::vector<std::pair<std::int32_t, std::int32_t>> repeated;
-  std::vector<std::size_t> order(numbers_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // The first line of a number counts; a later one repeats it.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return numbers_[a] < numbers_[b]; });
-  std::vector<std::int32_t> numbers;
-  std::vector<unsigned char> bytes;
-  numbers.reserve(order.size());
-  bytes.reserve(bytes_.size());
-  for (const std::size_t i : order) {
-    if (!numbers.empty() && numbers.back() == numbers_[i]) {
-      repeated.emplace_back(lines_[i], numbers_[i]);
-      continue;
-    }
-    numbers.push_back(numbers_[i]);
-    const auto from = bytes_.begin() + static_cast<std::ptrdiff_t>(i * width_);
-    bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(width_));
-  }
-  numbers_ = std::move(numbers);
-  bytes_ = std::move(bytes);
-  lines_ = {};
-  std::sort(repeated.begin(), repeated.end());
-  return repeated;
-}
-
-std::ptrdiff_t TListedDigests::Index(std::int32_t number) const {
-  const auto it = std::lower_bound(numbers_.begin(), numbers_.end(), number);
-  return it != numbers_.end() && *it == number ? it - numbers_.begin() : -1;
-}
-
-bool TListedDigests::Matches(std::int32_t number, std::string_view hex) const {
-  const std::ptrdiff_t index = Index(number);
-  if (index < 0 || hex.size() != width_ * 2)
-    return false;
-  const unsigned char* digest = bytes_.data() + static_cast<std::size_t>(index) * width_;
-  for (std::size_t i = 0; i < width_; ++i) {
-    const int high = HexValue(hex[2 * i]);
-    const int low = HexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0 || high * 16 + low != digest[i])
-      return false;
-  }
-  return true;
-}
-
-std::int32_t TSetChecksums::LastPart() const {
-  return Listed && !Listed->Empty() ? Listed->Numbers().back() : 0;
-}
-
-std::span<const std::int32_t> TSetChecksums::Numbers() const {
-  return Listed ? Listed->Numbers() : std::span<const std::int32_t>();
-}
-
-TSetChecksumReader::TSetChecksumReader(const std::string& base, const std::string& path,
-                                       TDigestKind kind)
-    : baseName_(ExtractFileName(base)),
-      listed_(std::make_shared<TListedDigests>(kind)),
-      lines_([this](std::string_view text, std::int32_t number, bool tooLong) {
-        return Line(text, number, tooLong);
-      }) {
-  sums_.Path = path;
-  sums_.Kind = kind;
-}
-
-bool TSetChecksumReader::Feed(std::string_view bytes) {
-  if (sums_.Error.empty())
-    lines_.Feed(bytes);
-  return sums_.Error.empty();
-}
-
-bool TSetChecksumReader::BadLine(std::int32_t number, std::string reason, bool malformed) {
-  ++sums_.ErrorCount;
-  if (sums_.Errors.size() < kShownLineErrors)
-    sums_.Errors.push_back({number, std::move(reason)});
-  if (malformed && ++malformed_ > kMaxBadLines) {
-    sums_.Error = sums_.Path + ": more than " + std::to_string(kMaxBadLines) +
-                  " of its lines are not understood";
-    return false;
-  }
-  return true;
-}
-
-bool TSetChecksumReader::Line(std::string_view text, std::int32_t number, bool tooLong) {
-  if (tooLong)
-    return BadLine(number, "line too long", true);
-  TChecksumLine line = ParseChecksumLine(text, sums_.Kind);
-  if (line.What == TChecksumLine::Nothing)
-    return true;
-  if (line.What == TChecksumLine::Bad)
-    return BadLine(number, std::move(line.Reason), true);
-  ++entries_;
-  // "sha256sum ./x.*" writes the names so; the check opens them as they stand.
-  std::string_view name = line.Name;
-  while (name.starts_with("./") || (kPathDelim != '/' && name.starts_with(".\\")))
-    name.remove_prefix(2);
-  const std::int32_t n = PartNumberOfName(name, baseName_);
-  if (n != 0) {
-    listed_->Add(n, line.Digest, number);
-    return true;
-  }
-  foreignBytes_ += static_cast<std::int64_t>(text.size()) + 1;
-  if (foreignBytes_ > kMaxForeignBytes) {
-    sums_.Error = sums_.Path + ": more than " + std::to_string(kMaxForeignBytes / 1024 / 1024) +
-                  " MiB of its lines name files that are not parts of this set";
-    return false;
-  }
-  return BadLine(number, "lists a file that is not a part of this set", false);
-}
-
-TSetChecksums TSetChecksumReader::Finish() {
-  lines_.Finish();
-  if (!sums_.Error.empty())
-    return std::move(sums_);
-  // Repeats are known once every line is in; the lines shown are the first of them all.
-  for (const auto& [line, number] : listed_->Seal()) {
-    ++sums_.ErrorCount;
-    sums_.Errors.push_back({line, "lists part " + PartNumberToStr(number) + " a second time"});
-    if (++malformed_ > kMaxBadLines)
-      sums_.Error = sums_.Path + ": more than " + std::to_string(kMaxBadLines) +
-                    " of its lines are not understood";
-  }
-  std::sort(
-      sums_.Errors.begin(), sums_.Errors.end(),
-      [](const TChecksumLineError& a, const TChecksumLineError& b) { return a.Line < b.Line; });
-  if (sums_.Errors.size() > kShownLineErrors)
-    sums_.Errors.resize(kShownLineErrors);
-  if (!sums_.Error.empty())
-    return std::move(sums_);
-  if (entries_ == 0) {
-    sums_.Error =
-        sums_.Path + ": " + NoEntryError(lines_.Lines() == 0 || malformed_ == 0, sums_.Kind);
-  } else if (listed_->Empty()) {
-    sums_.Error = sums_.Path + ": the checksum file lists no part of this set";
-  }
-  sums_.Listed = std::move(listed_);
-  return std::move(sums_);
-}
-
-std::string FindChecksumFile(const std::string& base) {
-  for (const TDigestKind kind : {dkSha256, dkMd5, dkCrc32}) {
-    const std::string path = base + std::string(ChecksumExtension(kind));
-    if (EntryKindOf(path) != TEntryKind::None)
-      return path;
-  }
-  return {};
-}
-
-TSetChecksums ReadSetChecksums(const std::string& base, const std::string& path) {
-  TSetChecksums failed;
-  failed.Path = path;
-  const std::optional<TDigestKind> kind = ChecksumKindOfPath(path);
-  if (!kind) {
-    failed.Error = path + ": not a checksum file (.sha256, .md5 or .sfv)";
-    return failed;
-  }
-  failed.Kind = *kind;
-  try {
-    TSetChecksumReader reader(base, path, *kind);
-    TUntypedFile file;
-    file.OpenRead(path);
-    std::int64_t size = file.Size();
-    std::vector<char> buffer(TUntypedFile::kChunkSize);
-    // Read to the end even if the file grew since its size was taken, within the limit.
-    for (std::int64_t total = 0; size <= kMaxChecksumFileSize;) {
-      const int r = file.BlockRead(buffer.data(), static_cast<int>(buffer.size()));
-      if (r <= 0 || !reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(r))))
-        break;
-      total += r;
-      size = std::max(size, total);
-    }
-    file.Close();
-    if (size > kMaxChecksumFileSize) {
-      failed.Error = path + ": checksum file too large";
-      return failed;
-    }
-    return reader.Finish();
-  } catch (const Exception& e) {
-    // The file layer's text names the file already.
-    failed.Error =
-        e.Message().find(path) != std::string::npos ? e.Message() : path + ": " + e.Message();
-    return failed;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory("Out of memory while reading " + path);
-  }
-}
-
-TSetChecksums ReadSetChecksums(const std::string& base) {
-  const std::string path = FindChecksumFile(base);
-  if (path.empty())
-    return {};
-  return ReadSetChecksums(base, path);
 }
 
 }  // namespace fendro

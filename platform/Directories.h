@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
+
 namespace fendro {
 
 // A volume to choose from: on POSIX a mounted file system, named by its mount point; on
@@ -29,10 +31,10 @@ std::string CurrentDirectory();
 // directory.
 std::string CleanDirectory(const std::string& path);
 
-// A directory's subdirectories, links to directories included, in no order; Error is the
-// system's error code when the directory cannot be read, 0 when it was.
+// A directory's subdirectories, links to directories included, in no order; Error says why
+// the directory cannot be read, Ok() when it was.
 struct TSubdirectories {
-  int Error = 0;
+  TFileError Error;
   std::vector<std::string> Names;
 };
 TSubdirectories ReadSubdirectories(const std::string& directory);

@@ -1,13 +1,14 @@
 // A file read or written at given offsets, without buffering or a shared position, so that
 // several threads can each read their own ranges through their own object, and a file can be
-// filled in any order. Failures are returned as the system's error code (what IoErrorMessage
-// maps), never raised: a worker thread reports them as its result.
+// filled in any order. Failures are returned, never raised: a worker thread reports them as
+// its result. Each call that can fail returns 0, or else not 0 with the failure in Error().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "Errors.h"
 #include "Files.h"
 
 namespace fendro {
@@ -20,21 +21,19 @@ class TPositionalFile {
   TPositionalFile& operator=(const TPositionalFile&) = delete;
 
   // Opens for reading, read sequentially; other programs may go on writing, renaming or
-  // deleting the file. 0, or the error code. Only a regular file opens (anything else gives
-  // EINVAL), and the open never waits: a FIFO put in a part's place cannot hold it.
+  // deleting the file. Only a regular file opens (anything else is NotRegularFile), and the
+  // open never waits: a FIFO put in a part's place cannot hold it.
   int Open(const std::string& path);
-  // Reads up to count bytes at offset: the bytes read (0 at the end), or -1 with the code
-  // in Error().
+  // Reads up to count bytes at offset: the bytes read (0 at the end), or -1.
   std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
   // Opens a regular file that exists (a temporary file the caller created) for writing,
-  // never through a link. 0, or the error code.
+  // never through a link.
   int OpenWrite(const std::string& path);
-  // Writes all count bytes at offset, extending the file as needed: 0, or the error code
-  // (a full disk's included).
+  // Writes all count bytes at offset, extending the file as needed (a full disk fails).
   int WriteAt(const void* buffer, std::size_t count, std::int64_t offset);
-  // The written data on the device: 0, or the error code.
+  // The written data on the device.
   int Sync();
-  int Error() const { return error_; }
+  const TFileError& Error() const { return error_; }
   // The last failure in the user's words: "File not found", "Not a regular file", ...
   std::string ErrorText() const;
   // What the open found: the file's identity and its size then.
@@ -46,8 +45,16 @@ class TPositionalFile {
 #else
   int fd_ = -1;
 #endif
-  int error_ = 0;
-  bool notRegular_ = false;  // the open found something other than a regular file
+  // Records the failure; what the failing call returns.
+  int Fail(TFileError error) {
+    error_ = error;
+    return error.Code != 0 ? error.Code : -1;
+  }
+  int FailWithCode(int code) {
+    return Fail(SystemError(code));
+  }
+
+  TFileError error_;
   TFileInfo info_;
 };
 

@@ -154,13 +154,7 @@ void TChecksumPage::Take(const std::string& path) {
   ReportAnalysisError(*Checksum);
 }
 
-void TChecksumPage::NoteError() {
-  if (Checksum->HasError && firstError_.empty())
-    firstError_ = Checksum->ErrorMessage;
-}
-
 void TChecksumPage::ChecksumProgress(const std::string& path) {
-  NoteError();  // called before each part: the error state still tells of the part before it
   Panel.ShowPath(path);
   fendro::ProcessMessages();
 }
@@ -174,7 +168,6 @@ void TChecksumPage::StartChecksum() {
   verifying_ = false;
   Checksum->OnProgress = [this](const std::string& path) { ChecksumProgress(path); };
   Checksum->ClearError();  // what it holds now is of an earlier run
-  firstError_.clear();
   runName_ = ExtractFileName(Checksum->FileName);
   Run();
 }
@@ -182,8 +175,8 @@ void TChecksumPage::StartChecksum() {
 void TChecksumPage::RunEngine() {
   Checksum->Calculate();
   // A broken set is where the parts' states help most: they are shown whatever the
-  // checksum met.
-  if (!Checksum->Aborted)
+  // checksum met, unless it could not even open a file.
+  if (!Checksum->Aborted && !Checksum->Outcome.Passes)
     VerifyChecksumSet();
 }
 
@@ -194,7 +187,6 @@ void TChecksumPage::AbortChecksum() {
 
 void TChecksumPage::ShowEnd() {
   verifying_ = false;
-  NoteError();
   const TProgressInfo& progress = Checksum->Progress;
   std::string summary = SizeText(progress.BytesDone) + " read from " +
                         CountText(Checksum->FileCount, "file", "files");
@@ -202,7 +194,7 @@ void TChecksumPage::ShowEnd() {
     summary += ". " + Verifier->Outcome.Message;  // a sentence of its own
   Panel.ShowEnd(Checksum->Outcome, progress, summary);
   // A value over bytes of which some could not be read is no checksum of the file.
-  if (!Checksum->Aborted && Checksum->Outcome.Succeeded() && firstError_.empty())
+  if (!Checksum->Aborted && Checksum->Outcome.Succeeded())
     EditChecksum->setText(ToQt(ChecksumText(Checksum->Value)));
 }
 

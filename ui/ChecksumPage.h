@@ -63,19 +63,16 @@ class TChecksumPage : public TFunctionPage {
   void RunEngine() override;
   bool EngineAborted() const override { return Checksum->Aborted; }
   void ShowEnd() override;
-  std::string RunFailure() const override { return firstError_; }
+  // The checksum's: it records the run's first failed read, and then has no value.
+  const TOutcome& Outcome() const override { return Checksum->Outcome; }
 
  private:
   void CreateControls();
   // After a checksum run of a set or of a checksum file: every part against the file.
   void VerifyChecksumSet();
-  // The engine's error state tells only of the last file it read; a failure in an earlier
-  // part of a set is caught before the next.
-  void NoteError();
 
   std::string dialogDir_;   // the folder the dialog last took a file from
   std::string runName_;     // the file the last run reads
-  std::string firstError_;  // the first read failure of the run
   bool verifying_ = false;  // the run has gone on to check the parts
 };
 

@@ -113,7 +113,8 @@ void TFormDirBox::FormHide(QObject*) {
 
 void TFormDirBox::AppException(QObject*, Exception& e) {
   TApplication& application = TApplication::Instance();
-  if (auto* io = dynamic_cast<EInOutError*>(&e); io != nullptr && io->ErrorCode == kErrorNotReady) {
+  if (auto* io = dynamic_cast<EInOutError*>(&e);
+      io != nullptr && io->Kind == TErrorKind::NotReady) {
     e.SetMessage("Drive:  " + DriveCombo->Drive() + ": not ready.");
     try {
       DriveCombo->SetDrive(FallbackVolume());

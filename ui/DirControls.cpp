@@ -257,7 +257,7 @@ void TDirectoryListBox::SetDirectory(const std::string& directory) {
   const std::string clean = CleanDirectory(directory);
   const std::string volume = VolumeOf(clean, MountedVolumes());
   TSubdirectories read = ReadSubdirectories(clean);
-  if (read.Error != 0) {
+  if (!read.Error.Ok()) {
     if (clean == volume || !CanReadDirectory(volume)) {
       // The drive box names the volume that failed, as it does when it was chosen there.
       if (driveCombo_ != nullptr)

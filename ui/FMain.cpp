@@ -18,6 +18,7 @@
 #include "Gui.h"
 #include "Path.h"
 #include "RunPanel.h"
+#include "SplitSetNames.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -262,7 +263,7 @@ void TFormMain::DropFile(const std::string& path, QWidget* target, const QPoint&
 }
 
 void TFormMain::OpenFile(const std::string& path) {
-  if (ExtractFileExt(path) == ".001") {
+  if (IsFirstPartName(path)) {
     MenuJoinClick(this);
     join_->Take(path);
   } else {

@@ -50,12 +50,25 @@ void TFunctionPage::Run() {
     });
     RunEngine();
   }
-  // The one place a run's failure is reported: "Ready" is only the idle word, the line on the
-  // page and this box tell why.
-  if (const std::string failure = RunFailure(); !failure.empty()) {
-    MessageBeep(kBeepSimple);
-    ShowMessageBox(ToQt(failure));
+  Report(Outcome());
+}
+
+void TFunctionPage::Report(const TOutcome& outcome) {
+  if (!outcome.Failed())
+    return;
+  // "Ready" is only the idle word: the line on the page and this report tell why.
+  if (outcome.Passes) {
+    // The application's error display, as for any error that reaches the window's handlers.
+    Exception error(outcome.Message);
+    TApplication& application = TApplication::Instance();
+    if (application.OnException)
+      application.OnException(this, error);
+    else
+      application.ShowException(error);
+    return;
   }
+  MessageBeep(kBeepSimple);
+  ShowMessageBox(ToQt(outcome.Message));
 }
 
 void TFunctionPage::SetDesignWidth(int width) {
@@ -63,7 +76,7 @@ void TFunctionPage::SetDesignWidth(int width) {
 }
 
 QString TFunctionPage::KilobytesText(std::int64_t bytes) {
-  return QString::number(bytes / 1024);
+  return QString::number(bytes / kKib);
 }
 
 bool TFunctionPage::RefuseWhileBusy() const {

@@ -59,17 +59,16 @@ class TFunctionPage : public QWidget {
  protected:
   // The one run of the page's engine, once Start has made its checks: the task state, Start
   // and Abort, every page's file chooser held for the run, the status word and the panel from
-  // start to end, and afterwards, unless the run raised, the one report of a failure: a beep
-  // and a message box.
+  // start to end, and afterwards the one report of the run's outcome (Report).
   void Run();
+  // How the page's last run ended: its engine's outcome.
+  virtual const TOutcome& Outcome() const = 0;
   // The status word while the engine runs: "Splitting", "Joining", "Calculating".
   virtual const char* RunningWord() const = 0;
   virtual void RunEngine() = 0;
   virtual bool EngineAborted() const = 0;
-  // The page's end-of-run text; runs also when the engine raised.
+  // The page's end-of-run text.
   virtual void ShowEnd() = 0;
-  // What the run failed with, for the message box; empty when there is nothing to report.
-  virtual std::string RunFailure() const { return {}; }
 
   // One task at a time: a second run would go on inside the first one's message processing
   // and share its task state (and, for the same engine, its buffer and files). Beeps.
@@ -92,6 +91,10 @@ class TFunctionPage : public QWidget {
   // before Start, and the page's line keeps saying it.
   void ReportAnalysisError(const TErrorState& engine);
   void SavePlaces() const { host_.SavePlaces(); }
+  // The one place a run's failure reaches the user: a failure the engine passes on goes to
+  // the application's error display, any other is a beep and a message box. A run that did
+  // not fail shows nothing here.
+  void Report(const TOutcome& outcome);
   // A size in kilobytes of 1024 bytes, truncated, as the size boxes show it.
   static QString KilobytesText(std::int64_t bytes);
 

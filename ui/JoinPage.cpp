@@ -12,6 +12,7 @@
 #include "MProgressText.h"
 #include "Path.h"
 #include "Places.h"
+#include "SplitSetNames.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -102,7 +103,7 @@ void TJoinPage::ButtonInputFileJoinClick(QObject*) {
 void TJoinPage::Take(const std::string& path) {
   if (RefuseWhileBusy())
     return;
-  if (ExtractFileExt(path) != ".001") {
+  if (!IsFirstPartName(path)) {
     MessageBeep(kBeepSimple);
     return;
   }
@@ -164,11 +165,9 @@ void TJoinPage::ShowEnd() {
                     " joined into " + Joiner->Outcome.Path +
                     (Joiner->Verified
                          ? ", each part checked against " + ExtractFileName(Joiner->Checksums.Path)
-                         : std::string()));
-}
-
-std::string TJoinPage::RunFailure() const {
-  return Joiner->HasError ? Joiner->ErrorMessage : std::string();
+                         : std::string()) +
+                    // A part the join left out is never passed over in silence.
+                    (Joiner->Unjoined.empty() ? std::string() : "; " + Joiner->Unjoined));
 }
 
 void TJoinPage::LoadPlaces(const TPlaces& places) {

@@ -65,8 +65,7 @@ class TJoinPage : public TFunctionPage {
   void RunEngine() override { Joiner->Join(); }
   bool EngineAborted() const override { return Joiner->Aborted; }
   void ShowEnd() override;
-  // The joiner catches its failures into its error state.
-  std::string RunFailure() const override;
+  const TOutcome& Outcome() const override { return Joiner->Outcome; }
 
  private:
   void CreateControls();

@@ -61,7 +61,7 @@ void TSplitPage::CreateControls() {
   ButtonOutputfileSplit = MakeEllipsisButton(this, "ButtonOutputfileSplit", false);
   Label3 = MakeLabel(this, "Label3", QStringLiteral("Output file size"));
   EditOutputFileSplitSize = MakeEdit(this, "EditOutputFileSplitSize", 73, true);
-  EditOutputFileSplitSize->setText(QStringLiteral("1400"));
+  EditOutputFileSplitSize->setText(QString::number(kDefaultPartSizeKib));
   Label4 = MakeLabel(this, "Label4", QStringLiteral("Kilobytes"));
   ComboBoxPresetSplit = Named(new QComboBox(this), "ComboBoxPresetSplit");
   ComboBoxPresetSplit->addItem(QStringLiteral("Custom"));
@@ -244,7 +244,7 @@ void TSplitPage::ShowPlan() {
       plan = DescribePlan(set);
       const std::string& directory = Splitter->OutputDir;
       const TVolumeInfo volume =
-          VolumeForSplit(VolumeQuery(directory), set, directory + Splitter->BaseName);
+          VolumeForSplit(VolumeQuery(directory), directory + Splitter->BaseName);
       // The "Output file" box shows which directory.
       for (const std::string& warning : PlanWarnings(set, "the output directory", volume))
         warnings += (warnings.empty() ? "" : "\n") + warning;

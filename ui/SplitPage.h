@@ -81,6 +81,7 @@ class TSplitPage : public TFunctionPage {
   void RunEngine() override { Splitter->Split(); }
   bool EngineAborted() const override { return Splitter->Aborted; }
   void ShowEnd() override;
+  const TOutcome& Outcome() const override { return Splitter->Outcome; }
 
  private:
   void CreateControls();

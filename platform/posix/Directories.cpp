@@ -124,32 +124,28 @@ std::string CleanDirectory(const std::string& path) {
 
 TSubdirectories ReadSubdirectories(const std::string& directory) {
   TSubdirectories result;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    result.Error = errno != 0 ? errno : EIO;
-    return result;
+  const int listed = CurrentSystemCalls().ListDirectory(
+      directory.c_str(), [&](const char* name, unsigned char type) {
+        const std::string_view text = name;
+        if (text.empty() || text == "." || text == "..")
+          return;
+        // The entry's own type where the file system gives it; a link is followed.
+        const bool isDir = type == DT_LNK || type == DT_UNKNOWN
+                               ? IsDirectory(ChildPath(directory, text))
+                               : type == DT_DIR;
+        if (isDir)
+          result.Names.emplace_back(text);
+      });
+  if (listed != 0) {
+    result.Names.clear();
+    result.Error = SystemError(errno != 0 ? errno : EIO);
   }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name == "." || name == "..")
-      continue;
-    // The entry's own type where the file system gives it; a link is followed.
-    const bool isDir = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN
-                           ? IsDirectory(ChildPath(directory, name))
-                           : entry->d_type == DT_DIR;
-    if (isDir)
-      result.Names.push_back(name);
-  }
-  ::closedir(dir);
   return result;
 }
 
 bool CanReadDirectory(const std::string& directory) {
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr)
-    return false;
-  ::closedir(dir);
-  return true;
+  return CurrentSystemCalls().ListDirectory(directory.c_str(), [](const char*, unsigned char) {}) ==
+         0;
 }
 
 }  // namespace fendro

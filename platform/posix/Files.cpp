@@ -11,169 +11,25 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "FileCalls.h"
 #include "FilesShared.h"
 #include "SystemCalls.h"
 
 namespace fendro {
 
+// The helpers of this side of the file layer.
+using namespace posix;
+
 namespace {
-
-bool StatPath(const std::string& path, struct stat& info) {
-  return CurrentSystemCalls().PathStat(path.c_str(), &info) == 0;
-}
-
-TFileId IdOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
 
 // The refusal for what is no regular file; a directory says so in the system's words.
 [[noreturn]] void RaiseNotRegular(const struct stat& info, const std::string& path) {
   if (S_ISDIR(info.st_mode))
     RaiseInOutError(EISDIR, path);
-  RaiseRefusal(kNotRegularFile, path);
-}
-
-// Opened without blocking; later reads and writes are to wait as usual.
-void ClearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0)
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  RaiseRefusal(TErrorKind::NotRegularFile, path);
 }
 
 }  // namespace
-
-bool FileExists(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && StatPath(path, info) && S_ISREG(info.st_mode);
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && StatPath(path, info) && S_ISDIR(info.st_mode);
-}
-
-bool DeleteFile(const std::string& path) {
-  return CurrentSystemCalls().Unlink(path.c_str()) == 0;
-}
-
-std::optional<std::int64_t> EntrySize(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || !StatPath(path, info))
-    return std::nullopt;
-  return static_cast<std::int64_t>(info.st_size);
-}
-
-bool CreateDir(const std::string& path) {
-  return CurrentSystemCalls().MakeDir(path.c_str(), 0777) == 0;
-}
-
-TEntryKind EntryKindOf(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || CurrentSystemCalls().LinkStat(path.c_str(), &info) != 0)
-    return TEntryKind::None;
-  if (S_ISLNK(info.st_mode))
-    return TEntryKind::Link;
-  return S_ISREG(info.st_mode) ? TEntryKind::File : TEntryKind::Other;
-}
-
-std::optional<TFileId> FileIdOf(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || CurrentSystemCalls().LinkStat(path.c_str(), &info) != 0 ||
-      !S_ISREG(info.st_mode))
-    return std::nullopt;
-  return IdOf(info);
-}
-
-std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
-  std::vector<TDirectoryEntry> entries;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr)
-    return entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    TEntryKind kind = TEntryKind::Other;
-    switch (entry->d_type) {
-      case DT_REG:
-        kind = TEntryKind::File;
-        break;
-      case DT_LNK:
-        kind = TEntryKind::Link;
-        break;
-      case DT_UNKNOWN:
-        kind = EntryKindOf(directory.empty() || directory.back() == '/' ? directory + name
-                                                                        : directory + "/" + name);
-        break;
-      default:
-        break;
-    }
-    entries.push_back({std::move(name), kind});
-  }
-  ::closedir(dir);
-  return entries;
-}
-
-std::optional<TFileInfo> RegularFileInfo(const std::string& path) {
-  struct stat info {};
-  if (path.empty() || !StatPath(path, info) || !S_ISREG(info.st_mode))
-    return std::nullopt;
-  return TFileInfo{IdOf(info), static_cast<std::int64_t>(info.st_size)};
-}
-
-bool NameFits(std::string_view fileName) {
-  return fileName.size() <= NAME_MAX;
-}
-
-TLockFile::~TLockFile() {
-  Release();
-}
-
-TLockFile::TState TLockFile::Acquire(const std::string& target) {
-  Release();
-  SystemCalls& calls = CurrentSystemCalls();
-  const std::string path = LockFileName(target);
-  // A holder deletes the file as it lets go: a lock taken on a file deleted meanwhile guards
-  // nothing, so the file locked must still be the one of that name.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd =
-        calls.Open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-      return TState::Unavailable;
-    if (calls.Lock(fd) != 0) {
-      const int error = errno;
-      calls.Close(fd);
-      return error == EWOULDBLOCK ? TState::Busy : TState::Unavailable;
-    }
-    struct stat held {};
-    struct stat named {};
-    if (calls.FileStat(fd, &held) == 0 && calls.LinkStat(path.c_str(), &named) == 0 &&
-        IdOf(held) == IdOf(named) && S_ISREG(held.st_mode)) {
-      fd_ = fd;
-      path_ = path;
-      return TState::Locked;
-    }
-    calls.Close(fd);
-  }
-  return TState::Unavailable;
-}
-
-void TLockFile::Release() {
-  if (fd_ < 0)
-    return;
-  SystemCalls& calls = CurrentSystemCalls();
-  // Deleted while still held, so that no one locks it in between; not when the name is
-  // known to be another's file now (ours was deleted, and a new run made its own).
-  struct stat held {};
-  struct stat named {};
-  const bool another = calls.FileStat(fd_, &held) == 0 &&
-                       calls.LinkStat(path_.c_str(), &named) == 0 && IdOf(held) != IdOf(named);
-  if (!another)
-    calls.Unlink(path_.c_str());
-  calls.Close(fd_);
-  fd_ = -1;
-  path_.clear();
-}
 
 void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
   struct stat info {};
@@ -181,8 +37,8 @@ void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
     return;
   if (!S_ISREG(info.st_mode))
     RaiseNotRegular(info, path);
-  if (reading != nullptr && reading->fd_ >= 0 && reading->Id() == IdOf(info))
-    RaiseRefusal(kFileBeingRead, path);
+  if (reading != nullptr && reading->fd_ >= 0 && reading->opened_.Id == IdOf(info))
+    RaiseRefusal(TErrorKind::FileBeingRead, path);
 }
 
 TFileId TUntypedFile::Id() const {
@@ -190,20 +46,6 @@ TFileId TUntypedFile::Id() const {
   if (CurrentSystemCalls().FileStat(fd_, &info) != 0)
     RaiseInOutError(errno, path_);
   return IdOf(info);
-}
-
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), true) == 0;
-}
-
-bool RenameReplacing(const std::string& from, const std::string& to) {
-  return CurrentSystemCalls().Rename(from.c_str(), to.c_str(), false) == 0;
-}
-
-std::string ProgramFileName() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 TUntypedFile::TUntypedFile() = default;
@@ -241,11 +83,11 @@ void TUntypedFile::OpenRead(const std::string& path) {
       RaiseInOutError(error, path);
     RaiseNotRegular(info, path);
   }
-  ClearNonBlocking(fd);
+  // O_NONBLOCK stays: on a regular file, all that is let through, it changes nothing.
   fd_ = fd;
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a hint only: its failure is harmless
+  posix::AdviseSequential(calls, fd, info);
   writing_ = false;
   diskFull_ = false;
   if (!buffer_)
@@ -267,7 +109,7 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   }
   if (fd < 0) {
     if (errno == ENXIO)  // a FIFO that nobody reads
-      RaiseRefusal(kNotRegularFile, path);
+      RaiseRefusal(TErrorKind::NotRegularFile, path);
     RaiseInOutError(errno, path);
   }
   struct stat info {};
@@ -276,15 +118,14 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
       RaiseInOutError(errno, path);
     if (!S_ISREG(info.st_mode))
       RaiseNotRegular(info, path);
-    if (reading != nullptr && reading->fd_ >= 0 && reading->Id() == IdOf(info))
-      RaiseRefusal(kFileBeingRead, path);
+    if (reading != nullptr && reading->fd_ >= 0 && reading->opened_.Id == IdOf(info))
+      RaiseRefusal(TErrorKind::FileBeingRead, path);
     if (info.st_size != 0 && calls.Truncate(fd, 0) != 0)
       RaiseInOutError(errno, path);
   } catch (const EInOutError&) {
     calls.Close(fd);
     throw;
   }
-  ClearNonBlocking(fd);
   StartWriting(fd, path);
   opened_ = {IdOf(info), 0};
 }
@@ -357,7 +198,7 @@ void TUntypedFile::Wrote(std::int64_t n) {
   unsynced_ += n;
   if (unsynced_ >= kWriteBackChunk) {
     // A hint only: the sync at close is what counts.
-    ::sync_file_range(fd_, writtenBack_, unsynced_, SYNC_FILE_RANGE_WRITE);
+    CurrentSystemCalls().StartWriteBack(fd_, writtenBack_, unsynced_);
     writtenBack_ += unsynced_;
     unsynced_ = 0;
   }

@@ -2,75 +2,74 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "Exceptions.h"
+#include "FileCalls.h"
+#include "SystemCalls.h"
 
 namespace fendro {
 
 TPositionalFile::~TPositionalFile() {
   if (fd_ >= 0)
-    ::close(fd_);
+    CurrentSystemCalls().Close(fd_);
 }
 
 int TPositionalFile::Open(const std::string& path) {
-  notRegular_ = false;
+  SystemCalls& calls = CurrentSystemCalls();
   // Without O_NONBLOCK, opening a FIFO waits for a writer, and an interrupted run would wait
-  // for this thread for ever.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // for this thread for ever. On the regular file that alone is let through it changes
+  // nothing, so it stays.
+  fd_ = calls.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd_ < 0)
-    return error_ = errno;
+    return FailWithCode(errno);
   struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-    notRegular_ = info.st_mode != 0;
-    error_ = notRegular_ ? EINVAL : errno;
-    ::close(fd_);
+  if (calls.FileStat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    const bool stated = info.st_mode != 0;
+    calls.Close(fd_);
     fd_ = -1;
-    return error_;
+    return stated ? Fail(Refusal(TErrorKind::NotRegularFile)) : FailWithCode(error);
   }
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0)
-    ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   info_ = {{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
            static_cast<std::int64_t>(info.st_size)};
   // Linux widens the read-ahead for the whole file, whatever range is named.
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  posix::AdviseSequential(calls, fd_, info);
   return 0;
 }
 
 std::string TPositionalFile::ErrorText() const {
-  return notRegular_ ? kNotRegularFile : IoErrorMessage(error_);
+  return IoErrorMessage(error_);
 }
 
 std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
   for (;;) {
-    const ssize_t n = ::pread(fd_, buffer, count, offset);
+    const ssize_t n = CurrentSystemCalls().ReadAt(fd_, buffer, count, offset);
     if (n >= 0)
       return n;
     if (errno != EINTR) {
-      error_ = errno;
+      FailWithCode(errno);
       return -1;
     }
   }
 }
 
 int TPositionalFile::OpenWrite(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  fd_ = CurrentSystemCalls().Open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd_ < 0)
-    return error_ = errno;
+    return FailWithCode(errno);
   return 0;
 }
 
 int TPositionalFile::WriteAt(const void* buffer, std::size_t count, std::int64_t offset) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd_, bytes, count, offset);
+    const ssize_t n = CurrentSystemCalls().WriteAt(fd_, bytes, count, offset);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      return error_ = n < 0 ? errno : ENOSPC;
+      return FailWithCode(n < 0 ? errno : ENOSPC);
     bytes += n;
     count -= static_cast<std::size_t>(n);
     offset += n;
@@ -79,8 +78,8 @@ int TPositionalFile::WriteAt(const void* buffer, std::size_t count, std::int64_t
 }
 
 int TPositionalFile::Sync() {
-  if (::fdatasync(fd_) != 0)
-    return error_ = errno;
+  if (CurrentSystemCalls().Sync(fd_) != 0)
+    return FailWithCode(errno);
   return 0;
 }
 

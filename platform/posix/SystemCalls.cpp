@@ -1,5 +1,6 @@
 #include "SystemCalls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -69,6 +70,40 @@ int SystemCalls::Rename(const char* from, const char* to, bool noReplace) {
 
 int SystemCalls::Lock(int fd) {
   return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+ssize_t SystemCalls::ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
+  return ::pread(fd, buffer, count, offset);
+}
+ssize_t SystemCalls::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+  return ::pwrite(fd, buffer, count, offset);
+}
+int SystemCalls::AdviseSequential(int fd) {
+  return ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+int SystemCalls::StartWriteBack(int fd, off_t offset, off_t count) {
+  return ::sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+int SystemCalls::ListDirectory(const char* path, const DirectoryVisitor& visit) {
+  DIR* dir = ::opendir(path);
+  if (dir == nullptr)
+    return -1;
+  int error = 0;
+  for (;;) {
+    errno = 0;  // readdir's end and its failure differ only so
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    visit(entry->d_name, entry->d_type);
+  }
+  ::closedir(dir);
+  errno = error;
+  return error == 0 ? 0 : -1;
+}
+ssize_t SystemCalls::ReadLink(const char* path, char* buffer, std::size_t size) {
+  return ::readlink(path, buffer, size);
 }
 
 namespace {

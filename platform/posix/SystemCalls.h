@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace fendro {
 
@@ -30,6 +31,17 @@ class SystemCalls {
   virtual int Rename(const char* from, const char* to, bool noReplace);
   // flock(LOCK_EX | LOCK_NB): an exclusive lock of the open file, never waited for.
   virtual int Lock(int fd);
+  virtual ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset);         // pread
+  virtual ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset);  // pwrite
+  // posix_fadvise(POSIX_FADV_SEQUENTIAL) of the whole file: a hint.
+  virtual int AdviseSequential(int fd);
+  // sync_file_range(SYNC_FILE_RANGE_WRITE): starts the writeback of a range; a hint.
+  virtual int StartWriteBack(int fd, off_t offset, off_t count);
+  // opendir, readdir and closedir: visit(name, d_type) for each entry, "." and ".." too.
+  // 0, or -1 with errno when the directory cannot be read.
+  using DirectoryVisitor = std::function<void(const char* name, unsigned char type)>;
+  virtual int ListDirectory(const char* path, const DirectoryVisitor& visit);
+  virtual ssize_t ReadLink(const char* path, char* buffer, std::size_t size);  // readlink
 };
 
 // The calls in force; the POSIX ones unless a test installed others.

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "Errors.h"
 #include "Path.h"
 #include "WinApi.h"
 #include "WinText.h"
@@ -81,7 +82,7 @@ TSubdirectories ReadSubdirectories(const std::string& directory) {
   const HANDLE search = ::FindFirstFileExW(EntriesPattern(directory).c_str(), FindExInfoBasic,
                                            &entry, FindExSearchLimitToDirectories, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
-    result.Error = static_cast<int>(::GetLastError());
+    result.Error = SystemError(static_cast<int>(::GetLastError()));
     return result;
   }
   do {

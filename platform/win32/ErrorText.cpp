@@ -1,4 +1,4 @@
-// Windows error codes to the texts the user sees.
+// Windows error codes into the one error domain, and its texts as the user sees them.
 #include "WinApi.h"
 
 #include "Exceptions.h"
@@ -6,6 +6,49 @@
 #include "WinText.h"
 
 namespace fendro {
+
+TFileError SystemError(int code) {
+  TErrorKind kind = TErrorKind::Other;
+  switch (code) {
+    case ERROR_SUCCESS:
+      kind = TErrorKind::None;
+      break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      kind = TErrorKind::NotFound;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      kind = TErrorKind::AccessDenied;
+      break;
+    case ERROR_WRITE_PROTECT:
+      kind = TErrorKind::ReadOnly;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      kind = TErrorKind::DiskFull;
+      break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      kind = TErrorKind::TooManyOpenFiles;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      kind = TErrorKind::NameTooLong;
+      break;
+    case ERROR_NOT_READY:
+      kind = TErrorKind::NotReady;
+      break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      kind = TErrorKind::NameTaken;
+      break;
+    case ERROR_DIRECTORY:
+      kind = TErrorKind::IsDirectory;
+      break;
+    default:
+      break;
+  }
+  return {kind, code};
+}
 
 bool IsDiskFullError(int errorCode) {
   return errorCode == ERROR_DISK_FULL || errorCode == ERROR_HANDLE_DISK_FULL;

@@ -1,7 +1,6 @@
 #include "WinApi.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "Exceptions.h"
 #include "PositionalFile.h"
@@ -15,21 +14,19 @@ TPositionalFile::~TPositionalFile() {
 }
 
 int TPositionalFile::Open(const std::string& path) {
-  notRegular_ = false;
   // Shared as a POSIX descriptor would be: the part being hashed may still be written, or
   // renamed or deleted by its owner.
   const HANDLE h = ::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    return error_ = static_cast<int>(::GetLastError());
+    return FailWithCode(static_cast<int>(::GetLastError()));
   // A device (CON, a pipe) opens too: the kind is asked of the handle.
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ::CloseHandle(h);
-    notRegular_ = true;
-    return error_ = EINVAL;
+    return Fail(Refusal(TErrorKind::NotRegularFile));
   }
   handle_ = h;
   info_ = {
@@ -39,7 +36,7 @@ int TPositionalFile::Open(const std::string& path) {
 }
 
 std::string TPositionalFile::ErrorText() const {
-  return notRegular_ ? kNotRegularFile : IoErrorMessage(error_);
+  return IoErrorMessage(error_);
 }
 
 std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64_t offset) {
@@ -54,7 +51,7 @@ std::int64_t TPositionalFile::ReadAt(void* buffer, std::size_t count, std::int64
   const DWORD error = ::GetLastError();
   if (error == ERROR_HANDLE_EOF)
     return 0;
-  error_ = static_cast<int>(error);
+  FailWithCode(static_cast<int>(error));
   return -1;
 }
 
@@ -63,7 +60,7 @@ int TPositionalFile::OpenWrite(const std::string& path) {
                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    return error_ = static_cast<int>(::GetLastError());
+    return FailWithCode(static_cast<int>(::GetLastError()));
   handle_ = h;
   return 0;
 }
@@ -77,9 +74,9 @@ int TPositionalFile::WriteAt(const void* buffer, std::size_t count, std::int64_t
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count, 1U << 30));
     DWORD put = 0;
     if (!::WriteFile(static_cast<HANDLE>(handle_), bytes, want, &put, &at))
-      return error_ = static_cast<int>(::GetLastError());
+      return FailWithCode(static_cast<int>(::GetLastError()));
     if (put == 0)
-      return error_ = ERROR_DISK_FULL;
+      return FailWithCode(ERROR_DISK_FULL);
     bytes += put;
     count -= put;
     offset += put;
@@ -89,7 +86,7 @@ int TPositionalFile::WriteAt(const void* buffer, std::size_t count, std::int64_t
 
 int TPositionalFile::Sync() {
   if (!::FlushFileBuffers(static_cast<HANDLE>(handle_)))
-    return error_ = static_cast<int>(::GetLastError());
+    return FailWithCode(static_cast<int>(::GetLastError()));
   return 0;
 }
 

@@ -58,6 +58,8 @@ std::string FaultyCalls::PathOfFd(int fd) const {
 }
 
 int FaultyCalls::Open(const char* path, int flags, mode_t mode) {
+  if (Foreign())
+    return SystemCalls::Open(path, flags, mode);
   if (Fail(Call::Open, path))
     return -1;
   const int fd = SystemCalls::Open(path, flags, mode);
@@ -67,18 +69,24 @@ int FaultyCalls::Open(const char* path, int flags, mode_t mode) {
 }
 
 ssize_t FaultyCalls::Read(int fd, void* buffer, std::size_t count) {
+  if (Foreign())
+    return SystemCalls::Read(fd, buffer, count);
   if (Fail(Call::Read, PathOfFd(fd)))
     return -1;
   return SystemCalls::Read(fd, buffer, count);
 }
 
 ssize_t FaultyCalls::Write(int fd, const void* buffer, std::size_t count) {
+  if (Foreign())
+    return SystemCalls::Write(fd, buffer, count);
   if (Fail(Call::Write, PathOfFd(fd)))
     return -1;
   return SystemCalls::Write(fd, buffer, count);
 }
 
 int FaultyCalls::Close(int fd) {
+  if (Foreign())
+    return SystemCalls::Close(fd);
   const bool fail = Fail(Call::Close, PathOfFd(fd));
   fdPaths_.erase(fd);
   // Linux releases the descriptor even when close reports an error.
@@ -90,12 +98,16 @@ int FaultyCalls::Close(int fd) {
 }
 
 int FaultyCalls::FileStat(int fd, struct stat* info) {
+  if (Foreign())
+    return SystemCalls::FileStat(fd, info);
   if (Fail(Call::FileStat, PathOfFd(fd)))
     return -1;
   return SystemCalls::FileStat(fd, info);
 }
 
 int FaultyCalls::PathStat(const char* path, struct stat* info) {
+  if (Foreign())
+    return SystemCalls::PathStat(path, info);
   if (Fail(Call::PathStat, path))
     return -1;
   const int result = SystemCalls::PathStat(path, info);
@@ -108,12 +120,16 @@ int FaultyCalls::PathStat(const char* path, struct stat* info) {
 }
 
 int FaultyCalls::Unlink(const char* path) {
+  if (Foreign())
+    return SystemCalls::Unlink(path);
   if (Fail(Call::Unlink, path))
     return -1;
   return SystemCalls::Unlink(path);
 }
 
 ssize_t FaultyCalls::CopyRange(int in, int out, std::size_t count) {
+  if (Foreign())
+    return SystemCalls::CopyRange(in, out, count);
   if (!kernelCopy) {
     errno = EXDEV;
     return -1;
@@ -124,6 +140,8 @@ ssize_t FaultyCalls::CopyRange(int in, int out, std::size_t count) {
 }
 
 int FaultyCalls::Truncate(int fd, off_t length) {
+  if (Foreign())
+    return SystemCalls::Truncate(fd, length);
   if (Fail(Call::Truncate, PathOfFd(fd)))
     return -1;
   return SystemCalls::Truncate(fd, length);

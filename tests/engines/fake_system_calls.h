@@ -1,9 +1,11 @@
 // System calls that fail the nth call of one kind with a chosen error, count every call
-// and remember which path each one worked on.
+// and remember which path each one worked on. Only the calls of the thread that made them
+// are counted and failed: the digest threads' calls, in no fixed order, pass through.
 #pragma once
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SystemCalls.h"
@@ -45,11 +47,13 @@ class FaultyCalls : public SystemCalls {
   // Records the call; true when it is the one to fail (errno is then set).
   bool Fail(Call kind, const std::string& path);
   std::string PathOfFd(int fd) const;
+  bool Foreign() const { return std::this_thread::get_id() != owner_; }
 
   Call kind_;
   int nth_;
   int error_;
   bool fired_ = false;
+  const std::thread::id owner_ = std::this_thread::get_id();
   std::map<Call, std::vector<std::string>> calls_;
   std::map<int, std::string> fdPaths_;
 };

@@ -88,13 +88,13 @@ TEST(Subdirectories, OnlyDirectoriesAndTheReasonWhenUnreadable) {
   expected.push_back("link");
 #endif
   TSubdirectories read = ReadSubdirectories(CleanDirectory(dir.Path()));
-  EXPECT_EQ(read.Error, 0);
+  EXPECT_TRUE(read.Error.Ok());
   std::sort(read.Names.begin(), read.Names.end());
   EXPECT_EQ(read.Names, expected);
   EXPECT_TRUE(CanReadDirectory(dir / "a"));
 
   const TSubdirectories missing = ReadSubdirectories(dir / "gone");
-  EXPECT_NE(missing.Error, 0);
+  EXPECT_FALSE(missing.Error.Ok());
   EXPECT_EQ(IoErrorMessage(missing.Error), "File not found");
   EXPECT_TRUE(missing.Names.empty());
   EXPECT_FALSE(CanReadDirectory(dir / "gone"));

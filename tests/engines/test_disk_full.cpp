@@ -52,14 +52,15 @@ TEST_F(DiskFull, SplitReportsOnceWhicheverWriteMeetsIt) {
     splitter.SetFileName(src);
     splitter.SetOutputDir(small + "/");
     splitter.SetPartSize(partSize);
-    EXPECT_NO_THROW(splitter.Split());
-    ASSERT_EQ(messages.size(), 1u) << "a full disk ended in success";
+    splitter.Split();
+    ASSERT_EQ(splitter.Outcome.Result, rrDiskFull) << "a full disk ended in success";
     const std::string& path = splitter.Outcome.Path;
-    EXPECT_EQ(messages[0], "Error: out of disk space: " + path);
+    EXPECT_EQ(splitter.Outcome.Message, "Error: out of disk space: " + path);
+    EXPECT_FALSE(splitter.Outcome.Passes);
     EXPECT_EQ(path.rfind(small + "/source.bin.", 0), 0u) << path;
-    EXPECT_EQ(beeps, std::vector<int>{-1});
-    EXPECT_EQ(splitter.Outcome.Result, rrDiskFull);
-    EXPECT_EQ(splitter.Outcome.Message, messages[0]);
+    // The window shows it, once; the engine shows nothing itself.
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(beeps.empty());
 
     std::int64_t onDisk = 0;
     for (int k = 1; Exists(PartName(small + "/source.bin", k)); ++k) {

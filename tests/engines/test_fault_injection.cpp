@@ -52,14 +52,17 @@ struct Outcome {
   int errorCode = 0;  // for EInOutError
 };
 
+// What the caller of a run sees: a failure the run passes to it (TOutcome::Passes), read
+// from the outcome the run returns. Nothing is raised out of a run.
 template <typename Run>
 Outcome Capture(Run run) {
   Outcome out;
   try {
-    run();
-  } catch (const EInOutError& e) {
-    out = {true, e.Message(), e.ErrorCode};
+    const TOutcome& ended = run();
+    if (ended.Failed() && ended.Passes)
+      out = {true, ended.Message, ended.Error.Code};
   } catch (const Exception& e) {
+    ADD_FAILURE() << "the run raised " << e.Message();
     out = {true, e.Message(), 0};
   }
   return out;
@@ -133,7 +136,10 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     splitter.SetOutputDir(dir / "out/");
     splitter.SetPartSize(kPartBlocks);
   };
-  auto run = [&] { splitter.Split(); };
+  auto run = [&]() -> const TOutcome& {
+    splitter.Split();
+    return splitter.Outcome;
+  };
   auto check = [&](const Outcome& out, const std::string& path) {
     EXPECT_TRUE(ReadFile(src) == source) << "the source changed";
     // The record tells what the caller saw: the raised error or the message box.
@@ -153,9 +159,8 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
       EXPECT_EQ(record.Result, c.error == ENOSPC ? rrDiskFull : rrFailed);
       EXPECT_EQ(record.Message, out.message);
       EXPECT_EQ(record.Path, path);
-    } else if (!messages.empty()) {
-      EXPECT_EQ(record.Result, rrDiskFull);
-      EXPECT_EQ(record.Message, messages.back());
+    } else if (record.Result == rrDiskFull) {
+      EXPECT_TRUE(record.Message.starts_with("Error: out of disk space: ")) << record.Message;
     } else {
       EXPECT_EQ(record.Result, rrDone) << record.Message;
     }
@@ -189,10 +194,13 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
       return;
     }
     if (c.error == ENOSPC && c.kind == Call::Write) {
-      // One message, naming the part that met the full disk, whichever write met it.
+      // One message, naming the part that met the full disk, whichever write met it; the
+      // window shows it, not the engine.
       EXPECT_FALSE(out.raised) << out.message;
-      EXPECT_EQ(messages, std::vector<std::string>{"Error: out of disk space: " + path});
-      EXPECT_EQ(beeps, std::vector<int>{-1});
+      EXPECT_EQ(record.Result, rrDiskFull);
+      EXPECT_EQ(record.Message, "Error: out of disk space: " + path);
+      EXPECT_TRUE(messages.empty());
+      EXPECT_TRUE(beeps.empty());
       EXPECT_LT(SetSize(base), static_cast<std::int64_t>(kSourceSize));
       return;
     }
@@ -235,12 +243,9 @@ TEST_P(JoinFaults, ErrorsEndInErrorState) {
     joiner.SetSplitFileName(base + ".001");
     joiner.SetOutputDir(dir / "out");
   };
-  auto run = [&] {
-    try {
-      joiner.Join();
-    } catch (const Exception& e) {
-      ADD_FAILURE() << "the joiner raised " << e.Message();
-    }
+  auto run = [&]() -> const TOutcome& {
+    joiner.Join();
+    return joiner.Outcome;
   };
   auto check = [&](const Outcome&, const std::string& path) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -329,9 +334,10 @@ class ChecksumFaults : public FaultTest {
 TEST_P(ChecksumFaults, SingleFile) {
   TChecksum sum;
   auto setup = [&] { WriteFile(single, whole); };
-  auto run = [&] {
+  auto run = [&]() -> const TOutcome& {
     sum.SetFileName(single);
     sum.Calculate();
+    return sum.Outcome;
   };
   auto check = [&](const Outcome& out, const std::string& path) {
     EXPECT_TRUE(ReadFile(single) == whole);
@@ -343,9 +349,10 @@ TEST_P(ChecksumFaults, SingleFile) {
 TEST_P(ChecksumFaults, SetOfThreeParts) {
   TChecksum sum;
   auto setup = [&] { WriteSet(base, parts); };
-  auto run = [&] {
+  auto run = [&]() -> const TOutcome& {
     sum.SetFileName(base + ".001");
     sum.Calculate();
+    return sum.Outcome;
   };
   auto check = [&](const Outcome& out, const std::string& path) {
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -196,12 +196,8 @@ TEST_P(SplitInTheWay, NeverWritesThroughOrIntoIt) {
   TFileSplitter splitter;
   splitter.SetFileName(src);
   splitter.SetPartSize(4);
-  std::string raised;
-  try {
-    splitter.Split();
-  } catch (const EInOutError& e) {
-    raised = e.Message();
-  }
+  splitter.Split();
+  const std::string raised = PassedFailure(splitter.Outcome);
   EXPECT_TRUE(ReadFile(src) == source) << "the source changed";
   EXPECT_TRUE(ReadFile(other) == TextBytes("not a part"));
   EXPECT_FALSE(Exists(other + ".nowhere"));
@@ -242,14 +238,12 @@ std::string FailedSplit(const std::string& src) {
   TFileSplitter splitter;
   splitter.SetFileName(src);
   splitter.SetPartSize(1);
-  try {
-    splitter.Split();
-  } catch (const EInOutError& e) {
-    return splitter.Outcome.Result == rrFailed && splitter.Outcome.Message == e.Message()
-               ? e.Message()
-               : "outcome differs: " + splitter.Outcome.Message;
-  }
-  return "";
+  splitter.Split();
+  if (PassedFailure(splitter.Outcome).empty())
+    return "";
+  return splitter.Outcome.Result == rrFailed && splitter.Outcome.Error.Kind != TErrorKind::None
+             ? splitter.Outcome.Message
+             : "outcome differs: " + splitter.Outcome.Message;
 }
 
 // FailedSplit(src) in a child process running as nobody: 0 when it raised expected, 1 when

@@ -1,8 +1,10 @@
 // Each engine's record of how its last run ended and how far it got, for finished and
 // aborted runs of all three engines.
 #include <functional>
+#include <new>
 
 #include "Digest.h"
+#include "Exceptions.h"
 #include "Gui.h"
 #include "MChecksum.h"
 #include "MChecksumFile.h"
@@ -145,6 +147,68 @@ TEST_P(ChoiceDuringRun, ChangesNothingTheRunReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ChoiceDuringRun, ::testing::Values("checksum", "verify"));
+
+// The frame of every run: what a run's work raises becomes its outcome, named by the file it
+// concerns, and the error state shows only a failure the engine records; nothing leaves it.
+struct ScopeCase {
+  const char* label;
+  std::function<void()> work;
+  TFailures failures;
+  TRunResult result;
+  const char* message;
+  const char* path;
+  bool hasError;  // the error state after the run
+};
+
+void PrintTo(const ScopeCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class RunScope : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(RunScope, EndsInOneOutcome) {
+  const ScopeCase& c = GetParam();
+  TOutcome outcome{rrFailed, "an earlier run", "old", false, {}};
+  bool aborted = true;
+  TProgressInfo progress;
+  progress.BytesDone = 7;
+  TErrorState errors;
+  errors.SetError("an earlier run");
+  {
+    TRunScope run(outcome, aborted, progress, c.failures, "reading", &errors);
+    EXPECT_EQ(outcome.Result, rrNone);
+    EXPECT_FALSE(errors.HasError);
+    run.Start();
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(progress.BytesDone, 0);
+    run.Current = "now.bin";
+    EXPECT_NO_THROW(run.Do(c.work));
+  }
+  EXPECT_EQ(outcome.Result, c.result);
+  EXPECT_EQ(outcome.Message, c.message);
+  EXPECT_EQ(outcome.Path, c.path);
+  EXPECT_EQ(outcome.Passes, c.result != rrDone && c.failures == TFailures::Pass);
+  EXPECT_EQ(errors.HasError, c.hasError);
+  EXPECT_EQ(errors.ErrorMessage, c.hasError ? c.message : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunScope,
+    ::testing::Values(
+        ScopeCase{"done", [] {}, TFailures::Recorded, rrDone, "", "", false},
+        ScopeCase{"error recorded", [] { throw Exception("it broke"); }, TFailures::Recorded,
+                  rrFailed, "it broke", "now.bin", true},
+        ScopeCase{"error passed", [] { throw Exception("it broke"); }, TFailures::Pass, rrFailed,
+                  "it broke", "now.bin", false},
+        ScopeCase{"file error names its file", [] { RaiseInOutError(kErrorNotFound, "other.bin"); },
+                  TFailures::Pass, rrFailed, "File not found: other.bin", "other.bin", false},
+        ScopeCase{"full disk", [] { RaiseInOutError(kErrorDiskFull, "out.bin"); },
+                  TFailures::Recorded, rrDiskFull, "Disk full: out.bin", "out.bin", true},
+        ScopeCase{"out of memory", [] { throw std::bad_alloc(); }, TFailures::Recorded, rrFailed,
+                  "Out of memory while reading now.bin", "now.bin", true}),
+    [](const ::testing::TestParamInfo<ScopeCase>& param) {
+      return CaseName(param.index, param.param.label);
+    });
 
 }  // namespace
 }  // namespace fendro::test

@@ -143,6 +143,11 @@ struct BrokenCase {
   const char* Says;
 };
 
+// The case by its name: its bytes would print as a dump in every test's name.
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class Par2Broken : public ::testing::TestWithParam<BrokenCase> {};
 
 // The checker names the file and writes nothing, whatever the PAR2 file holds.

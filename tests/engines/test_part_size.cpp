@@ -35,7 +35,7 @@ TEST_P(PresetSize, FollowsItsDefinition) {
   // The size the box receives reads back as the same size, and a split at it never writes a
   // part larger than the medium holds.
   EXPECT_EQ(ParsePartSizeText(std::to_string(preset->Kib)).Kib, preset->Kib);
-  EXPECT_LE(PlanSplit(10 * c.capacity, preset->Kib).PartSize, c.capacity);
+  EXPECT_LE(PlanSplit(10 * c.capacity, preset->Kib).PartBytes, c.capacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, PresetSize,
@@ -144,7 +144,7 @@ TEST_P(PartsForCount, AtMostNEqualParts) {
   const TSplitPlan plan = PlanSplit(c.fileSize, result.Kib);
   EXPECT_EQ(plan.Count, c.count);
   EXPECT_LE(plan.Count, c.parts);
-  EXPECT_EQ((plan.Count - 1) * plan.PartSize + plan.LastSize, c.fileSize);
+  EXPECT_EQ((plan.Count - 1) * plan.PartBytes + plan.LastBytes, c.fileSize);
   // The smallest whole KiB that stays within N parts: one less would make more.
   if (result.Kib > 1) {
     EXPECT_GT(PlanSplit(c.fileSize, result.Kib - 1).Count, c.parts);
@@ -201,14 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlanSplit, PartSizes) {
   const TSplitPlan plan = PlanSplit(3000000, 1400);
   EXPECT_EQ(plan.Count, 3);
-  EXPECT_EQ(plan.SizeOfPart(1), 1433600);
-  EXPECT_EQ(plan.SizeOfPart(2), 1433600);
-  EXPECT_EQ(plan.SizeOfPart(3), 132800);
-  EXPECT_EQ(PlanSplit(0, 1).SizeOfPart(1), 0);
+  EXPECT_EQ(plan.BytesOfPart(1), 1433600);
+  EXPECT_EQ(plan.BytesOfPart(2), 1433600);
+  EXPECT_EQ(plan.BytesOfPart(3), 132800);
+  EXPECT_EQ(PlanSplit(0, 1).BytesOfPart(1), 0);
   // A file of many times the largest part size still counts its parts exactly.
   const TSplitPlan huge = PlanSplit(INT64_MAX, 1);
   EXPECT_EQ(huge.Count, INT64_MAX / 1024 + 1);
-  EXPECT_EQ(huge.LastSize, 1023);
+  EXPECT_EQ(huge.LastBytes, 1023);
 }
 
 TEST(PlanSplit, PlannedNamesAndSizes) {
@@ -290,14 +290,11 @@ TEST(PlanWarnings, AnOlderSetDeletedCountsAsFree) {
   WriteFile(base + ".005", RandomBytes(7000, 4));  // behind a gap: deleted all the same
   WriteFile(base + ".0006", RandomBytes(500, 5));  // no part's name: stays
   const TVolumeInfo volume{true, 1000, {}};
-  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(9000, 3), base).FreeBytes, 1000 + 13100);
   // However few parts the new set has.
-  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(4000, 3), base).FreeBytes, 1000 + 13100);
-  EXPECT_EQ(VolumeForSplit(volume, PlanSplit(9000, 3), dir / "y.bin").FreeBytes, 1000);
-  EXPECT_EQ(VolumeForSplit(TVolumeInfo{}, PlanSplit(9000, 3), base).FreeBytes, -1);
-  EXPECT_TRUE(
-      PlanWarnings(PlanSplit(7000, 3), dir.Path(), VolumeForSplit(volume, PlanSplit(7000, 3), base))
-          .empty());
+  EXPECT_EQ(VolumeForSplit(volume, base).FreeBytes, 1000 + 13100);
+  EXPECT_EQ(VolumeForSplit(volume, dir / "y.bin").FreeBytes, 1000);
+  EXPECT_EQ(VolumeForSplit(TVolumeInfo{}, base).FreeBytes, -1);
+  EXPECT_TRUE(PlanWarnings(PlanSplit(7000, 3), dir.Path(), VolumeForSplit(volume, base)).empty());
 }
 
 }  // namespace

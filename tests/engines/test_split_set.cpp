@@ -293,12 +293,8 @@ TEST_P(LongNames, FitOrNothingIsWritten) {
   splitter.SetFileName(src);
   splitter.SetPartSize(1);
   splitter.WriteChecksumFile = c.checksumFile;
-  std::string raised;
-  try {
-    splitter.Split();
-  } catch (const Exception& e) {
-    raised = e.Message();
-  }
+  splitter.Split();
+  const std::string raised = PassedFailure(splitter.Outcome);
   if (c.tooLong != 0) {
     const std::string name = c.tooLong < 0 ? src + ".sha256" : PartName(src, c.tooLong);
     EXPECT_EQ(raised, IoErrorMessage(kErrorNameTooLong, name));

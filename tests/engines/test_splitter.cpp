@@ -137,14 +137,9 @@ TEST_F(Splitter, PartSizeBelowOneRaisesBeforeAnythingIsDeleted) {
   splitter.OnProgress = [&](const std::string&) { ++calls; };
   for (const std::int32_t size : {0, -1}) {
     splitter.SetPartSize(size);
-    try {
-      splitter.Split();
-      ADD_FAILURE() << "no error for part size " << size;
-    } catch (const EInOutError&) {
-      ADD_FAILURE() << "an I/O error for part size " << size;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "The part size must be at least 1 kilobyte");
-    }
+    splitter.Split();
+    EXPECT_EQ(PassedFailure(splitter.Outcome), "The part size must be at least 1 kilobyte");
+    EXPECT_EQ(splitter.Outcome.Error.Kind, TErrorKind::None) << "an I/O error for " << size;
   }
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old one"));
@@ -155,12 +150,9 @@ TEST_F(Splitter, MissingSourceRaisesAndLeavesOldSet) {
   splitter.SetFileName(src);
   splitter.SetPartSize(1);
   WriteSet(src, {TextBytes("old")});
-  try {
-    splitter.Split();
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), "File not found: " + src);
-  }
+  splitter.Split();
+  EXPECT_EQ(PassedFailure(splitter.Outcome), "File not found: " + src);
+  EXPECT_EQ(splitter.Outcome.Error.Kind, TErrorKind::NotFound);
   EXPECT_EQ(splitter.Outcome.Result, rrFailed);
   EXPECT_EQ(splitter.Outcome.Path, src);
   EXPECT_TRUE(ReadFile(PartName(src, 1)) == TextBytes("old"));
@@ -275,13 +267,8 @@ TEST_P(SplitterSourceChanged, FailsTheSplitWithoutAChecksumFile) {
     if (++blocks == c.afterBlock)
       std::filesystem::resize_file(src, c.size);
   });
-  std::string raised;
-  try {
-    splitter.Split();
-  } catch (const Exception& e) {
-    raised = e.Message();
-  }
-  EXPECT_EQ(raised, src + " changed while it was being split");
+  splitter.Split();
+  EXPECT_EQ(PassedFailure(splitter.Outcome), src + " changed while it was being split");
   EXPECT_EQ(splitter.Outcome.Result, rrFailed);
   EXPECT_EQ(splitter.Outcome.Path, src);
   EXPECT_FALSE(Exists(src + ".sha256")) << "a checksum file of a set of no version of the file";

@@ -136,6 +136,10 @@ std::int32_t OracleValue(const Bytes& data) {
   return static_cast<std::int32_t>(Oracle(data));
 }
 
+std::string PassedFailure(const TOutcome& outcome) {
+  return outcome.Failed() && outcome.Passes ? outcome.Message : std::string();
+}
+
 std::string CaseName(std::size_t index, const std::string& text) {
   std::string name = std::to_string(index) + "_";
   for (const char c : text) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "MCommon.h"
+
 namespace fendro::test {
 
 using Bytes = std::vector<unsigned char>;
@@ -52,6 +54,10 @@ std::int32_t OracleValue(const Bytes& data);  // from 0, as the engines hold it
 
 // A test name from a case's index and text: letters and digits kept, the rest "_".
 std::string CaseName(std::size_t index, const std::string& text);
+
+// The message of the failure a run passed to its caller (TOutcome::Passes); "" when the run
+// ended otherwise.
+std::string PassedFailure(const TOutcome& outcome);
 
 // Entries of /proc/self/fd; on Windows, the values of the open handles.
 std::set<std::string> OpenFds();

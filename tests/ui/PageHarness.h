@@ -74,17 +74,35 @@ class TRefusedOpen : public SystemCalls {
   std::string path_;
 };
 
-// A read of one file fails with EIO; everything else goes to the real calls.
-class TFailingReads : public SystemCalls {
+// The real calls, with the descriptor of one file kept while it is open, for the failures
+// below.
+class TOneFileCalls : public SystemCalls {
  public:
-  explicit TFailingReads(std::string path) : path_(std::move(path)) {}
+  explicit TOneFileCalls(std::string path) : path_(std::move(path)) {}
   int Open(const char* path, int flags, mode_t mode) override;
-  ssize_t Read(int fd, void* buffer, std::size_t count) override;
   int Close(int fd) override;
+
+ protected:
+  bool IsTheFile(int fd) const { return fd >= 0 && fd == fd_; }
 
  private:
   std::string path_;
-  int failing_ = -1;
+  int fd_ = -1;
+};
+
+// A read of one file fails with EIO; everything else goes to the real calls.
+class TFailingReads : public TOneFileCalls {
+ public:
+  using TOneFileCalls::TOneFileCalls;
+  ssize_t Read(int fd, void* buffer, std::size_t count) override;
+};
+
+// Every write to one file finds the disk full (ENOSPC), the kernel's copy as well.
+class TFullDisk : public TOneFileCalls {
+ public:
+  using TOneFileCalls::TOneFileCalls;
+  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
+  ssize_t CopyRange(int in, int out, std::size_t count) override;
 };
 
 // Drags a file onto the window at a point of one of its widgets and drops it there, as a

@@ -31,6 +31,7 @@ class TestJoinPage : public TPageTest {
   void joinAbortDeletesOutput();
   void joinShowsErrorState();
   void joinStopsAtDamagedPart();
+  void joinNamesAPartLeftOut();
 };
 
 void TestJoinPage::joinAnalysesAndJoins_data() {
@@ -193,6 +194,27 @@ void TestJoinPage::joinStopsAtDamagedPart() {
   QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
   QCOMPARE(window_->LabelChecksumFileJoin->text(),
            QStringLiteral("No checksum file: the parts are joined unchecked"));
+}
+
+// A part that appears after the analysis is not joined, and the end-of-run line says so, as
+// fendro-cli's note does; the run is no failure.
+void TestJoinPage::joinNamesAPartLeftOut() {
+  const QString base = Path("movie.avi");
+  QVERIFY(WriteFile(PartPath(base, 1), Pattern(3000, 1)));
+  QVERIFY(WriteFile(PartPath(base, 2), Pattern(100, 2)));
+  window_->MenuJoin->trigger();
+  QVERIFY(WaitForState(false, false));
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  QCOMPARE(window_->EditInputFilesCount->text(), QStringLiteral("2"));
+  QVERIFY(WriteFile(PartPath(base, 3), "late"));
+
+  QVERIFY(ClickStart());
+  QCOMPARE(ReadFile(base), Pattern(3000, 1) + Pattern(100, 2));
+  QVERIFY2(window_->LabelProgressJoin->text().endsWith("; " + PartPath(base, 3) +
+                                                       " follows the set and was not joined"),
+           qPrintable(window_->LabelProgressJoin->text()));
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QVERIFY(observer_.Messages.isEmpty() && observer_.Beeps.isEmpty());
 }
 
 QTEST_MAIN(TestJoinPage)

@@ -33,6 +33,7 @@ class TestSplitPage : public TPageTest {
   void splitSizeKeyFilter_data();
   void splitSizeKeyFilter();
   void splitWritesParts();
+  void splitReportsAFullDiskOnce();
   void splitRefusesPartSize_data();
   void splitRefusesPartSize();
   void splitAbortKeepsPartsWritten();
@@ -164,6 +165,28 @@ void TestSplitPage::splitWritesParts() {
   QCOMPARE(window_->RunningTask, tkNone);
   QVERIFY(WaitForState(true, false));
   QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+}
+
+// The engine only records a full disk: the page says it, once, with a beep and the box, and
+// its line keeps it.
+void TestSplitPage::splitReportsAFullDiskOnce() {
+  const QString source = Path("data.bin");
+  QVERIFY(WriteFile(source, Pattern(5000, 4)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  TFullDisk calls(FromQt(source + ".002"));
+  SystemCalls* previous = InstallSystemCalls(&calls);
+  const bool started = ClickStart();
+  InstallSystemCalls(previous);
+  QVERIFY(started);
+  const QString message = "Error: out of disk space: " + source + ".002";
+  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QCOMPARE(observer_.Messages, QList<QString>{message});
+  QVERIFY(observer_.Errors.isEmpty());
+  QCOMPARE(window_->LabelProgressSplit->text(), "Failed: " + message);
+  QVERIFY(!QFile::exists(source + ".003"));
+  QCOMPARE(Status(), QStringLiteral("Ready"));
 }
 
 void TestSplitPage::splitRefusesPartSize_data() {

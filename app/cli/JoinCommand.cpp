@@ -1,0 +1,38 @@
+#include "Commands.h"
+#include "Exceptions.h"
+#include "MJoin.h"
+#include "Output.h"
+#include "ProgressLine.h"
+
+namespace fendro::cli {
+
+int RunJoin(const Arguments& args) {
+  ExpectOperand(args, "a FIRST.001");
+  if (args.size || args.parts || args.preset)
+    throw UsageError{"'join' takes no part size"};
+  if (args.dryRun)
+    throw UsageError{"'join' takes no --dry-run"};
+  if (args.noChecksumFile)
+    throw UsageError{"'join' writes no checksum file"};
+  TJoiner joiner;
+  joiner.SetSplitFileName(args.operands[0]);
+  // The analysis' own words name the file: a name that is no first part, a gap.
+  if (joiner.HasError)
+    throw Exception(joiner.ErrorMessage);
+  if (args.outputDir)
+    joiner.SetOutputDir(OutputDirectory(*args.outputDir));
+  joiner.VerifyChecksums = !args.noVerify;
+  joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
+  if (joiner.VerifyChecksums)
+    WarnOfChecksumLines(joiner.Checksums);
+  const TOutcome& outcome = RunEngine(args, joiner, [&] { joiner.Join(); });
+  const int status = ExitStatus(outcome);
+  if (status == kExitOk) {
+    PrintLine(Shown(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
+    // Whether the parts were checked, and a part the join left out.
+    Note(outcome.Message);
+  }
+  return status;
+}
+
+}  // namespace fendro::cli
