@@ -78,8 +78,9 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   // A set with a gap fails here, before a join is started, unless its spare parts can fill
   // it: the join's check then tells how many are bad.
   SpareNote.clear();
+  HasSpares = HasSpareParts(analysis_->Base);
   const std::string gap = GapMessage(analysis_->Base, analysis_->Walk);
-  if (!gap.empty() && RepairParts && HasSpareParts(analysis_->Base)) {
+  if (!gap.empty() && RepairParts && HasSpares) {
     SpareNote = ExtractFileName(PartFileName(analysis_->Base, analysis_->Walk.Count + 1)) +
                 " is missing; it will be rebuilt from the spare parts";
     return;

@@ -74,6 +74,7 @@ class TJoiner : public TErrorState {
   // At analysis, for a set with spare parts whose walk found a part missing: "x.003 is
   // missing; it will be rebuilt from the spare parts" (instead of the gap's error).
   std::string SpareNote;
+  bool HasSpares = false;  // the set has PAR2 files, as analysis found
   // "x.257 follows the set and was not joined", of the last join; empty when none follows.
   std::string Unjoined;
   bool Aborted = false;
