@@ -175,6 +175,9 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   // Bad parts rebuilt first, under the lock the join then keeps.
   std::optional<TSetLock> lock;
   if (RepairParts && HasSpareParts(sourceBase)) {
+    // The output's name is checked before a part is rewritten, as before anything else.
+    run.Current() = destination;
+    CheckNameFits(destination);
     run.Current() = sourceBase;
     lock.emplace(sourceBase);
     run.Current() = sourceBase + ".par2";
