@@ -234,6 +234,9 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     // Aborted meanwhile: the writer leaves nothing.
     if (!spares->Finish(Aborted, Progress, size))
       return;
+    // What the run wrote of the set, as for a split without them.
+    Progress.BytesDone = size;
+    Progress.BytesTotal = size;
   }
   if (!pool)
     return;

@@ -323,9 +323,13 @@ void TSplitPage::AbortSplit() {
 
 void TSplitPage::ShowEnd() {
   const TProgressInfo& progress = Splitter->Progress;
+  const std::string spares =
+      Splitter->SpareParts > 0 && Splitter->Outcome.Succeeded()
+          ? " + " + CountText(Splitter->SpareParts, "spare part", "spare parts")
+          : "";
   Panel.ShowEnd(Splitter->Outcome, progress,
-                CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
-                    " written to " + runDir_);
+                CountText(progress.Part, "part", "parts") + spares + ", " +
+                    SizeText(progress.BytesDone) + " written to " + runDir_);
 }
 
 void TSplitPage::LoadPlaces(const TPlaces& places) {

@@ -304,6 +304,10 @@ void TestSplitPage::splitSpareParts() {
     spareBytes += SizeOf(source + name);
   }
   QCOMPARE(planned, plain + " + 2 spare parts (" + ToQt(FormatHumanSize(spareBytes)) + ")");
+  // The end says so, and counts the set's bytes as written.
+  QVERIFY2(window_->LabelProgressSplit->text().startsWith(
+               QStringLiteral("3 parts + 2 spare parts, 2.9 KiB written to ")),
+           qPrintable(window_->LabelProgressSplit->text()));
   // What PAR2 cannot protect is said before Start: 40 MB in parts of 1 KiB.
   const QString big = Path("big.bin");
   QVERIFY(WriteSparse(big, 40 * 1000 * 1000));
