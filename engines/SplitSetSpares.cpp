@@ -21,9 +21,11 @@ struct TSetParts {
 
 TSetParts PartsOf(const TSplitPlan& plan, const std::string& base) {
   // Before the split the parts' sizes are all a PAR2 file needs; a size found only by
-  // reading to the end (a pipe, /proc) is not known in time.
+  // reading to the end (a pipe, /proc) is not known in time, and an empty file has no slice.
   if (plan.FileSize <= 0)
-    throw Exception("Spare parts need a source whose size is known before the split");
+    throw Exception(
+        "Spare parts need a source that is not empty and whose size is known "
+        "before the split (not a pipe)");
   if (plan.Count > INT32_MAX)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
   TSetParts parts;
