@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "DigestPool.h"
@@ -13,6 +14,7 @@
 #include "MUtil.h"
 #include "Path.h"
 #include "SplitSetOutput.h"
+#include "SplitSetSpares.h"
 
 namespace fendro {
 
@@ -36,6 +38,7 @@ struct TJoiner::TRun {
   std::string Name;        // its path
   std::unique_ptr<TDigestPool> Pool;
   std::int32_t Checked = 0;  // parts whose digest has been compared
+  std::string SpareNote;     // what the spare parts did, for the outcome's note
   const std::string& Base() const { return Analysis->Base; }
   const TFileInfo& Found(std::int32_t n) const {
     return Analysis->Walk.Parts[static_cast<std::size_t>(n - 1)];
@@ -72,8 +75,17 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   // The analysis' own figure for the part it found; the name's otherwise (a directory).
   FirstPartSize =
       analysis_->Walk.Count > 0 ? analysis_->Walk.Parts.front().Size : FileSizeByName(path);
-  // A set with a gap fails here, before a join is started.
-  SetError(GapMessage(analysis_->Base, analysis_->Walk));
+  // A set with a gap fails here, before a join is started, unless its spare parts can fill
+  // it: the join's check then tells how many are bad.
+  SpareNote.clear();
+  HasSpares = HasSpareParts(analysis_->Base);
+  const std::string gap = GapMessage(analysis_->Base, analysis_->Walk);
+  if (!gap.empty() && RepairParts && HasSpares) {
+    SpareNote = ExtractFileName(PartFileName(analysis_->Base, analysis_->Walk.Count + 1)) +
+                " is missing; it will be rebuilt from the spare parts";
+    return;
+  }
+  SetError(gap);
 }
 
 std::string NextJoinedName(const std::string& name) {
@@ -130,7 +142,8 @@ void TJoiner::Join() {
   run.Do([&] {
     if (IsBlank(SplitFileName)) {
       run.End(rrFailed, "Splitfilename not assigned", SplitFileName);
-    } else if (!FileExists(SplitFileName)) {
+    } else if (!FileExists(SplitFileName) &&
+               !(RepairParts && HasSpareParts(SourceDir + BaseName))) {
       run.End(rrFailed, "splitfilename does not exist: " + SplitFileName, SplitFileName);
     } else {
       RunJoinFiles(run, SourceDir + BaseName, OutputFileName);
@@ -156,8 +169,35 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   scope.Start();
   Verified = false;
   Unjoined.clear();
+  Rebuilt.clear();
   TRun run(scope);
   run.Analysis = analysis_;
+  // Bad parts rebuilt first, under the lock the join then keeps.
+  std::optional<TSetLock> lock;
+  if (RepairParts && HasSpareParts(sourceBase)) {
+    // The output's name is checked before a part is rewritten, as before anything else.
+    run.Current() = destination;
+    CheckNameFits(destination);
+    run.Current() = sourceBase;
+    lock.emplace(sourceBase);
+    run.Current() = sourceBase + ".par2";
+    TSpareCheck found;
+    if (!CheckSpareParts(sourceBase, {}, TSpareAction::Repair, ChecksumWorkers, Aborted, Progress,
+                         found))
+      return;
+    Rebuilt = found.Rebuilt;
+    if (!found.Error.empty())
+      run.SpareNote = "spare parts not used: " + found.Error;
+    if (!Rebuilt.empty()) {
+      std::string names;
+      for (const std::string& part : Rebuilt)
+        names += (names.empty() ? "" : ", ") + ExtractFileName(part);
+      run.SpareNote = "rebuilt " + names + " from the spare parts";
+      run.Analysis = Analyse(sourceBase);
+      analysis_ = run.Analysis;
+    }
+    Progress = {};
+  }
   // An analysis of another set, or one that found nothing to join, is made again.
   if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0)
     run.Analysis = Analyse(sourceBase);
@@ -182,7 +222,8 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
     run.Count = analysis.Checksums.LastPart();
   }
   run.Current() = sourceBase;
-  const TSetLock lock(sourceBase);
+  if (!lock)
+    lock.emplace(sourceBase);
   run.Current() = destination;
   CheckNameFits(destination);
   Progress.PartCount = run.Count;
@@ -259,6 +300,8 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
             Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
             : run.Analysis->Checksums.Found() ? "parts not checked"
                                               : "no checksum file: parts not checked";
+        if (!run.SpareNote.empty())
+          note = run.SpareNote + "; " + note;
         // Added since the analysis, or not listed: never joined unchecked, and never
         // in silence.
         const std::string next = PartFileName(run.Base(), run.Count + 1);

@@ -11,6 +11,7 @@
 #include "MPartSize.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "SplitSetSpares.h"
 
 namespace fendro {
 
@@ -92,6 +93,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const bool writeChecksumFile = WriteChecksumFile;
   const unsigned checksumWorkers = ChecksumWorkers;
   const std::int64_t countAsked = PartCount;
+  const std::int32_t spareParts = SpareParts;
+  const unsigned spareWorkers = SpareWorkers;
   if (countAsked <= 0 && partSizeKib < 1) {
     run.Current.clear();  // no file is concerned
     throw Exception(kPartSizeTooSmall);
@@ -115,6 +118,15 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   if (writeChecksumFile) {
     run.Current = checksumFile;
     CheckNameFits(checksumFile);
+  }
+  if (spareParts > 0) {
+    // Refused, as PAR2 cannot protect the set so, before anything is touched.
+    run.Current = source;
+    const TPar2Plan spares = PlanSpareParts(plan, destinationBase, spareParts);
+    for (const std::string& name : spares.FileNames) {
+      run.Current = ExtractFilePath(destinationBase) + name;
+      CheckNameFits(run.Current);
+    }
   }
   run.Current = destinationBase;
   const TSetLock lock(destinationBase);
@@ -140,6 +152,13 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     // Room for the whole set now: a set too large for memory fails before it is written.
     partSizes.reserve(static_cast<std::size_t>(partCount));
   }
+  std::unique_ptr<TSpareWriter> spares;
+  if (spareParts > 0) {
+    run.Current = destinationBase + ".par2";
+    spares =
+        std::make_unique<TSpareWriter>(source, plan, destinationBase, spareParts, spareWorkers);
+    Progress.BytesTotal = size + spares->BytesTotal();
+  }
   run.Current = PartFileName(destinationBase, 1);
   DeleteOldParts(scan);
 
@@ -149,6 +168,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   Progress.Part = part;
   TUntypedFile output;
   output.Rewrite(partName, input);
+  if (spares)
+    spares->PartStarted(part);
   std::int64_t partStart = 0;  // bytes before the current part
   std::int64_t read = 0;       // bytes read from the source
   int r = 0;
@@ -172,6 +193,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
       break;
     if (read - partStart == plan.PartBytes) {
       output.Close();
+      if (spares)
+        spares->PartWritten(part);
       if (pool) {
         partSizes.push_back(Progress.BytesDone - partStart);
         pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
@@ -182,6 +205,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
       run.Current = partName;
       Progress.Part = part;
       output.Rewrite(partName, input);
+      if (spares)
+        spares->PartStarted(part);
     }
   }
   run.Current = partName;
@@ -197,13 +222,38 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   if (!Aborted && size > 0 && (read != size || input.Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  if (!pool || Aborted)
+  if (Aborted)
     return;
-  partSizes.push_back(Progress.BytesDone - partStart);
-  pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
-  // Aborted while the digests were due: the run ends aborted, with no checksum file.
-  if (!SaveChecksums(run, *pool, destinationBase, partSizes))
+  if (pool) {
+    partSizes.push_back(Progress.BytesDone - partStart);
+    pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
+  }
+  if (spares) {
+    spares->PartWritten(part);
+    run.Current = destinationBase + ".par2";
+    // Aborted meanwhile: the writer leaves nothing.
+    if (!spares->Finish(Aborted, Progress, size))
+      return;
+    // What the run wrote of the set, as for a split without them.
+    Progress.BytesDone = size;
+    Progress.BytesTotal = size;
+  }
+  if (!pool)
+    return;
+  // Aborted while the digests were due: the run ends aborted, with neither file.
+  bool saved = false;
+  try {
+    saved = SaveChecksums(run, *pool, destinationBase, partSizes);
+  } catch (...) {
+    if (spares)
+      spares->Discard();
+    throw;
+  }
+  if (!saved) {
     pool->Cancel();
+    if (spares)
+      spares->Discard();
+  }
 }
 
 bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,

@@ -29,6 +29,13 @@ std::string ChecksumFileText(const TJoiner& joiner) {
   return "Checksum file " + name + " found: every part is checked while joining";
 }
 
+// What the page says of the set's spare parts at analysis; empty when it has none.
+std::string SpareText(const TJoiner& joiner) {
+  if (!joiner.SpareNote.empty())
+    return joiner.SpareNote;
+  return joiner.HasSpares ? "Spare parts found: a bad part is rebuilt before the join" : "";
+}
+
 }  // namespace
 
 TJoinPage::TJoinPage(TPageHost& host)
@@ -59,6 +66,7 @@ void TJoinPage::CreateControls() {
   EditOutputFileJoinSize = MakeEdit(this, "EditOutputFileJoinSize", 73, false);
   Label10 = MakeLabel(this, "Label10", QStringLiteral("Kilobytes"));
   LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 17, false);
+  LabelSpareJoin = MakeTextLine(this, "LabelSpareJoin", 17, false);
 
   grid_ = MakePageGrid(this, Label15);
   AddPathRow(grid_, 1, Label7, EditInputFileJoin, ButtonInputFileJoin);
@@ -72,7 +80,8 @@ void TJoinPage::CreateControls() {
   grid_->addWidget(Panel.Bar, 5, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
-  grid_->setRowStretch(8, 1);
+  grid_->addWidget(LabelSpareJoin, 8, gcCaption, 1, ToRight(gcCaption));
+  grid_->setRowStretch(9, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);
   setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
@@ -119,6 +128,7 @@ void TJoinPage::Take(const std::string& path) {
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
     EditInputFilesCount->setText(QString::number(Joiner->PartCount));
     LabelChecksumFileJoin->setText(ToQt(ChecksumFileText(*Joiner)));
+    LabelSpareJoin->setText(ToQt(SpareText(*Joiner)));
     ButtonOutputFileJoin->setEnabled(true);
     host_.ButtonStart->setEnabled(true);
     host_.ButtonAbort->setEnabled(true);

@@ -30,7 +30,10 @@ const char kUsage[] =
     "      --preset takes the size of a medium (see --list-presets).\n"
     "      --dry-run prints the size and name of each part that would be written,\n"
     "      the set in one line, and warnings about DIR; it writes nothing.\n"
-    "  join FIRST.001 [-o|--output-dir DIR] [--no-verify]\n"
+    "      --spare K also writes K spare parts, PAR2 files FILE.par2 and\n"
+    "      FILE.volE+M.par2, each as large as a part: any K parts of the set can\n"
+    "      later be rebuilt from them, by 'repair', by 'join' or by par2.\n"
+    "  join FIRST.001 [-o|--output-dir DIR] [--no-verify] [--no-repair]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
@@ -39,6 +42,9 @@ const char kUsage[] =
     "      When the set has a checksum file (FIRST.sha256, .md5 or .sfv), every part\n"
     "      is checked against it during the join, and a bad part stops it;\n"
     "      --no-verify skips the check.\n"
+    "      When the set has spare parts (FIRST.par2), missing and damaged parts are\n"
+    "      rebuilt first, and said so; when too many are bad the join fails before\n"
+    "      writing anything. --no-repair joins the set as it is.\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
@@ -47,6 +53,12 @@ const char kUsage[] =
     "      Check every part of a set against its checksum file (.sha256, .md5 or .sfv):\n"
     "      one line per part (OK, MISSING, WRONG SIZE, DAMAGED, UNLISTED, UNREADABLE),\n"
     "      bad parts first, then a summary. Exit status 0 only when every part is good.\n"
+    "      A set with spare parts (FIRST.par2) is checked with them too, with or\n"
+    "      without a checksum file, and a line says whether it can be repaired.\n"
+    "  repair FIRST.001 | repair FIRST.par2\n"
+    "      Rebuild the missing and damaged parts of a set from its spare parts, in\n"
+    "      place, each checked before it takes its name; prints the parts rebuilt.\n"
+    "      When too many are bad, nothing is written.\n"
     "\n"
     "Options:\n"
     "      --list-presets  show the presets' names and sizes and exit\n"
@@ -71,7 +83,9 @@ enum OptionCode {
   kOptionDryRun,
   kOptionNoChecksumFile,
   kOptionNoVerify,
-  kOptionJobs
+  kOptionJobs,
+  kOptionSpare,
+  kOptionNoRepair
 };
 
 const char kShortOptions[] = "-:s:n:o:qhV";  // operands in place; missing values reported as ':'
@@ -87,6 +101,8 @@ const option kLongOptions[] = {
     {"no-checksum-file", no_argument, nullptr, kOptionNoChecksumFile},
     {"no-verify", no_argument, nullptr, kOptionNoVerify},
     {"jobs", required_argument, nullptr, kOptionJobs},
+    {"spare", required_argument, nullptr, kOptionSpare},
+    {"no-repair", no_argument, nullptr, kOptionNoRepair},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -155,6 +171,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
       case kOptionJobs:
         args.jobs = optarg;
         break;
+      case kOptionSpare:
+        args.spare = optarg;
+        break;
+      case kOptionNoRepair:
+        args.noRepair = true;
+        break;
       case 'h':
         Print(kUsage);
         return kExitOk;
@@ -221,6 +243,21 @@ std::optional<TKib> PartSizeOf(const Arguments& args) {
   if (!result.Ok())
     throw UsageError{result.Error};
   return result.Kib;
+}
+
+std::int32_t SparePartsOf(const Arguments& args) {
+  if (!args.spare)
+    return 0;
+  const std::string& text = *args.spare;
+  std::int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > 32768)
+      throw UsageError{"invalid number of spare parts '" + text + "'"};
+    value = value * 10 + (c - '0');
+  }
+  if (text.empty() || value == 0 || value > 32768)
+    throw UsageError{"the number of spare parts must be 1 to 32768, not '" + text + "'"};
+  return value;
 }
 
 unsigned DigestWorkers(const Arguments& args, unsigned fallback) {

@@ -14,7 +14,10 @@ int RunJoin(const Arguments& args) {
     throw UsageError{"'join' takes no --dry-run"};
   if (args.noChecksumFile)
     throw UsageError{"'join' writes no checksum file"};
+  if (args.spare)
+    throw UsageError{"'join' writes no spare parts"};
   TJoiner joiner;
+  joiner.RepairParts = !args.noRepair;
   joiner.SetSplitFileName(args.operands[0]);
   // The analysis' own words name the file: a name that is no first part, a gap.
   if (joiner.HasError)
@@ -25,6 +28,8 @@ int RunJoin(const Arguments& args) {
   joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
   if (joiner.VerifyChecksums)
     WarnOfChecksumLines(joiner.Checksums);
+  if (!joiner.SpareNote.empty())
+    Note(joiner.SpareNote);
   const TOutcome& outcome = RunEngine(args, joiner, [&] { joiner.Join(); });
   const int status = ExitStatus(outcome);
   if (status == kExitOk) {

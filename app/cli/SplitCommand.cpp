@@ -8,6 +8,7 @@
 #include "MUtil.h"
 #include "Output.h"
 #include "ProgressLine.h"
+#include "SplitSetSpares.h"
 
 namespace fendro::cli {
 
@@ -29,9 +30,16 @@ int PrintDryRun(const TFileSplitter& splitter) {
       });
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
-  PrintLine(DescribePlan(plan));
+  std::int64_t spareBytes = 0;
+  if (splitter.SpareParts > 0) {
+    const TPar2Plan spares = PlanSpareParts(plan, base, splitter.SpareParts);
+    PrintLine(DescribeSparePlan(plan, spares));
+    spareBytes = spares.Bytes;
+  } else {
+    PrintLine(DescribePlan(plan));
+  }
   const TVolumeInfo volume = VolumeForSplit(QueryVolume(splitter.OutputDir), base);
-  for (const std::string& warning : PlanWarnings(plan, splitter.OutputDir, volume))
+  for (const std::string& warning : PlanWarnings(plan, splitter.OutputDir, volume, spareBytes))
     Fail("warning: " + warning);
   return kExitOk;
 }
@@ -42,6 +50,8 @@ int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
   if (args.noVerify)
     throw UsageError{"'split' has nothing to verify"};
+  if (args.noRepair)
+    throw UsageError{"'split' has nothing to repair"};
   const std::string& source = args.operands[0];
   const std::optional<TKib> partSize = PartSizeOf(args);
 
@@ -56,6 +66,7 @@ int RunSplit(const Arguments& args) {
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.WriteChecksumFile = !args.noChecksumFile;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
+  splitter.SpareParts = SparePartsOf(args);
   if (args.dryRun)
     return PrintDryRun(splitter);
   // Each part is listed once its first block is in it.

@@ -1,6 +1,7 @@
 #include "PageHarness.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -68,20 +70,25 @@ bool PastFirstPart(const TProgressInfo& progress) {
   return progress.Part > 1;
 }
 
-THoldRun::THoldRun(std::function<bool()> when, std::function<void()> action)
-    : when_(std::move(when)), action_(std::move(action)) {
-  previous_ = SetProcessMessagesHook([this] {
+THoldRun::THoldRun(std::function<bool()> when, std::function<void()> action, TWaits at)
+    : when_(std::move(when)), action_(std::move(action)), at_(at) {
+  ProcessMessagesHook hook = [this] {
     if (!done_ && when_()) {
       done_ = true;  // before the action: it processes messages itself
       action_();
     }
     if (previous_)
       previous_();
-  });
+  };
+  previous_ = at_ == TWaits::Blocks ? SetProcessMessagesHook(std::move(hook))
+                                    : SetWaitingMessagesHook(std::move(hook));
 }
 
 THoldRun::~THoldRun() {
-  SetProcessMessagesHook(std::move(previous_));
+  if (at_ == TWaits::Blocks)
+    SetProcessMessagesHook(std::move(previous_));
+  else
+    SetWaitingMessagesHook(std::move(previous_));
 }
 
 bool WaitTicks(QTimer* timer, int ticks) {
@@ -198,6 +205,16 @@ bool TPageTest::ClickStart() {
     return false;
   QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
   return true;
+}
+
+bool TPageTest::SplitOnPage(const QString& source, int spareParts, bool checksumFile) {
+  window_->MenuSplit->trigger();
+  if (!Choose(window_->ButtonInputFileSplit, source))
+    return false;
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  window_->CheckBoxChecksumFile->setChecked(checksumFile);
+  window_->SpinEditSpareSplit->setValue(spareParts);
+  return ClickStart() && WaitForState(true, false);
 }
 
 void TPageTest::ClickAbort() {

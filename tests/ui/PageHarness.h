@@ -45,9 +45,12 @@ bool PastFirstPart(const TProgressInfo& progress);
 // process its messages after every block; there, inside the run's message processing, the
 // action runs while the run waits for it, as the window is served during any run. The
 // condition is asked after every block, so no run can slip past it however fast it goes.
+// A run that only waits for its workers (a repair) is held between its waits instead: there
+// the window is served through the waiting hook (TWaits::Workers).
 class THoldRun {
  public:
-  THoldRun(std::function<bool()> when, std::function<void()> action);
+  enum class TWaits { Blocks, Workers };
+  THoldRun(std::function<bool()> when, std::function<void()> action, TWaits at = TWaits::Blocks);
   ~THoldRun();
   THoldRun(const THoldRun&) = delete;
   THoldRun& operator=(const THoldRun&) = delete;
@@ -56,6 +59,7 @@ class THoldRun {
  private:
   std::function<bool()> when_;
   std::function<void()> action_;
+  TWaits at_;
   ProcessMessagesHook previous_;
   bool done_ = false;
 };
@@ -124,6 +128,9 @@ class TPageTest : public QObject {
   bool Choose(QPushButton* button, const QString& path);
   // Clicks Start once the timer has enabled it.
   bool ClickStart();
+  // Cuts source into parts of 1 KiB on the Split page, with that many spare parts and the
+  // checksum file or not, and waits for the window to be idle again.
+  bool SplitOnPage(const QString& source, int spareParts, bool checksumFile = true);
   void ClickAbort();
   QString Status() const;
   bool WaitForState(bool startEnabled, bool abortEnabled);

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
@@ -32,6 +33,7 @@ class TestChecksumPage : public TPageTest {
   void checksumShowsNoValueWhenALaterPartCannotBeOpened();
   void checksumCanBeCopied();
   void checksumListsPartsAgainstChecksumFile();
+  void checksumOffersRepair();
 };
 
 void TestChecksumPage::checksumOfFile_data() {
@@ -224,6 +226,58 @@ void TestChecksumPage::checksumListsPartsAgainstChecksumFile() {
   QVERIFY(ClickStart());
   QVERIFY(WaitForState(true, false));
   QVERIFY(!window_->ListVerifyChecksum->isVisible());
+}
+
+void TestChecksumPage::checksumOffersRepair() {
+  // Two spare parts, no checksum file: the spare parts alone tell the parts' states.
+  const QString source = Path("cut.bin");
+  QVERIFY(WriteFile(source, Pattern(5000, 9)));
+  QVERIFY(SplitOnPage(source, 2, false));
+  const QByteArray third = ReadFile(source + ".003");
+  QVERIFY(QFile::remove(source + ".003"));
+
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, source + ".001"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QListWidget* list = window_->ListVerifyChecksum;
+  QVERIFY(list->isVisible());
+  QVERIFY(list->count() >= 2);
+  QCOMPARE(list->item(0)->text(),
+           QString::fromUtf8("\u2717 can be repaired: 1 bad part, 2 spare parts"));
+  QCOMPARE(list->item(1)->text(),
+           QString::fromUtf8("\u2717 cut.bin.003 is missing; it will be rebuilt from the spare "
+                             "parts"));
+  QPushButton* repair = window_->ButtonRepairChecksum;
+  QVERIFY(repair->isVisible());
+  // The checksum itself cannot be had with a part missing, and said so.
+  QVERIFY(!observer_.Messages.isEmpty());
+  observer_.Messages.clear();
+
+  // Held between its waits: the file choosers and Start refused, then aborted.
+  bool chooserUsable = true;
+  bool startUsable = true;
+  THoldRun abort([&] { return window_->Repairer->Progress.BytesDone > 0; },
+                 [&] {
+                   chooserUsable = window_->ButtonOpenFileChecksum->isEnabled();
+                   startUsable = window_->ButtonStart->isEnabled();
+                   ClickAbort();
+                 },
+                 THoldRun::TWaits::Workers);
+  QTest::mouseClick(repair, Qt::LeftButton);
+  QVERIFY(abort.Done());
+  QVERIFY(!chooserUsable);
+  QVERIFY(!startUsable);
+  QCOMPARE(Status(), QStringLiteral("Aborted"));
+  QVERIFY(!QFile::exists(source + ".003"));
+  QVERIFY2(observer_.Messages.isEmpty(), qPrintable(observer_.Messages.join(";")));  // no failure
+
+  QTest::mouseClick(repair, Qt::LeftButton);
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(ReadFile(source + ".003"), third);
+  QVERIFY(!repair->isVisible());
+  QCOMPARE(list->item(0)->text(),
+           QString::fromUtf8("\u2713 cut.bin.003: rebuilt from the spare parts"));
 }
 
 QTEST_MAIN(TestChecksumPage)

@@ -14,12 +14,15 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
 
+#include "MPartSize.h"
 #include "PageHarness.h"
 #include "ProgressText.h"
+#include "QtText.h"
 
 using namespace fendro;
 using namespace fendro::test;
@@ -38,6 +41,7 @@ class TestSplitPage : public TPageTest {
   void splitRefusesPartSize();
   void splitAbortKeepsPartsWritten();
   void splitChecksumFileSwitch();
+  void splitSpareParts();
   void enterInSizeBoxStarts();
   void nameThatIsNotUtf8();
 };
@@ -279,6 +283,42 @@ void TestSplitPage::splitChecksumFileSwitch() {
   window_.reset();
   window_ = std::make_unique<TFormMain>();
   QVERIFY(!window_->CheckBoxChecksumFile->isChecked());
+}
+
+void TestSplitPage::splitSpareParts() {
+  const QString source = Path("s.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 100)));
+  window_->MenuSplit->trigger();
+  QCOMPARE(window_->SpinEditSpareSplit->value(), 0);  // none by default
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  const QString plain = window_->LabelPlanSplit->text();
+  window_->SpinEditSpareSplit->setValue(2);
+  const QString planned = window_->LabelPlanSplit->text();
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  // The set line tells the size the spare parts' files have.
+  qint64 spareBytes = 0;
+  for (const char* name : {".par2", ".vol0+1.par2", ".vol1+1.par2"}) {
+    QVERIFY2(QFile::exists(source + name), name);
+    spareBytes += SizeOf(source + name);
+  }
+  QCOMPARE(planned, plain + " + 2 spare parts (" + ToQt(FormatHumanSize(spareBytes)) + ")");
+  // The end says so, and counts the set's bytes as written.
+  QVERIFY2(window_->LabelProgressSplit->text().startsWith(
+               QStringLiteral("3 parts + 2 spare parts, 2.9 KiB written to ")),
+           qPrintable(window_->LabelProgressSplit->text()));
+  // What PAR2 cannot protect is said before Start: 40 MB in parts of 1 KiB.
+  const QString big = Path("big.bin");
+  QVERIFY(WriteSparse(big, 40 * 1000 * 1000));
+  QVERIFY(Choose(window_->ButtonInputFileSplit, big));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY2(window_->LabelWarningsSplit->text().contains(QStringLiteral("32768")),
+           qPrintable(window_->LabelWarningsSplit->text()));
+  // Remembered for the next session.
+  window_.reset();
+  window_ = std::make_unique<TFormMain>();
+  QCOMPARE(window_->SpinEditSpareSplit->value(), 2);
 }
 
 void TestSplitPage::enterInSizeBoxStarts() {
