@@ -1,0 +1,38 @@
+// The Windows side of the window program's system services.
+#include "Desktop.h"
+
+#include <cstdio>
+
+#include "WinApi.h"
+
+namespace fendro {
+
+namespace {
+
+// Whether a standard stream goes somewhere: a window program started from Explorer or a
+// console has none; one whose output is piped or redirected has that pipe or file.
+bool GoesSomewhere(DWORD stream) {
+  const HANDLE handle = ::GetStdHandle(stream);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void UseParentConsole() {
+  const bool out = GoesSomewhere(STD_OUTPUT_HANDLE);
+  const bool err = GoesSomewhere(STD_ERROR_HANDLE);
+  if ((out && err) || !::AttachConsole(ATTACH_PARENT_PROCESS))
+    return;
+  if (!out && std::freopen("CONOUT$", "w", stdout) == nullptr)
+    return;
+  if (!err)
+    std::freopen("CONOUT$", "w", stderr);
+}
+
+bool SystemBeep(int type) {
+  // -1 (all bits) is the simple beep; the other types play the sounds the user has set.
+  ::MessageBeep(static_cast<UINT>(type));
+  return true;
+}
+
+}  // namespace fendro
