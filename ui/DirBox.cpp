@@ -114,7 +114,7 @@ void TFormDirBox::FormHide(QObject*) {
 void TFormDirBox::AppException(QObject*, Exception& e) {
   TApplication& application = TApplication::Instance();
   if (auto* io = dynamic_cast<EInOutError*>(&e); io != nullptr && io->ErrorCode == kErrorNotReady) {
-    e.SetMessage("Drive:  " + DriveCombo->Drive() + ": not ready.");
+    e.SetMessage("Drive:  " + DriveName(DriveCombo->Drive()) + ": not ready.");
     try {
       DriveCombo->SetDrive(FallbackVolume());
     } catch (const Exception&) {
