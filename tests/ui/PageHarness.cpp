@@ -1,6 +1,7 @@
 #include "PageHarness.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <optional>
 
 #include "DirControls.h"
@@ -93,35 +93,6 @@ bool WaitTicks(QTimer* timer, int ticks) {
   return came;
 }
 
-int TRefusedOpen::Open(const char* path, int flags, mode_t mode) {
-  if (path_ == path) {
-    errno = EACCES;
-    return -1;
-  }
-  return SystemCalls::Open(path, flags, mode);
-}
-
-int TFailingReads::Open(const char* path, int flags, mode_t mode) {
-  const int fd = SystemCalls::Open(path, flags, mode);
-  if (path_ == path)
-    failing_ = fd;
-  return fd;
-}
-
-ssize_t TFailingReads::Read(int fd, void* buffer, std::size_t count) {
-  if (fd >= 0 && fd == failing_) {
-    errno = EIO;
-    return -1;
-  }
-  return SystemCalls::Read(fd, buffer, count);
-}
-
-int TFailingReads::Close(int fd) {
-  if (fd == failing_)
-    failing_ = -1;
-  return SystemCalls::Close(fd);
-}
-
 bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url) {
   QMimeData mime;
   mime.setUrls({url});
@@ -137,6 +108,18 @@ bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& ur
 
 bool DropOn(TFormMain* window, QWidget* widget, const QString& path) {
   return DropOn(window, widget, widget->rect().center(), QUrl::fromLocalFile(path));
+}
+
+QString TPageTest::Path(const QString& name) const {
+  return QDir::toNativeSeparators(dir_->filePath(name));
+}
+
+QString TPageTest::Dir() const {
+  return QDir::toNativeSeparators(dir_->path());
+}
+
+QString TPageTest::Folder() const {
+  return Dir() + QDir::separator();
 }
 
 void TPageTest::init() {

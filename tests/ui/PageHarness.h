@@ -8,15 +8,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "FMain.h"
 #include "Gui.h"
-#include "SystemCalls.h"
 #include "Toolkit.h"
 
 class QPushButton;
@@ -64,29 +61,6 @@ class THoldRun {
 // False only when the ticks do not come within a minute, which is a failsafe, not a measure.
 bool WaitTicks(QTimer* timer, int ticks);
 
-// Refuses to open one path, as a part without read permission would be.
-class TRefusedOpen : public SystemCalls {
- public:
-  explicit TRefusedOpen(std::string path) : path_(std::move(path)) {}
-  int Open(const char* path, int flags, mode_t mode) override;
-
- private:
-  std::string path_;
-};
-
-// A read of one file fails with EIO; everything else goes to the real calls.
-class TFailingReads : public SystemCalls {
- public:
-  explicit TFailingReads(std::string path) : path_(std::move(path)) {}
-  int Open(const char* path, int flags, mode_t mode) override;
-  ssize_t Read(int fd, void* buffer, std::size_t count) override;
-  int Close(int fd) override;
-
- private:
-  std::string path_;
-  int failing_ = -1;
-};
-
 // Drags a file onto the window at a point of one of its widgets and drops it there, as a
 // file manager would; yields whether the window took the drag.
 bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url);
@@ -98,7 +72,12 @@ class TPageTest : public QObject {
   Q_OBJECT
 
  protected:
-  QString Path(const QString& name) const { return dir_->filePath(name); }
+  // A file or directory in the test's directory, in the system's syntax ("/" in name too),
+  // as the window shows it.
+  QString Path(const QString& name) const;
+  // The test's directory, without and with the separator at its end.
+  QString Dir() const;
+  QString Folder() const;
   // A new window in place of the one there, shown.
   void NewWindow();
   // Clicks a "..." button with the open-file dialog answering path; false when the page did

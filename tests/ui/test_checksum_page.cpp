@@ -16,6 +16,9 @@
 
 #include "PageHarness.h"
 #include "ProgressText.h"
+#ifndef _WIN32
+#include "PosixFaults.h"
+#endif
 
 using namespace fendro;
 using namespace fendro::test;
@@ -73,7 +76,7 @@ void TestChecksumPage::checksumOfFile() {
 
   // A new choice empties the result and opens where the last one was.
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, path));
-  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(dialogInitialDir_, Folder());
   QCOMPARE(window_->EditChecksum->text(), QString());
 }
 
@@ -132,6 +135,9 @@ void TestChecksumPage::checksumAbortLeavesBoxEmpty() {
 }
 
 void TestChecksumPage::checksumShowsReadFailure() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString base = Path("bad.bin");
   QVERIFY(WriteFile(base + ".001", Pattern(5000, 50)));
   QVERIFY(WriteFile(base + ".002", Pattern(5000, 51)));
@@ -149,9 +155,13 @@ void TestChecksumPage::checksumShowsReadFailure() {
            QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(Status(), QStringLiteral("Ready"));
+#endif
 }
 
 void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString base = Path("locked.bin");
   QVERIFY(WriteFile(base + ".001", Pattern(5000, 60)));
   QVERIFY(WriteFile(base + ".002", Pattern(5000, 61)));
@@ -165,6 +175,7 @@ void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
   // The first part alone was read: its register is no checksum of the set.
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(window_->RunningTask, tkNone);
+#endif
 }
 
 void TestChecksumPage::checksumCanBeCopied() {

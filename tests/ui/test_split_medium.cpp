@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -197,7 +199,7 @@ void TestSplitMedium::fatLimitWarned() {
   };
   QVERIFY(WriteSparse(Path("big.bin"), 10LL << 30));
   ChooseFile(Path("big.bin"));
-  QCOMPARE(asked, dir_->path() + "/");
+  QCOMPARE(asked, Folder());
   QCOMPARE(Warnings(), QString());  // 1400 KB parts fit
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
   window_->SpinEditPartsSplit->setValue(1);
@@ -214,6 +216,9 @@ void TestSplitMedium::fatLimitWarned() {
 }
 
 void TestSplitMedium::freeSpaceWarned() {
+#ifdef _WIN32
+  QSKIP("made with a small tmpfs");
+#else
   if (geteuid() != 0)
     QSKIP("mounting a small tmpfs needs root");
   const QString small = Path("small");
@@ -235,6 +240,7 @@ void TestSplitMedium::freeSpaceWarned() {
   QCOMPARE(warnings, QStringLiteral("Only 1.00 MiB free in the output directory; the set needs "
                                     "3.00 MiB"));
   QVERIFY(startEnabled);
+#endif
 }
 
 void TestSplitMedium::choiceRememberedAcrossSessions() {

@@ -84,7 +84,7 @@ void TestSplitPage::splitOutputDirFromDirectoryDialog() {
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
 
   // The dialog opens on the splitter's directory.
-  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("parts")), dir_->path());
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("parts")), Dir());
   QCOMPARE(window_->EditOutputFileSplit->text(), Path("parts/src.bin.001"));
 
   TypeSize("\b\b\b\b3");
