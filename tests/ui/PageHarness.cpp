@@ -88,7 +88,7 @@ bool WaitTicks(QTimer* timer, int ticks) {
   int seen = 0;
   const QMetaObject::Connection counting =
       QObject::connect(timer, &QTimer::timeout, [&seen] { ++seen; });
-  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, 60000);
+  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, kFailsafeMs);
   QObject::disconnect(counting);
   return came;
 }
@@ -161,7 +161,7 @@ bool TPageTest::Choose(QPushButton* button, const QString& path) {
 }
 
 bool TPageTest::ClickStart() {
-  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }))
+  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs))
     return false;
   QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
   return true;
@@ -176,10 +176,12 @@ QString TPageTest::Status() const {
 }
 
 bool TPageTest::WaitForState(bool startEnabled, bool abortEnabled) {
-  return QTest::qWaitFor([&] {
-    return window_->ButtonStart->isEnabled() == startEnabled &&
-           window_->ButtonAbort->isEnabled() == abortEnabled;
-  });
+  return QTest::qWaitFor(
+      [&] {
+        return window_->ButtonStart->isEnabled() == startEnabled &&
+               window_->ButtonAbort->isEnabled() == abortEnabled;
+      },
+      kFailsafeMs);
 }
 
 QString TPageTest::ChooseDirectory(QPushButton* button, const QString& subdirectory) {

@@ -35,6 +35,10 @@ qint64 SizeOf(const QString& path);
 // base + "." + the part number with three digits.
 QString PartPath(const QString& base, int part);
 
+// How long a wait for the window's state may take before the test fails: a failsafe against a
+// hang, not a measure; long, for a loaded machine and Wine, since a wait that passes ends at once.
+inline constexpr int kFailsafeMs = 60000;
+
 // The run has gone on to its second part, as the engine counts.
 bool PastFirstPart(const TProgressInfo& progress);
 

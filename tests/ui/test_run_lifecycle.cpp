@@ -113,17 +113,18 @@ void TestRunLifecycle::secondStartDuringRunRefused() {
   TypeSize("\b\b\b\b1024");
   bool clicked = false;
   TTaskKind during = tkNone;
-  THoldRun second([&] { return PastFirstPart(window_->Splitter->Progress); },
-                  [&] {
-                    // The split holds still while the user goes to the Checksum page.
-                    window_->MenuChecksum->trigger();
-                    if (!QTest::qWaitFor([&] { return window_->ButtonStart->isEnabled(); }))
-                      return;
-                    QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
-                    clicked = true;
-                    during = window_->RunningTask;
-                    window_->MenuSplit->trigger();
-                  });
+  THoldRun second(
+      [&] { return PastFirstPart(window_->Splitter->Progress); },
+      [&] {
+        // The split holds still while the user goes to the Checksum page.
+        window_->MenuChecksum->trigger();
+        if (!QTest::qWaitFor([&] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs))
+          return;
+        QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
+        clicked = true;
+        during = window_->RunningTask;
+        window_->MenuSplit->trigger();
+      });
   QVERIFY(ClickStart());
   QVERIFY(second.Done());
   QVERIFY(clicked);

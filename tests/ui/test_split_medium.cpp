@@ -170,7 +170,7 @@ void TestSplitMedium::partsFollowAnotherFileAndStartWritesThem() {
   ChooseFile(Path("b.bin"));
   QCOMPARE(Box(), QStringLiteral("34"));
   QCOMPARE(Plan(), QStringLiteral("3 parts: 2 × 34 KB and 1 × 32 KB (100 KiB in all)"));
-  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }));
+  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs));
   QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
   QCOMPARE(QFileInfo(Path("b.bin.001")).size(), 34 * 1024);
   QCOMPARE(QFileInfo(Path("b.bin.002")).size(), 34 * 1024);
@@ -209,7 +209,7 @@ void TestSplitMedium::fatLimitWarned() {
   QCOMPARE(Warnings(), QStringLiteral("Parts of 5242880 KB are too large for the output directory "
                                       "(FAT32: files below 4 GiB); use at most 4194303 KB"));
   // The warning does not stop Start.
-  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }));
+  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs));
   ChoosePreset(7);  // FAT32 file limit
   QCOMPARE(Warnings(), QString());
   QCOMPARE(Plan(), QStringLiteral("3 parts: 2 × 4194303 KB and 1 × 2097154 KB (10.0 GiB in all)"));
@@ -233,7 +233,8 @@ void TestSplitMedium::freeSpaceWarned() {
   if (written)
     ChooseFile(file);
   const QString warnings = Warnings();
-  const bool startEnabled = QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); });
+  const bool startEnabled =
+      QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs);
   window_.reset();
   umount2(small.toLocal8Bit().constData(), MNT_DETACH);
   QVERIFY(written);
