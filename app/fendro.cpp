@@ -10,7 +10,6 @@
 #include "Console.h"
 #include "Desktop.h"
 #include "FMain.h"
-#include "Path.h"
 #include "Toolkit.h"
 #include "WindowArgs.h"
 
@@ -20,8 +19,6 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> args = fendro::CommandLineArguments(argc, argv);
   if (!args.empty())
     args.erase(args.begin());  // the program's name
-  for (std::string& arg : args)
-    arg = fendro::NativePath(std::move(arg));
   const fendro::TWindowArgs parsed = fendro::ParseWindowArgs(args);
   if (parsed.Action != fendro::TWindowArgs::waRun) {
     fendro::UseParentConsole();
