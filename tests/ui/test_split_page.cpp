@@ -1,9 +1,11 @@
 // The Split page driven as a user drives it: the file chosen through the open-file dialog's
 // seam, the output directory through the real directory dialog, the size typed, Start and
 // Abort clicked; the results read from the boxes, the status panel and disk.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +41,7 @@ class TestSplitPage : public TPageTest {
   void splitChecksumFileSwitch();
   void enterInSizeBoxStarts();
   void nameThatIsNotUtf8();
+  void nameOutsideAscii();
 };
 
 void TestSplitPage::splitOutputFollowsFileUntilPicked() {
@@ -276,6 +279,9 @@ void TestSplitPage::enterInSizeBoxStarts() {
 
 // A name whose bytes are not UTF-8 is chosen, dropped, shown and split under its own bytes.
 void TestSplitPage::nameThatIsNotUtf8() {
+#ifdef _WIN32
+  QSKIP("Windows names are UTF-16, never bytes outside an encoding");
+#else
   const std::string name = FromQt(dir_->path()) + "/caf\xe9 \xff.bin";
   const QByteArray bytes = Pattern(1500, 96);
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -304,6 +310,32 @@ void TestSplitPage::nameThatIsNotUtf8() {
   QVERIFY(DropOn(window_.get(), window_->TabChecksum, window_->TabChecksum->rect().center(), url));
   QCOMPARE(FromQt(window_->EditInputFileChecksum->text()), name);
   QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QCOMPARE(window_->EditChecksum->text().size(), 8);
+  QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+#endif
+}
+
+void TestSplitPage::nameOutsideAscii() {
+  // Latin, the euro sign, CJK, and a character beyond the BMP (a surrogate pair in UTF-16).
+  const QString name = Path(QStringLiteral("caf\u00e9 \u20ac \u65e5\u672c %1.bin")
+                                .arg(QString::fromUcs4(U"\U0001F600", 1)));
+  QVERIFY(WriteFile(name, Pattern(1500, 97)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, name));
+  QCOMPARE(window_->EditInputFileSplit->text(), name);
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  QCOMPARE(SizeOf(name + ".001"), 1024);
+  QCOMPARE(SizeOf(name + ".002"), 476);
+  QCOMPARE(ReadFile(name + ".001") + ReadFile(name + ".002"), Pattern(1500, 97));
+
+  // Dropped from a file manager (Explorer: file:///C:/...).
+  window_->MenuChecksum->trigger();
+  QVERIFY(DropOn(window_.get(), window_->TabChecksum, window_->TabChecksum->rect().center(),
+                 QUrl::fromLocalFile(name + ".001")));
+  QCOMPARE(window_->EditInputFileChecksum->text(), name + ".001");
+  QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("2"));
   QVERIFY(ClickStart());
   QCOMPARE(window_->EditChecksum->text().size(), 8);
   QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
