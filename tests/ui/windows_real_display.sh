@@ -108,10 +108,16 @@ open_dialog() {
   new_window
 }
 await open_dialog
-xdotool key ctrl+a  # whatever a repeated key typed there
-xdotool type --delay 2 "$(winpath "$data/src.bin.001")"
-xdotool key Return
-await gone
+# The name, until the dialog takes it and goes: it may show before its box takes keys.
+chosen() {
+  if ! gone; then
+    xdotool key ctrl+a
+    xdotool type --delay 2 "$(winpath "$data/src.bin.001")"
+    xdotool key Return
+  fi
+  gone
+}
+await chosen
 expected=$("$wine" "$bin/fendro-cli.exe" checksum "$(winpath "$data/src.bin.001")" |
   tr -d '\r' | cut -d' ' -f1)
 [[ $expected =~ ^[0-9A-F]{8}$ ]] || fail "fendro-cli printed '$expected'"
