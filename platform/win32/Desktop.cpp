@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Gui.h"
 #include "WinApi.h"
 
 namespace fendro {
@@ -30,8 +31,8 @@ void UseParentConsole() {
 }
 
 bool SystemBeep(int type) {
-  // -1 (all bits) is the simple beep; the other types play the sounds the user has set.
-  ::MessageBeep(static_cast<UINT>(type));
+  // All bits set is the simple beep; the asterisk plays the sound the user has set for it.
+  ::MessageBeep(type == kBeepAsterisk ? MB_ICONASTERISK : 0xFFFFFFFFu);
   return true;
 }
 
