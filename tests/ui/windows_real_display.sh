@@ -26,6 +26,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev
 xvfb=$!
 read -r number <"$scratch/display"
 export DISPLAY=:$number
+# Wine takes names in the locale's encoding.
+export LC_ALL=C.UTF-8
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1
 # A fresh prefix has no font for the dialog face Qt asks for (MS Shell Dlg), and Wine's
@@ -37,7 +39,9 @@ done
 
 data=$scratch/data
 mkdir "$data"
-head -c 3000000 /dev/urandom >"$data/src.bin"  # 1400 KiB parts: 3 of them
+# A name outside ASCII, as "Open with" hands it over: through the wide command line.
+name="$data/café €.bin"
+head -c 3000000 /dev/urandom >"$name"  # 1400 KiB parts: 3 of them
 winpath() { echo "Z:${1//\//\\}"; }
 
 # Runs the command until it succeeds: a failsafe of two minutes against a hang, not a measure.
@@ -73,28 +77,30 @@ close_and_wait() {
 }
 
 echo "-- split (fendro FILE, then Start)"
-start "$(winpath "$data/src.bin")"
+start "$(winpath "$name")"
 # Start until the set's checksum file, written last, is there: Start is off during the run,
 # and a second run would write the same parts.
 split_done() {
   xdotool key alt+s
-  [ -f "$data/src.bin.sha256" ]
+  [ -f "$name.sha256" ]
 }
 await split_done
 close_and_wait
 for part in 001 002 003; do
-  [ -f "$data/src.bin.$part" ] || fail "no part .$part"
+  [ -f "$name.$part" ] || fail "no part .$part"
 done
-[ ! -e "$data/src.bin.004" ] || fail "a fourth part"
-[ "$(stat -c %s "$data/src.bin.001")" = 1433600 ] || fail "the first part is not 1400 KiB"
-cat "$data"/src.bin.00[123] | cmp - "$data/src.bin" || fail "the parts are not the file"
-[ -f "$data/src.bin.sha256" ] || fail "no checksum file beside the parts"
+[ ! -e "$name.004" ] || fail "a fourth part"
+[ "$(stat -c %s "$name.001")" = 1433600 ] || fail "the first part is not 1400 KiB"
+cat "$name".00[123] | cmp - "$name" || fail "the parts are not the file"
+[ -f "$name.sha256" ] || fail "no checksum file beside the parts"
 
 echo "-- join (fendro NAME.001, then Start; the name is taken: NAME.joined)"
-start "$(winpath "$data/src.bin.001")"
+start "$(winpath "$name.001")"
 xdotool key alt+s
 close_and_wait
-cmp "$data/src.bin.joined" "$data/src.bin" || fail "the joined file is not the file"
+cmp "$name.joined" "$name" || fail "the joined file is not the file"
+# The checksum step types its name into the file dialog: in ASCII, a copy of the set.
+for part in 001 002 003; do cp "$name.$part" "$data/src.bin.$part"; done
 
 echo "-- checksum (Function menu, the \"...\" button, the file dialog, Start, Copy)"
 start
