@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <optional>
 
 #include "DirControls.h"
@@ -95,54 +95,9 @@ bool WaitTicks(QTimer* timer, int ticks) {
   int seen = 0;
   const QMetaObject::Connection counting =
       QObject::connect(timer, &QTimer::timeout, [&seen] { ++seen; });
-  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, 60000);
+  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, kFailsafeMs);
   QObject::disconnect(counting);
   return came;
-}
-
-int TRefusedOpen::Open(const char* path, int flags, mode_t mode) {
-  if (path_ == path) {
-    errno = EACCES;
-    return -1;
-  }
-  return SystemCalls::Open(path, flags, mode);
-}
-
-int TOneFileCalls::Open(const char* path, int flags, mode_t mode) {
-  const int fd = SystemCalls::Open(path, flags, mode);
-  if (path_ == path)
-    fd_ = fd;
-  return fd;
-}
-
-int TOneFileCalls::Close(int fd) {
-  if (fd == fd_)
-    fd_ = -1;
-  return SystemCalls::Close(fd);
-}
-
-ssize_t TFailingReads::Read(int fd, void* buffer, std::size_t count) {
-  if (IsTheFile(fd)) {
-    errno = EIO;
-    return -1;
-  }
-  return SystemCalls::Read(fd, buffer, count);
-}
-
-ssize_t TFullDisk::Write(int fd, const void* buffer, std::size_t count) {
-  if (IsTheFile(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return SystemCalls::Write(fd, buffer, count);
-}
-
-ssize_t TFullDisk::CopyRange(int in, int out, std::size_t count) {
-  if (IsTheFile(out)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return SystemCalls::CopyRange(in, out, count);
 }
 
 bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url) {
@@ -160,6 +115,18 @@ bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& ur
 
 bool DropOn(TFormMain* window, QWidget* widget, const QString& path) {
   return DropOn(window, widget, widget->rect().center(), QUrl::fromLocalFile(path));
+}
+
+QString TPageTest::Path(const QString& name) const {
+  return QDir::toNativeSeparators(dir_->filePath(name));
+}
+
+QString TPageTest::Dir() const {
+  return QDir::toNativeSeparators(dir_->path());
+}
+
+QString TPageTest::Folder() const {
+  return Dir() + QDir::separator();
 }
 
 void TPageTest::init() {
@@ -201,7 +168,7 @@ bool TPageTest::Choose(QPushButton* button, const QString& path) {
 }
 
 bool TPageTest::ClickStart() {
-  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }))
+  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs))
     return false;
   QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
   return true;
@@ -226,10 +193,12 @@ QString TPageTest::Status() const {
 }
 
 bool TPageTest::WaitForState(bool startEnabled, bool abortEnabled) {
-  return QTest::qWaitFor([&] {
-    return window_->ButtonStart->isEnabled() == startEnabled &&
-           window_->ButtonAbort->isEnabled() == abortEnabled;
-  });
+  return QTest::qWaitFor(
+      [&] {
+        return window_->ButtonStart->isEnabled() == startEnabled &&
+               window_->ButtonAbort->isEnabled() == abortEnabled;
+      },
+      kFailsafeMs);
 }
 
 QString TPageTest::ChooseDirectory(QPushButton* button, const QString& subdirectory) {

@@ -8,15 +8,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "FMain.h"
 #include "Gui.h"
-#include "SystemCalls.h"
 #include "Toolkit.h"
 
 class QPushButton;
@@ -37,6 +34,10 @@ bool FlipByte(const QString& path, qint64 at);
 qint64 SizeOf(const QString& path);
 // base + "." + the part number with three digits.
 QString PartPath(const QString& base, int part);
+
+// How long a wait for the window's state may take before the test fails: a failsafe against a
+// hang, not a measure; long, for a loaded machine and Wine, since a wait that passes ends at once.
+inline constexpr int kFailsafeMs = 60000;
 
 // The run has gone on to its second part, as the engine counts.
 bool PastFirstPart(const TProgressInfo& progress);
@@ -68,47 +69,6 @@ class THoldRun {
 // False only when the ticks do not come within a minute, which is a failsafe, not a measure.
 bool WaitTicks(QTimer* timer, int ticks);
 
-// Refuses to open one path, as a part without read permission would be.
-class TRefusedOpen : public SystemCalls {
- public:
-  explicit TRefusedOpen(std::string path) : path_(std::move(path)) {}
-  int Open(const char* path, int flags, mode_t mode) override;
-
- private:
-  std::string path_;
-};
-
-// The real calls, with the descriptor of one file kept while it is open, for the failures
-// below.
-class TOneFileCalls : public SystemCalls {
- public:
-  explicit TOneFileCalls(std::string path) : path_(std::move(path)) {}
-  int Open(const char* path, int flags, mode_t mode) override;
-  int Close(int fd) override;
-
- protected:
-  bool IsTheFile(int fd) const { return fd >= 0 && fd == fd_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-// A read of one file fails with EIO; everything else goes to the real calls.
-class TFailingReads : public TOneFileCalls {
- public:
-  using TOneFileCalls::TOneFileCalls;
-  ssize_t Read(int fd, void* buffer, std::size_t count) override;
-};
-
-// Every write to one file finds the disk full (ENOSPC), the kernel's copy as well.
-class TFullDisk : public TOneFileCalls {
- public:
-  using TOneFileCalls::TOneFileCalls;
-  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
-  ssize_t CopyRange(int in, int out, std::size_t count) override;
-};
-
 // Drags a file onto the window at a point of one of its widgets and drops it there, as a
 // file manager would; yields whether the window took the drag.
 bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url);
@@ -120,7 +80,12 @@ class TPageTest : public QObject {
   Q_OBJECT
 
  protected:
-  QString Path(const QString& name) const { return dir_->filePath(name); }
+  // A file or directory in the test's directory, in the system's syntax ("/" in name too),
+  // as the window shows it.
+  QString Path(const QString& name) const;
+  // The test's directory, without and with the separator at its end.
+  QString Dir() const;
+  QString Folder() const;
   // A new window in place of the one there, shown.
   void NewWindow();
   // Clicks a "..." button with the open-file dialog answering path; false when the page did

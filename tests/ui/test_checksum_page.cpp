@@ -17,6 +17,9 @@
 
 #include "PageHarness.h"
 #include "ProgressText.h"
+#ifndef _WIN32
+#include "PosixFaults.h"
+#endif
 
 using namespace fendro;
 using namespace fendro::test;
@@ -75,7 +78,7 @@ void TestChecksumPage::checksumOfFile() {
 
   // A new choice empties the result and opens where the last one was.
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, path));
-  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(dialogInitialDir_, Folder());
   QCOMPARE(window_->EditChecksum->text(), QString());
 }
 
@@ -134,6 +137,9 @@ void TestChecksumPage::checksumAbortLeavesBoxEmpty() {
 }
 
 void TestChecksumPage::checksumShowsReadFailure() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString base = Path("bad.bin");
   QVERIFY(WriteFile(base + ".001", Pattern(5000, 50)));
   QVERIFY(WriteFile(base + ".002", Pattern(5000, 51)));
@@ -151,9 +157,13 @@ void TestChecksumPage::checksumShowsReadFailure() {
            QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(Status(), QStringLiteral("Ready"));
+#endif
 }
 
 void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString base = Path("locked.bin");
   QVERIFY(WriteFile(base + ".001", Pattern(5000, 60)));
   QVERIFY(WriteFile(base + ".002", Pattern(5000, 61)));
@@ -167,6 +177,7 @@ void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
   // The first part alone was read: its register is no checksum of the set.
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(window_->RunningTask, tkNone);
+#endif
 }
 
 void TestChecksumPage::checksumCanBeCopied() {

@@ -89,7 +89,7 @@ void TestJoinPage::joinAnalysesAndJoins() {
 
   // The next dialog starts in the directory of the set.
   QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
-  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(dialogInitialDir_, Folder());
 }
 
 void TestJoinPage::joinOutputDirFromDirectoryDialog() {
