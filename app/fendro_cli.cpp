@@ -534,6 +534,9 @@ int RunSplit(const Arguments& args) {
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
 
   const std::string base = splitter.OutputDir + splitter.BaseName;
+  // What the split deletes, said before it does.
+  if (const std::string notice = OlderSetNotice(base); !notice.empty())
+    Note(notice);
   if (args.dryRun)
     return PrintDryRun(source, splitter.OutputDir, base, partSize);
   // Each part is listed once its first block is in it.

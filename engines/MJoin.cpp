@@ -56,14 +56,15 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   SourceDir = IncludeBackslash(ExtractFilePath(path));
   if (OutputDir.empty())
     OutputDir = SourceDir;
+  analysisError_.clear();
   if (lastFour != ".001") {
-    SetError("Invalid split file name: " + path);
+    FailAnalysis("Invalid split file name: " + path);
     return;
   }
   const std::string name = ExtractFileName(path);
   if (name.size() == 4) {
     // Nothing before ".001": there is no name to write the joined file under.
-    SetError("Invalid split file name (no name before .001): " + path);
+    FailAnalysis("Invalid split file name (no name before .001): " + path);
     return;
   }
   BaseName = name.substr(0, name.size() - 4);
@@ -71,7 +72,12 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   CountParts();
   FirstPartSize = FileSizeByName(path);
   // A set with a gap fails here, before a join is started.
-  SetError(GapMessage(analysis_->Base, analysis_->Walk));
+  FailAnalysis(GapMessage(analysis_->Base, analysis_->Walk));
+}
+
+void TJoiner::FailAnalysis(const std::string& message) {
+  SetError(message);
+  analysisError_ = ErrorMessage;
 }
 
 std::string NextJoinedName(const std::string& name) {
@@ -323,6 +329,25 @@ std::string TJoiner::ChecksumProblem() const {
   return ChecksumProblemOf(*analysis_, {}).Message;
 }
 
+std::string TJoiner::Refusal() const {
+  if (!analysisError_.empty())
+    return analysisError_;
+  if (!analysis_ || !VerifyChecksums)
+    return {};
+  const TProblem problem = ChecksumProblemOf(*analysis_, {});
+  return problem.NeedsDigests ? std::string() : problem.Message;
+}
+
+std::string TJoiner::ReplacedOutputNotice() const {
+  if (OutputFileName.empty() || !IsOwnOutput(OutputFileName))
+    return {};
+  return "replaces " + ExtractFileName(OutputFileName) + " from the last join";
+}
+
+bool TJoiner::IsOwnOutput(const std::string& path) const {
+  return ownOutput_ && EntryKindOf(path) == TEntryKind::File && FileIdOf(path) == ownOutput_;
+}
+
 TJoiner::TProblem TJoiner::ChecksumProblemOf(
     const TAnalysis& analysis, const std::function<bool(std::int32_t)>& digestMatches) {
   const TSetChecksums& sums = analysis.Checksums;
@@ -437,8 +462,7 @@ std::string TJoiner::Publish(const std::string& temporary, const std::string& de
   // name taken since the analysis moves on to the next free one.
   for (std::string target = destination;; target = NextJoinedName(target)) {
     CheckNameFits(target);
-    const bool replace =
-        ownOutput_ && EntryKindOf(target) == TEntryKind::File && FileIdOf(target) == ownOutput_;
+    const bool replace = IsOwnOutput(target);
     if (replace ? RenameReplacing(temporary, target) : RenameNoReplace(temporary, target)) {
       ownOutput_ = FileIdOf(target);
       if (destination == OutputFileName)

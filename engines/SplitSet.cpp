@@ -8,6 +8,7 @@
 
 #include "Exceptions.h"
 #include "MCommon.h"
+#include "MProgressText.h"
 #include "MUtil.h"
 #include "Path.h"
 
@@ -125,16 +126,44 @@ void DeleteOlder(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// What of an older set a split deletes: files and links, never what it cannot delete as one.
+bool IsOlderSetFile(TEntryKind kind) {
+  return kind == TEntryKind::File || kind == TEntryKind::Link;
+}
+std::string OlderChecksumFile(const TSetScan& scan) {
+  return scan.Base() + std::string(ChecksumExtension(dkSha256));
+}
+}  // namespace
+
 void DeleteOlderSet(const TSetScan& scan) {
   const std::string dir = ExtractFilePath(scan.Base());
   for (const TSetEntry& part : scan.Parts()) {
-    if (part.Kind == TEntryKind::File || part.Kind == TEntryKind::Link)
+    if (IsOlderSetFile(part.Kind))
       DeleteOlder(dir + part.Name);
   }
-  const std::string checksumFile = scan.Base() + std::string(ChecksumExtension(dkSha256));
-  const TEntryKind kind = EntryKindOf(checksumFile);
-  if (kind == TEntryKind::File || kind == TEntryKind::Link)
+  const std::string checksumFile = OlderChecksumFile(scan);
+  if (IsOlderSetFile(EntryKindOf(checksumFile)))
     DeleteOlder(checksumFile);
+}
+
+std::string OlderSetNotice(const TSetScan& scan) {
+  const auto parts = std::count_if(scan.Parts().begin(), scan.Parts().end(),
+                                   [](const TSetEntry& part) { return IsOlderSetFile(part.Kind); });
+  if (parts > 0)
+    return "replaces an older set of " + CountText(parts, "part", "parts");
+  const std::string checksumFile = OlderChecksumFile(scan);
+  if (IsOlderSetFile(EntryKindOf(checksumFile)))
+    return "replaces an older " + ExtractFileName(checksumFile);
+  return {};
+}
+
+std::string OlderSetNotice(const std::string& base) {
+  try {
+    return OlderSetNotice(TSetScan(base, TSetScan::TDetail::Kinds));
+  } catch (const Exception&) {
+    return {};
+  }
 }
 
 TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::int32_t last,
