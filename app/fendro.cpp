@@ -30,6 +30,7 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication application(argc, argv);
+  fendro::SetUpDesktopIdentity();
   fendro::TApplication& app = fendro::TApplication::Instance();
   app.Title = QStringLiteral("Fendro");
   app.InstallPlatformHooks();

@@ -54,8 +54,6 @@ class TChecksumPage : public TFunctionPage {
   void Take(const std::string& path) override;
   const TProgressInfo& Progress() const override;
   std::string Doing() const override;
-  void LoadPlaces(const TPlaces& places) override;
-  void StorePlaces(TPlaces& places) const override;
   QList<std::pair<QLabel*, int>> Captions() const override;
 
  protected:
@@ -73,7 +71,6 @@ class TChecksumPage : public TFunctionPage {
   // part of a set is caught before the next.
   void NoteError();
 
-  std::string dialogDir_;   // the folder the dialog last took a file from
   std::string runName_;     // the file the last run reads
   std::string firstError_;  // the first read failure of the run
   bool verifying_ = false;  // the run has gone on to check the parts

@@ -1,5 +1,6 @@
 #include "EventFilters.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -8,10 +9,22 @@ namespace fendro {
 TListViewClicks::TListViewClicks(QListWidget* view, std::function<void()> onClick)
     : QObject(view), view_(view), onClick_(std::move(onClick)) {
   view->viewport()->installEventFilter(this);
+  view->installEventFilter(this);
 }
 
 bool TListViewClicks::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                  key->key() == Qt::Key_Space)) {
+      onClick_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  if (watched == view_->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
       if (event->type() == QEvent::MouseButtonRelease) {

@@ -23,6 +23,10 @@
 
 using namespace fendro;
 
+// The window's smallest height: the design height and a line more, for the Split page's
+// set line when it says what Start replaces.
+constexpr int kSmallestHeight = 387 + 14;
+
 class TestMainWindow : public QObject {
   Q_OBJECT
 
@@ -93,8 +97,9 @@ class TestMainWindow : public QObject {
         << "TabSplit" << int(tkNone) << true << false << none << true << true << false;
     QTest::newRow("split, splitting")
         << "TabSplit" << int(tkSplit) << true << false << none << true << false << true;
+    // One task at a time: Start on any page waits for the run.
     QTest::newRow("split, join runs")
-        << "TabSplit" << int(tkJoin) << true << false << none << true << true << false;
+        << "TabSplit" << int(tkJoin) << true << false << none << true << false << false;
     QTest::newRow("split, no file, checksum runs")
         << "TabSplit" << int(tkChecksum) << false << false << none << true << false << false;
     QTest::newRow("join, nothing analysed")
@@ -104,7 +109,7 @@ class TestMainWindow : public QObject {
     QTest::newRow("join, joining")
         << "TabJoin" << int(tkJoin) << false << true << none << true << false << true;
     QTest::newRow("join, split runs")
-        << "TabJoin" << int(tkSplit) << true << true << none << true << true << false;
+        << "TabJoin" << int(tkSplit) << true << true << none << true << false << false;
     QTest::newRow("checksum, empty")
         << "TabChecksum" << int(tkNone) << true << true << none << true << false << false;
     QTest::newRow("checksum, blanks and controls")
@@ -114,7 +119,7 @@ class TestMainWindow : public QObject {
     QTest::newRow("checksum, calculating")
         << "TabChecksum" << int(tkChecksum) << false << false << "/a" << true << false << true;
     QTest::newRow("checksum, join runs")
-        << "TabChecksum" << int(tkJoin) << false << false << "/a" << true << true << false;
+        << "TabChecksum" << int(tkJoin) << false << false << "/a" << true << false << false;
   }
   void timerControlStates() {
     QFETCH(QString, page);
@@ -144,6 +149,15 @@ class TestMainWindow : public QObject {
     QCOMPARE(!form->ButtonAbort->isHidden(), shown);
     QCOMPARE(form->ButtonStart->isEnabled(), start);
     QCOMPARE(form->ButtonAbort->isEnabled(), abort);
+    // Start says what it waits for while another page's task runs.
+    const bool waits = shown && running != int(tkNone) && !abort;
+    if (waits) {
+      const char* names[] = {"split", "join", "checksum"};
+      QCOMPARE(form->ButtonStart->toolTip(),
+               QStringLiteral("Wait until the %1 has finished").arg(names[running]));
+    } else if (shown) {
+      QCOMPARE(form->ButtonStart->toolTip(), QString());
+    }
   }
 
   void menuNavigation_data() {
@@ -335,7 +349,7 @@ class TestMainWindow : public QObject {
     ShowForm();
     form->resize(asked, 300);
     QTRY_COMPARE(form->width(), width);
-    QCOMPARE(form->height(), 387);
+    QCOMPARE(form->height(), kSmallestHeight);
     QTRY_COMPARE(form->PanelBottom->width(), width);
     QCOMPARE(form->ButtonClose->x() + form->ButtonClose->width(), width - 7);
     QCOMPARE(form->ButtonClose->geometry(), QRect(width - 82, 8, 75, 25));
@@ -349,7 +363,7 @@ class TestMainWindow : public QObject {
   void pagesLayOut_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("design size") << 544 << 387;
+    QTest::newRow("smallest size") << 544 << kSmallestHeight;
     QTest::newRow("larger") << 900 << 600;
   }
   void pagesLayOut() {
