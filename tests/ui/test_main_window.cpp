@@ -446,6 +446,52 @@ class TestMainWindow : public QObject {
     }
   }
 
+  // An error of the command line reaches a launcher's user in a box, where one can be seen.
+  void commandLineErrorBox_data() {
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("platformVariable");  // QT_QPA_PLATFORM; empty: unset
+    QTest::addColumn<QString>("display");           // DISPLAY; empty: unset
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("box");
+    QTest::newRow("terminal") << true << ""
+                              << ":0" << QStringList{"/gone"} << false;
+    QTest::newRow("launcher") << false << ""
+                              << ":0" << QStringList{"/gone"} << true;
+    QTest::newRow("launcher, no display") << false << ""
+                                          << "" << QStringList{"/gone"} << false;
+    QTest::newRow("offscreen variable") << false << "offscreen"
+                                        << ":0" << QStringList{"/gone"} << false;
+    QTest::newRow("offscreen option wins")
+        << false << "xcb"
+        << ":0" << QStringList{"-platform", "offscreen:size=9", "/gone"} << false;
+    QTest::newRow("platform named, no display") << false << "wayland"
+                                                << "" << QStringList{"/gone"} << true;
+  }
+  void commandLineErrorBox() {
+    QFETCH(bool, terminal);
+    QFETCH(QString, platformVariable);
+    QFETCH(QString, display);
+    QFETCH(QStringList, args);
+    QFETCH(bool, box);
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    const auto set = [](const char* name, const QByteArray& value) {
+      value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    };
+    set("QT_QPA_PLATFORM", platformVariable.toUtf8());
+    set("DISPLAY", display.toUtf8());
+    qunsetenv("WAYLAND_DISPLAY");
+    std::vector<std::string> given;
+    for (const QString& arg : args)
+      given.push_back(FromQt(arg));
+    const bool wants = ErrorWantsBox(given, terminal);
+    set("QT_QPA_PLATFORM", savedPlatform);
+    set("DISPLAY", savedDisplay);
+    set("WAYLAND_DISPLAY", savedWayland);
+    QCOMPARE(wants, box);
+  }
+
   void uncaughtExceptionsReachTheDisplay_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("shown");
