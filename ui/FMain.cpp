@@ -136,12 +136,13 @@ void TFormMain::CreateShell() {
   ButtonAbort = Named(new QPushButton(QStringLiteral("&Abort"), PanelBottom), "ButtonAbort");
   ButtonAbort->setGeometry(88, 8, 75, 25);
   ButtonAbort->setEnabled(false);
-  setTabOrder(ButtonStart, ButtonAbort);
-  setTabOrder(ButtonAbort, ButtonClose);
 
-  // The pages last: in the tab order their controls follow Close and lead on to Start.
   for (QWidget* page : {TabSplit, TabJoin, TabAbout, TabMain, TabChecksum})
     PageControl->addWidget(page);
+  // After the pages, whose adding reorders the chain: their controls follow Close and lead
+  // on to Start.
+  setTabOrder(ButtonStart, ButtonAbort);
+  setTabOrder(ButtonAbort, ButtonClose);
   // The function pages keep their controls where they stand at the design width.
   QList<std::pair<QLabel*, int>> captions;
   for (TFunctionPage* page : functionPages_) {

@@ -1,9 +1,14 @@
 // The main window's shell: control states, navigation, close, layout, exception display.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <stdexcept>
@@ -238,6 +244,103 @@ class TestMainWindow : public QObject {
     QCOMPARE(CurrentPage(), page);
     QCOMPARE(form->StatusPanel->text(), ready ? QStringLiteral("Ready") : QStringLiteral("OK"));
     QVERIFY(observer.Beeps.isEmpty());
+  }
+
+  // The keyboard reaches what the mouse does: Enter and Space on a selected icon open its
+  // page; plain letters and modified keys do not.
+  void iconKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << "TabJoin";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "TabJoin";
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << "TabJoin";
+    QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "TabMain";
+    QTest::newRow("a letter") << int(Qt::Key_X) << 0 << "TabMain";
+  }
+  void iconKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, page);
+    ShowForm();
+    form->ListViewMain->setCurrentRow(1);  // Join
+    form->ListViewMain->setFocus();
+    QTest::keyClick(form->ListViewMain, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentPage(), page);
+  }
+
+  // Tab goes from Start (past Abort when it is disabled) to Close: the page's own work
+  // before leaving it.
+  void tabOrderStartBeforeClose() {
+    ShowForm();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();
+    form->OpenFile(FromQt(file.fileName()));
+    QCOMPARE(CurrentPage(), QStringLiteral("TabSplit"));
+    QTRY_VERIFY(form->ButtonStart->isEnabled());
+    form->ButtonStart->setFocus();
+    QTest::keyClick(form->ButtonStart, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->ButtonClose);
+    QTest::keyClick(form->ButtonClose, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->ButtonStart);
+  }
+
+  // What the desktop and the user are told of each control: the window's icon and desktop
+  // name; a tooltip on every "..." and the preset list; path boxes that can be selected and
+  // copied but not typed in.
+  void controlsSayWhatTheyAre() {
+    SetUpDesktopIdentity();  // as the program does before its window
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.fendro.Fendro"));
+    QVERIFY(!QGuiApplication::windowIcon().pixmap(32).isNull());
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("..."))
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+    }
+    QVERIFY(!form->ComboBoxPresetSplit->toolTip().isEmpty());
+    for (QLineEdit* box : {static_cast<QLineEdit*>(form->EditInputFileSplit),
+                           static_cast<QLineEdit*>(form->EditOutputFileSplit),
+                           static_cast<QLineEdit*>(form->EditInputFileJoin),
+                           static_cast<QLineEdit*>(form->EditOutputFileJoin),
+                           static_cast<QLineEdit*>(form->EditInputFileChecksum)}) {
+      QVERIFY2(box->isEnabled() && box->isReadOnly(), qPrintable(box->objectName()));
+      box->setText(QStringLiteral("/a/b.bin"));
+      box->selectAll();
+      QGuiApplication::clipboard()->clear();
+      box->copy();
+      QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/a/b.bin"));
+    }
+  }
+
+  // An icon under a drag that its page would take is highlighted; the selection comes back
+  // when the drag leaves. A plain file over the Join icon is refused and lights nothing.
+  void dragHighlightsIcon() {
+    ShowForm();
+    QTemporaryDir dir;
+    for (const char* name : {"a.bin", "a.bin.001"}) {
+      QFile file(dir.filePath(QLatin1String(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    form->ListViewMain->setCurrentRow(3);  // About, selected before the drag
+    QListWidgetItem* join = form->ListViewMain->item(1);
+    const QPoint at = form->ListViewMain->viewport()->mapTo(
+        form.get(), form->ListViewMain->visualItemRect(join).center());
+    const auto enter = [&](const QString& name) {
+      QMimeData mime;
+      mime.setUrls({QUrl::fromLocalFile(dir.filePath(name))});
+      QDragEnterEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(form.get(), &event);
+      return event.isAccepted();
+    };
+    QVERIFY(!enter(QStringLiteral("a.bin")));
+    QCOMPARE(form->ListViewMain->currentRow(), 3);
+    QVERIFY(enter(QStringLiteral("a.bin.001")));
+    QCOMPARE(form->ListViewMain->selectedItems(), QList<QListWidgetItem*>{join});
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(form.get(), &leave);
+    QCOMPARE(form->ListViewMain->currentRow(), 3);
+    QVERIFY(form->ListViewMain->item(3)->isSelected());
   }
 
   void imageIndices() {
