@@ -278,8 +278,8 @@ TEST_F(Joiner, SaysWhenItWouldReplaceItsOwnOutput) {
   ASSERT_FALSE(joiner.HasError) << joiner.ErrorMessage;
   EXPECT_EQ(joiner.ReplacedOutputNotice(), "replaces movie.avi from the last join");
   // Another file put in its place is not the join's to replace, and a new analysis takes
-  // a free name.
-  std::filesystem::remove(dir / "out/movie.avi");
+  // a free name. The join's file is kept aside, so that the new one cannot reuse its inode.
+  std::filesystem::rename(dir / "out/movie.avi", dir / "kept.avi");
   WriteFile(dir / "out/movie.avi", TextBytes("someone else's"));
   EXPECT_EQ(joiner.ReplacedOutputNotice(), "");
   joiner.Join();
