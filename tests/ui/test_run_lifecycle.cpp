@@ -38,6 +38,7 @@ class TestRunLifecycle : public TPageTest {
   void dropOnPageAndOnMain_data();
   void dropOnPageAndOnMain();
   void placesRememberedAcrossSessions();
+  void dialogsOfferTheLastRunsOutput();
 };
 
 void TestRunLifecycle::gapReportedAtAnalysis_data() {
@@ -517,11 +518,14 @@ void TestRunLifecycle::placesRememberedAcrossSessions() {
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("sets/old/s.bin.001")));
   window_->EditOutputFileSplitSize->setText(QStringLiteral("2000"));
+  window_->resize(700, 500);
+  QTRY_COMPARE(window_->size(), QSize(700, 500));
   window_.reset();  // the session ends
 
   QVERIFY(QDir(Path("in/deep")).removeRecursively());
   QVERIFY(QDir(Path("sets/old")).removeRecursively());
   window_ = std::make_unique<TFormMain>();
+  QCOMPARE(window_->size(), QSize(700, 500));
   QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("2000"));
   QCOMPARE(window_->Splitter->OutputDir, FromQt(Path("in/")));
   QVERIFY(WriteFile(Path("g.bin"), Pattern(10, 92)));
@@ -533,6 +537,29 @@ void TestRunLifecycle::placesRememberedAcrossSessions() {
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("g.bin")));  // refused: no first part
   QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+}
+
+// After a split into a folder of its own, the Join and Checksum dialogs open there, until a
+// file is chosen: then every dialog opens where that file was.
+void TestRunLifecycle::dialogsOfferTheLastRunsOutput() {
+  QVERIFY(QDir(dir_->path()).mkpath("in/out"));
+  QVERIFY(WriteFile(Path("in/f.bin"), Pattern(3000, 95)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/f.bin")));
+  ChooseDirectory(window_->ButtonOutputfileSplit, Path("in/out"));
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  QVERIFY(QFile::exists(Path("in/out/f.bin.003")));
+
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, Path("in/f.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/out/"));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("in/out/f.bin.001")));
+  QCOMPARE(dialogInitialDir_, Path("in/"));  // where the last file was chosen
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/f.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/out/"));
 }
 
 QTEST_MAIN(TestRunLifecycle)
