@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -476,6 +477,7 @@ class TestMainWindow : public QObject {
     form->resize(width, height);
     QTRY_COMPARE(form->size(), QSize(width, height));
     const int extra = width - 544;
+    form->ListVerifyChecksum->setVisible(true);  // as after a run against a checksum file
     for (QWidget* page : {form->TabSplit, form->TabJoin, form->TabChecksum}) {
       form->PageControl->setCurrentWidget(page);
       QTRY_COMPARE(page->width(), form->PageControl->contentsRect().width());
@@ -492,6 +494,49 @@ class TestMainWindow : public QObject {
     QCOMPARE(form->ProgressBarSplit->geometry().right(),
              form->ButtonOutputfileSplit->geometry().right());
     QCOMPARE(form->EditOutputFileSplitSize->width(), 73);  // only the path boxes widen
+    // The preset list keeps its width; the Checksum page's list of parts takes the height.
+    QVERIFY(form->ComboBoxPresetSplit->width() <= 260);
+    QTRY_COMPARE(form->ListVerifyChecksum->height() > 150, height > 500);
+  }
+
+  // The longest lines the pages write, in full at the smallest size: a wrapped line has
+  // the height for its text, any other line and caption the width.
+  void longestLinesFit() {
+    ShowForm();
+    form->resize(form->minimumSize());
+    const QString path = QStringLiteral("/media/usb/holiday-video.mkv");
+    form->LabelPlanSplit->setText(
+        QString::fromUtf8("29 parts: 28 \u00d7 7168 KB and 1 \u00d7 4096 KB (200 MiB in all); "
+                          "replaces an older set of "
+                          "129 parts"));
+    form->LabelWarningsSplit->setText(QStringLiteral(
+        "The output directory's file system (FAT32: files below 4 GiB) cannot hold parts of "
+        "this size; it has 150 MiB free, less than the set needs (200 MiB)"));
+    form->LabelChecksumFileJoin->setText(QStringLiteral(
+        "Checksum file holiday-video-summer.mkv.sha256 found: every part is checked while "
+        "joining"));
+    form->LabelReplacesJoin->setText(
+        QStringLiteral("replaces holiday-video-summer.mkv.joined.12 from the last join"));
+    for (QLabel* line :
+         {form->LabelProgressSplit, form->LabelProgressJoin, form->LabelProgressChecksum})
+      line->setText("Part " + path + ".003 is missing (" + path + ".004 to " + path +
+                    ".006 follow)");
+    for (QWidget* page : {form->TabSplit, form->TabJoin, form->TabChecksum}) {
+      form->PageControl->setCurrentWidget(page);
+      QTRY_COMPARE(page->width(), form->PageControl->contentsRect().width());
+      for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisibleTo(page))
+          continue;
+        const int room = label->contentsRect().width();
+        if (label->wordWrap()) {
+          QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                   qPrintable(label->objectName()));
+        } else {
+          QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= room,
+                   qPrintable(label->objectName()));
+        }
+      }
+    }
   }
 
   void commandLine_data() {
@@ -593,6 +638,26 @@ class TestMainWindow : public QObject {
     set("DISPLAY", savedDisplay);
     set("WAYLAND_DISPLAY", savedWayland);
     QCOMPARE(wants, box);
+  }
+
+  // A box carries the icon of its kind and does not hold the caller: a run behind it goes
+  // on showing its progress.
+  void messageBoxesShowTheirKindAndReturn() {
+    ShowForm();
+    SetUiObserver(nullptr);
+    ShowMessageBox(QStringLiteral("plain"));
+    auto* plain = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    TApplication::Instance().ShowException(Exception("broken"));
+    auto* error = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    SetUiObserver(&observer);
+    QVERIFY(plain != nullptr && error != nullptr && plain != error);
+    QCOMPARE(plain->icon(), QMessageBox::Warning);
+    QCOMPARE(plain->text(), QStringLiteral("plain"));
+    QCOMPARE(error->icon(), QMessageBox::Critical);
+    QCOMPARE(error->text(), QStringLiteral("broken"));
+    QCOMPARE(plain->parentWidget(), form.get());
+    error->close();
+    plain->close();
   }
 
   void uncaughtExceptionsReachTheDisplay_data() {
