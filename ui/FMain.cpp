@@ -38,11 +38,9 @@ struct TIconPage {
 
 namespace {
 
-// The window's design size. Its smallest is one line taller: the Split page's set line
-// takes a second line to say what Start replaces.
+// The window's design size, also its smallest.
 constexpr int kDesignWidth = 544;
 constexpr int kDesignHeight = 387;
-constexpr int kSmallestHeight = kDesignHeight + 14;
 
 constexpr TIconPage kIconPages[] = {{"split", &TFormMain::MenuSplitClick, tkSplit},
                                     {"join", &TFormMain::MenuJoinClick, tkJoin},
@@ -76,8 +74,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   ConnectEvents();
 
   // The window: its design size at least, in the middle of the screen.
-  setMinimumSize(kDesignWidth, kSmallestHeight);
-  resize(kDesignWidth, kSmallestHeight);
+  setMinimumSize(kDesignWidth, kDesignHeight);
+  resize(kDesignWidth, kDesignHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));

@@ -30,10 +30,6 @@
 
 using namespace fendro;
 
-// The window's smallest height: the design height and a line more, for the Split page's
-// set line when it says what Start replaces.
-constexpr int kSmallestHeight = 387 + 14;
-
 class TestMainWindow : public QObject {
   Q_OBJECT
 
@@ -453,7 +449,7 @@ class TestMainWindow : public QObject {
     ShowForm();
     form->resize(asked, 300);
     QTRY_COMPARE(form->width(), width);
-    QCOMPARE(form->height(), kSmallestHeight);
+    QCOMPARE(form->height(), 387);
     QTRY_COMPARE(form->PanelBottom->width(), width);
     QCOMPARE(form->ButtonClose->x() + form->ButtonClose->width(), width - 7);
     QCOMPARE(form->ButtonClose->geometry(), QRect(width - 82, 8, 75, 25));
@@ -467,7 +463,7 @@ class TestMainWindow : public QObject {
   void pagesLayOut_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("smallest size") << 544 << kSmallestHeight;
+    QTest::newRow("design size") << 544 << 387;
     QTest::newRow("larger") << 900 << 600;
   }
   void pagesLayOut() {
