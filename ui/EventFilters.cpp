@@ -23,8 +23,10 @@ bool TListViewClicks::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
   }
-  if (watched == view_->viewport() &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+  // The type first: the viewport's own destruction sends events here once the view is no
+  // longer one to ask for its viewport.
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+      watched == view_->viewport()) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
       if (event->type() == QEvent::MouseButtonRelease) {
