@@ -54,8 +54,6 @@ class TChecksumPage : public TFunctionPage {
   void Take(const std::string& path) override;
   const TProgressInfo& Progress() const override;
   std::string Doing() const override;
-  void LoadPlaces(const TPlaces& places) override;
-  void StorePlaces(TPlaces& places) const override;
   QList<std::pair<QLabel*, int>> Captions() const override;
 
  protected:
@@ -71,7 +69,6 @@ class TChecksumPage : public TFunctionPage {
   // After a checksum run of a set or of a checksum file: every part against the file.
   void VerifyChecksumSet();
 
-  std::string dialogDir_;   // the folder the dialog last took a file from
   std::string runName_;     // the file the last run reads
   bool verifying_ = false;  // the run has gone on to check the parts
 };

@@ -5,6 +5,7 @@
 #include "Directories.h"
 #include "Files.h"
 #include "Gui.h"
+#include "Path.h"
 #include "Toolkit.h"
 #include "Widgets.h"
 
@@ -71,6 +72,11 @@ void TFunctionPage::Report(const TOutcome& outcome) {
   ShowMessageBox(ToQt(outcome.Message));
 }
 
+void TFunctionPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded(this, [this] { ShowDiskState(); });
+}
+
 void TFunctionPage::SetDesignWidth(int width) {
   SetGridDesignWidth(grid_, width);
 }
@@ -95,12 +101,12 @@ bool TFunctionPage::RefuseMissingOutputDir(const std::string& directory) const {
 }
 
 std::optional<std::string> TFunctionPage::ChooseFile(TOpenDialog& dialog, const char* filter,
-                                                     const char* defaultExt,
-                                                     const std::string& initialDir) {
+                                                     const char* defaultExt, bool runFirst) {
   // The dialog objects are the pages' own; each sets every field before each run.
   dialog.Filter = QString::fromLatin1(filter);
   dialog.DefaultExt = QString::fromLatin1(defaultExt);
-  dialog.InitialDir = ToQt(initialDir);
+  dialog.InitialDir =
+      ToQt(runFirst && !host_.RunFolder.empty() ? host_.RunFolder : host_.DialogFolder);
   dialog.Title.clear();
   dialog.HideReadOnly = true;
   dialog.PathMustExist = true;
@@ -110,12 +116,25 @@ std::optional<std::string> TFunctionPage::ChooseFile(TOpenDialog& dialog, const 
   return FromQt(dialog.FileName);
 }
 
-void TFunctionPage::ReportAnalysisError(const TErrorState& engine) {
-  if (!engine.HasError)
+void TFunctionPage::NoteChosen(const std::string& path) {
+  host_.DialogFolder = ExtractFilePath(path);
+  host_.RunFolder.clear();
+  SavePlaces();
+}
+
+void TFunctionPage::NoteRunOutput(const std::string& folder) {
+  host_.RunFolder = folder;
+  SavePlaces();
+}
+
+void TFunctionPage::SetRefusal(const std::string& why) {
+  refusal_ = why;
+  if (why.empty())
     return;
-  Panel.ShowText(engine.ErrorMessage);
+  Panel.SetStatus(IdleWord());
+  Panel.ShowText(why);
   MessageBeep(kBeepSimple);
-  ShowMessageBox(ToQt(engine.ErrorMessage));
+  ShowMessageBox(ToQt(why));
 }
 
 void TFunctionPage::BeginAnalysis() {

@@ -31,7 +31,7 @@ TRunPanel::TRunPanel(QWidget* page, const char* barName, const char* lineName, i
       host_(host) {}
 
 void TRunPanel::SetStatus(const char* word) const {
-  host_.StatusPanel->setText(QString::fromLatin1(word));
+  ShowStatusWord(host_.StatusPanel, QString::fromLatin1(word));
 }
 
 void TRunPanel::Reset() {
@@ -42,6 +42,7 @@ void TRunPanel::Reset() {
 
 void TRunPanel::Begin() {
   Reset();
+  before_ = pathBox_->text();
   started_ = std::chrono::steady_clock::now();
   path_.clear();
   pending_ = false;
@@ -77,6 +78,9 @@ void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
       Line->clear();
       break;
   }
+  path_.clear();
+  pending_ = false;
+  pathBox_->setText(before_);
 }
 
 void TRunPanel::ShowText(const std::string& text) {

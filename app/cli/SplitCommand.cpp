@@ -8,6 +8,7 @@
 #include "MUtil.h"
 #include "Output.h"
 #include "ProgressLine.h"
+#include "SplitSet.h"
 
 namespace fendro::cli {
 
@@ -56,10 +57,13 @@ int RunSplit(const Arguments& args) {
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.WriteChecksumFile = !args.noChecksumFile;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
+  const std::string base = splitter.OutputDir + splitter.BaseName;
+  // What the split deletes, said before it does.
+  if (const std::string notice = OlderSetNotice(base); !notice.empty())
+    Note(notice);
   if (args.dryRun)
     return PrintDryRun(splitter);
   // Each part is listed once its first block is in it.
-  const std::string base = splitter.OutputDir + splitter.BaseName;
   std::int32_t listed = 0;
   const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {

@@ -74,7 +74,12 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
        ""},
       {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", "", ""},  // no part
       {{"checksum", source, "--progress", "--quiet"}, "", "", "", ""},
-      {{"split", source, "-s", "1024"}, listing, "", "", ""},  // stderr is no terminal
+      // stderr is no terminal; the set of the first case is replaced, and it says so
+      {{"split", source, "-s", "1024"},
+       listing,
+       "",
+       "",
+       "fendro-cli: replaces an older set of 3 parts\n"},
   };
   for (const Case& c : cases) {
     Result r = RunCli(c.args);

@@ -78,7 +78,10 @@ TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
     child.Signal(sig);
     const Result r = child.Finish(first);
     EXPECT_EQ(r.status, 130) << strsignal(sig) << ": " << r.err;
-    EXPECT_EQ(r.err, "") << strsignal(sig);
+    // Only the notice of what the split replaces, before it started.
+    EXPECT_TRUE(r.err.starts_with("fendro-cli: replaces an older ") &&
+                std::count(r.err.begin(), r.err.end(), '\n') == 1)
+        << strsignal(sig) << ": " << r.err;
     EXPECT_TRUE(fs::exists(source + ".001")) << strsignal(sig);
     EXPECT_FALSE(fs::exists(source + ".4096")) << strsignal(sig);
     EXPECT_FALSE(fs::exists(source + ".sha256")) << strsignal(sig);
@@ -134,6 +137,7 @@ TEST_F(CliTest, ASplitLeavesNoStalePartOfAnOlderSet) {
   fs::create_directories(dir_ / "out");
   const Result split = RunCli({"split", source, "-s", "1"});
   ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(split.err, "fendro-cli: replaces an older set of 9 parts\n");
   EXPECT_FALSE(fs::exists(source + ".006"));
   EXPECT_FALSE(fs::exists(source + ".010"));
   const Result join = RunCli({"join", source + ".001", "-o", Path("out")});
@@ -190,7 +194,8 @@ TEST_F(CliTest, DryRunListsTheSetAndWritesNothing) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2048  " + source + ".001\n2048  " + source + ".002\n904  " + source +
                        ".003\n3 parts: 2 × 2 KB and 1 × 904 bytes (4.88 KiB in all)\n");
-  EXPECT_EQ(r.err, "");
+  // What it would delete, before a split that would.
+  EXPECT_EQ(r.err, "fendro-cli: replaces an older set of 4 parts\n");
   for (const char* old : {".001", ".002", ".003", ".004"})
     EXPECT_EQ(Read(source + old), "old") << old;
   const Result elsewhere =

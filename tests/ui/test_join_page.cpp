@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -62,7 +63,6 @@ void TestJoinPage::joinAnalysesAndJoins() {
   if (nameTaken)
     QVERIFY(WriteFile(base, "taken"));
   const QString output = nameTaken ? base + ".joined" : base;
-  const QString last = PartPath(base, static_cast<int>(sizes.size()));
 
   window_->MenuJoin->trigger();
   QVERIFY(WaitForState(false, false));
@@ -78,16 +78,23 @@ void TestJoinPage::joinAnalysesAndJoins() {
   QCOMPARE(Status(), QStringLiteral("OK"));
   QVERIFY(window_->ButtonOutputFileJoin->isEnabled());
 
+  QCOMPARE(window_->LabelReplacesJoin->text(), QString());
   QVERIFY(ClickStart());
   QCOMPARE(ReadFile(output), whole);
-  QCOMPARE(window_->EditInputFileJoin->text(), last);
+  // The boxes show again what the next Start joins; that Start replaces this output.
+  QCOMPARE(window_->EditInputFileJoin->text(), base + ".001");
+  QCOMPARE(window_->EditOutputFileJoin->text(), output);
+  QCOMPARE(window_->LabelReplacesJoin->text(),
+           "replaces " + QFileInfo(output).fileName() + " from the last join");
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QVERIFY(observer_.Messages.isEmpty() && observer_.Beeps.isEmpty());
   QVERIFY(WaitForState(true, false));
 
-  // The next dialog starts in the directory of the set.
+  // The next dialog starts where the join wrote; the set chosen again is joined under a
+  // name of its own, which replaces nothing.
   QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
   QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(window_->LabelReplacesJoin->text(), QString());
 }
 
 void TestJoinPage::joinOutputDirFromDirectoryDialog() {

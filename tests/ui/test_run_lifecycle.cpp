@@ -38,6 +38,7 @@ class TestRunLifecycle : public TPageTest {
   void dropOnPageAndOnMain_data();
   void dropOnPageAndOnMain();
   void placesRememberedAcrossSessions();
+  void dialogsOfferTheLastRunsOutput();
 };
 
 void TestRunLifecycle::gapReportedAtAnalysis_data() {
@@ -46,7 +47,8 @@ void TestRunLifecycle::gapReportedAtAnalysis_data() {
   QTest::newRow("checksum") << false;
 }
 
-// Part 3 of 4 is missing: the page says so when the set is chosen, not after Start.
+// Part 3 of 4 is missing: the page says so when the set is chosen, not after Start, and
+// shows no counts of the parts before the gap as if they were the set's.
 void TestRunLifecycle::gapReportedAtAnalysis() {
   QFETCH(bool, join);
   const QString base = Path("gap.bin");
@@ -63,8 +65,18 @@ void TestRunLifecycle::gapReportedAtAnalysis() {
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
   QCOMPARE(observer_.Messages, QList<QString>{message});
   QCOMPARE((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text(), message);
-  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(Status(), QStringLiteral("Incomplete"));
+  QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window), QColor(210, 0, 0));
   QCOMPARE(window_->RunningTask, tkNone);
+  QVERIFY(WaitForState(false, false));  // Start stays disabled
+  for (const TEdit* count :
+       join ? QList<TEdit*>{window_->EditInputFilesCount, window_->EditOutputFileJoinSize}
+            : QList<TEdit*>{window_->EditAmountOfChecksumFiles, window_->EditFileChecksumFileSize})
+    QCOMPARE(count->text(), QString());
+  // The page says it again when it is shown again.
+  window_->MenuAbout->trigger();
+  (join ? window_->MenuJoin : window_->MenuChecksum)->trigger();
+  QCOMPARE(Status(), QStringLiteral("Incomplete"));
 
   // A whole set chosen next clears the word.
   QVERIFY(WriteFile(base + ".003", Pattern(2048, 98)));
@@ -72,6 +84,9 @@ void TestRunLifecycle::gapReportedAtAnalysis() {
       Choose(join ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum, base + ".001"));
   QVERIFY((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text().isEmpty());
   QCOMPARE(observer_.Messages.size(), 1);
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window), QColor(0, 255, 255));
+  QVERIFY(WaitForState(true, false));
 }
 
 void TestRunLifecycle::startWithVanishedOutputDirFails() {
@@ -100,41 +115,45 @@ void TestRunLifecycle::startWithVanishedOutputDirFails() {
   QVERIFY(!QFile::exists(Path("out")));
 }
 
+// One task at a time: during a split, Start on the Checksum page is disabled and says what
+// it waits for, and a click on it starts nothing.
 void TestRunLifecycle::secondStartDuringRunRefused() {
   const QString digits = Path("digits.txt");
   QVERIFY(WriteFile(digits, "123456789"));
   window_->MenuChecksum->trigger();
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, digits));
+  QVERIFY(WaitForState(true, false));
 
   const QString source = Path("long.bin");
   QVERIFY(WriteSparse(source, 64 << 20));
   window_->MenuSplit->trigger();
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
   TypeSize("\b\b\b\b1024");
-  bool clicked = false;
-  TTaskKind during = tkNone;
+  bool waited = false;
+  QString tip;
   THoldRun second([&] { return PastFirstPart(window_->Splitter->Progress); },
                   [&] {
                     // The split holds still while the user goes to the Checksum page.
                     window_->MenuChecksum->trigger();
-                    if (!QTest::qWaitFor([&] { return window_->ButtonStart->isEnabled(); }))
-                      return;
+                    waited = WaitForState(false, false);
+                    tip = window_->ButtonStart->toolTip();
                     QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
-                    clicked = true;
-                    during = window_->RunningTask;
                     window_->MenuSplit->trigger();
                   });
   QVERIFY(ClickStart());
   QVERIFY(second.Done());
-  QVERIFY(clicked);
-  QCOMPARE(during, tkSplit);
-  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QVERIFY(waited);
+  QCOMPARE(tip, QStringLiteral("Wait until the split has finished"));
   // The split ran to its end undisturbed; the checksum never ran.
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QCOMPARE(SizeOf(source + ".064"), 1 << 20);
   QVERIFY(!QFile::exists(source + ".065"));
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(window_->RunningTask, tkNone);
+  // Once it has, the Checksum page's Start is there again.
+  window_->MenuChecksum->trigger();
+  QVERIFY(WaitForState(true, false));
+  QCOMPARE(window_->ButtonStart->toolTip(), QString());
 }
 
 void TestRunLifecycle::choosersRefusedDuringAnyRun_data() {
@@ -458,13 +477,15 @@ void TestRunLifecycle::dropOnPageAndOnMain() {
         at = window_->ListViewMain->visualItemRect(item).center();
     }
   }
-  // A folder is no file to take, on any page.
+  // A folder is no file to take, on any page; a file the place does not take is refused
+  // during the drag, so that the source does not report it taken.
   QVERIFY(!DropOn(window_.get(), target, at, QUrl::fromLocalFile(dir_->path())));
-  QVERIFY(DropOn(window_.get(), target, at, QUrl::fromLocalFile(Path(file))));
+  QCOMPARE(DropOn(window_.get(), target, at, QUrl::fromLocalFile(Path(file))), !landsOn.isEmpty());
 
   const QString path = Path(file);
   if (landsOn.isEmpty()) {
-    QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+    QVERIFY(observer_.Beeps.isEmpty());
+    QCOMPARE(window_->PageControl->currentWidget()->objectName(), page);
     QVERIFY(window_->EditInputFileJoin->text().isEmpty());
     QVERIFY(!window_->ButtonOutputFileJoin->isEnabled());
     return;
@@ -497,21 +518,48 @@ void TestRunLifecycle::placesRememberedAcrossSessions() {
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("sets/old/s.bin.001")));
   window_->EditOutputFileSplitSize->setText(QStringLiteral("2000"));
+  window_->resize(700, 500);
+  QTRY_COMPARE(window_->size(), QSize(700, 500));
   window_.reset();  // the session ends
 
   QVERIFY(QDir(Path("in/deep")).removeRecursively());
   QVERIFY(QDir(Path("sets/old")).removeRecursively());
   window_ = std::make_unique<TFormMain>();
+  QCOMPARE(window_->size(), QSize(700, 500));
   QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("2000"));
   QCOMPARE(window_->Splitter->OutputDir, FromQt(Path("in/")));
   QVERIFY(WriteFile(Path("g.bin"), Pattern(10, 92)));
   window_->MenuSplit->trigger();
+  // The dialogs share one folder: where the last file was chosen, on any page.
   QVERIFY(Choose(window_->ButtonInputFileSplit, Path("g.bin")));
-  QCOMPARE(dialogInitialDir_, Path("in/"));
+  QCOMPARE(dialogInitialDir_, Path("sets/"));
   QCOMPARE(window_->EditOutputFileSplit->text(), Path("in/g.bin.001"));  // still picked
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("g.bin")));  // refused: no first part
-  QCOMPARE(dialogInitialDir_, Path("sets/"));
+  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+}
+
+// After a split into a folder of its own, the Join and Checksum dialogs open there, until a
+// file is chosen: then every dialog opens where that file was.
+void TestRunLifecycle::dialogsOfferTheLastRunsOutput() {
+  QVERIFY(QDir(dir_->path()).mkpath("in/out"));
+  QVERIFY(WriteFile(Path("in/f.bin"), Pattern(3000, 95)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/f.bin")));
+  ChooseDirectory(window_->ButtonOutputfileSplit, Path("in/out"));
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  QVERIFY(QFile::exists(Path("in/out/f.bin.003")));
+
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, Path("in/f.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/out/"));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("in/out/f.bin.001")));
+  QCOMPARE(dialogInitialDir_, Path("in/"));  // where the last file was chosen
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/f.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/out/"));
 }
 
 QTEST_MAIN(TestRunLifecycle)

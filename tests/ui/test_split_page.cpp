@@ -152,6 +152,9 @@ void TestSplitPage::splitWritesParts() {
     QVERIFY(WriteFile(source + old, "old"));
   window_->MenuSplit->trigger();
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  // Said before Start, and not the parts it writes: what it deletes.
+  QVERIFY2(window_->LabelPlanSplit->text().endsWith("; replaces an older set of 4 parts"),
+           qPrintable(window_->LabelPlanSplit->text()));
   QVERIFY(ClickStart());
 
   QCOMPARE(SizeOf(source + ".001"), 1433600);
@@ -160,7 +163,10 @@ void TestSplitPage::splitWritesParts() {
   QVERIFY(!QFile::exists(source + ".004"));
   QCOMPARE(ReadFile(source + ".001") + ReadFile(source + ".002") + ReadFile(source + ".003"),
            bytes);
-  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".003");
+  // The box shows again what the next Start writes first; that Start replaces this set.
+  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".001");
+  QVERIFY2(window_->LabelPlanSplit->text().endsWith("; replaces an older set of 3 parts"),
+           qPrintable(window_->LabelPlanSplit->text()));
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QCOMPARE(window_->RunningTask, tkNone);
   QVERIFY(WaitForState(true, false));
@@ -252,7 +258,7 @@ void TestSplitPage::splitAbortKeepsPartsWritten() {
     ++parts;
   }
   QVERIFY(parts >= 2 && parts < 256);
-  QCOMPARE(window_->EditOutputFileSplit->text(), PartPath(source, parts));
+  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".001");
   QVERIFY(WaitForState(true, false));
 }
 
