@@ -130,6 +130,9 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     run.Current = checksumFile;
     CheckOutputPath(checksumFile, &input);
   }
+  // A run that does not finish deletes the parts it wrote, while the set is still locked
+  // and once the workers that read them are joined.
+  const TRunFiles::TUnlessKept cleanup(run.Written);
   // Declared before the parts so that its workers are joined on every way out of the run.
   std::unique_ptr<TDigestPool> pool;
   std::vector<std::int64_t> partSizes;
@@ -148,6 +151,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   std::string partName = PartFileName(destinationBase, part);
   Progress.Part = part;
   TUntypedFile output;
+  run.Written.Add(partName, "part");
   output.Rewrite(partName, input);
   std::int64_t partStart = 0;  // bytes before the current part
   std::int64_t read = 0;       // bytes read from the source
@@ -181,6 +185,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
       partName = PartFileName(destinationBase, part);
       run.Current = partName;
       Progress.Part = part;
+      run.Written.Add(partName, "part");
       output.Rewrite(partName, input);
     }
   }
@@ -197,13 +202,18 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   if (!Aborted && size > 0 && (read != size || input.Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  if (!pool || Aborted)
+  if (Aborted)
     return;
-  partSizes.push_back(Progress.BytesDone - partStart);
-  pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
-  // Aborted while the digests were due: the run ends aborted, with no checksum file.
-  if (!SaveChecksums(run, *pool, destinationBase, partSizes))
-    pool->Cancel();
+  if (pool) {
+    partSizes.push_back(Progress.BytesDone - partStart);
+    pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
+    // Aborted while the digests were due: the run ends aborted, with no checksum file.
+    if (!SaveChecksums(run, *pool, destinationBase, partSizes)) {
+      pool->Cancel();
+      return;
+    }
+  }
+  run.Written.Keep();
 }
 
 bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,
@@ -224,8 +234,8 @@ bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,
     entries.push_back({ExtractFileName(part), result.Digest, 0});
   }
   run.Current = destinationBase + std::string(ChecksumExtension(dkSha256));
-  SaveChecksumFile(destinationBase + std::string(ChecksumExtension(dkSha256)),
-                   FormatChecksumFile(entries));
+  SaveChecksumFile(run.Current, FormatChecksumFile(entries));
+  run.Written.Add(run.Current, "checksum file");
   return true;
 }
 

@@ -44,7 +44,7 @@ void TFunctionPage::Run() {
       host_.RunningTask = tkNone;
       for (QPushButton* chooser : host_.FileChoosers)
         chooser->setEnabled(true);
-      Panel.SetStatus(EngineAborted() ? "Aborted" : "Ready");
+      Panel.SetStatus(EndWord(Outcome(), EngineAborted()));
       Panel.FlushPath();  // the last file, exactly
       ShowEnd();
       host_.RunEnded();
@@ -57,7 +57,7 @@ void TFunctionPage::Run() {
 void TFunctionPage::Report(const TOutcome& outcome) {
   if (!outcome.Failed())
     return;
-  // "Ready" is only the idle word: the line on the page and this report tell why.
+  // "Failed" on red says that it failed; the line on the page and this report tell why.
   if (outcome.Passes) {
     // The application's error display, as for any error that reaches the window's handlers.
     Exception error(outcome.Message);

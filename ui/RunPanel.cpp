@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <string_view>
+
 #include "MProgressText.h"
 #include "PageHost.h"
 #include "ProgressText.h"
@@ -66,13 +68,14 @@ void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
       Line->setText(ToQt(summary));
       break;
     case rrAborted:
-      Line->setText(ToQt(
-          "Aborted after " + SizeText(progress.BytesDone) +
-          (progress.BytesTotal >= 0 ? " of " + SizeText(progress.BytesTotal) : std::string())));
+      Line->setText(
+          ToQt("Aborted after " + SizeText(progress.BytesDone) +
+               (progress.BytesTotal >= 0 ? " of " + SizeText(progress.BytesTotal) : std::string()) +
+               (outcome.Deleted.empty() ? std::string() : "; " + outcome.Deleted)));
       break;
     case rrFailed:
     case rrDiskFull:
-      Line->setText(ToQt("Failed: " + outcome.Message));
+      Line->setText(ToQt(FailedText(outcome.Message)));
       break;
     case rrNone:
       Line->clear();
@@ -81,6 +84,18 @@ void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
   path_.clear();
   pending_ = false;
   pathBox_->setText(before_);
+}
+
+std::string FailedText(const std::string& message) {
+  // The word once: the splitter's own "Error: out of disk space" says it already.
+  constexpr std::string_view kError = "Error: ";
+  return "Failed: " + (message.starts_with(kError) ? message.substr(kError.size()) : message);
+}
+
+const char* EndWord(const TOutcome& outcome, bool aborted) {
+  if (outcome.Failed())
+    return "Failed";
+  return aborted || outcome.Result == rrAborted ? "Aborted" : "Ready";
 }
 
 void TRunPanel::ShowText(const std::string& text) {

@@ -27,6 +27,13 @@ inline constexpr std::chrono::milliseconds kRunDisplayPace{100};
 void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
                     std::chrono::steady_clock::duration elapsed);
 
+// The line after a failed run: "Failed: " and the outcome's message, the word said once.
+std::string FailedText(const std::string& message);
+
+// The status word after a run: "Failed" (red), "Aborted", or "Ready" after one that ended
+// well.
+const char* EndWord(const TOutcome& outcome, bool aborted);
+
 class TRunPanel {
  public:
   TRunPanel(QWidget* page, const char* barName, const char* lineName, int lineHeight,

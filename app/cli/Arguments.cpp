@@ -60,7 +60,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 success, 1 failure (also when the output could not be written),\n"
     "2 usage error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP).\n"
-    "An interrupted split keeps the parts written; an interrupted join deletes its output.\n"
+    "A split or join that fails or is interrupted deletes what it wrote (an older set it\n"
+    "replaced stays deleted); a set without its checksum file is unchecked.\n"
     "A split or join of a set that another run is splitting or joining fails at once.\n";
 
 std::string workingOn;

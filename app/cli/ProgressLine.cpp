@@ -58,8 +58,12 @@ bool ShowProgress(const Arguments& args) {
 
 int ExitStatus(const TOutcome& outcome) {
   // A wait cut short by the signal may have failed with EINTR: what happened is the interrupt.
-  if (InterruptRequested() || outcome.Result == rrAborted)
+  if (InterruptRequested() || outcome.Result == rrAborted) {
+    // What the interrupted run deleted, unless stderr is a pipe nobody reads.
+    if (!outcome.Deleted.empty() && TakesALineAtOnce(stderr))
+      Fail("interrupted; " + outcome.Deleted);
     return kExitInterrupted;
+  }
   if (outcome.Result == rrDone)
     return kExitOk;
   Fail(outcome.Message);

@@ -148,7 +148,7 @@ void TestChecksumPage::checksumShowsReadFailure() {
   QCOMPARE(observer_.Messages,
            QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
-  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(Status(), QStringLiteral("Failed"));
 }
 
 void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {

@@ -166,7 +166,7 @@ void TestJoinPage::joinShowsErrorState() {
   QVERIFY(ClickStart());
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
   QCOMPARE(observer_.Messages, QList<QString>{"splitfilename does not exist: " + base + ".001"});
-  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(Status(), QStringLiteral("Failed"));
   QVERIFY(!QFile::exists(base));
   QCOMPARE(window_->RunningTask, tkNone);
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 #include "PageHarness.h"
 #include "ProgressText.h"
 
@@ -23,6 +25,16 @@ using namespace fendro::test;
 
 class TestRunLifecycle : public TPageTest {
   Q_OBJECT
+
+ private:
+  // The task's page shown, with base chosen: the file to split, or the first of its three
+  // parts of 1 MiB but the last. False when a file or the choice failed.
+  bool TakeSetOf(int task, const QString& base, const QByteArray& bytes);
+  QLabel* LineOf(int task) const {
+    return task == tkSplit  ? window_->LabelProgressSplit
+           : task == tkJoin ? window_->LabelProgressJoin
+                            : window_->LabelProgressChecksum;
+  }
 
  private slots:
   void gapReportedAtAnalysis_data();
@@ -35,11 +47,30 @@ class TestRunLifecycle : public TPageTest {
   void progressDuringRunAndClosingFromMain();
   void endStateAfterRun_data();
   void endStateAfterRun();
+  void endStateAfterFailureOrAbort_data();
+  void endStateAfterFailureOrAbort();
   void dropOnPageAndOnMain_data();
   void dropOnPageAndOnMain();
   void placesRememberedAcrossSessions();
   void dialogsOfferTheLastRunsOutput();
 };
+
+bool TestRunLifecycle::TakeSetOf(int task, const QString& base, const QByteArray& bytes) {
+  if (task == tkSplit) {
+    window_->MenuSplit->trigger();
+    if (!WriteFile(base, bytes) || !Choose(window_->ButtonInputFileSplit, base))
+      return false;
+    TypeSize("\b\b\b\b1024");
+    return true;
+  }
+  for (int part = 0; part < 3; ++part) {
+    if (!WriteFile(base + QStringLiteral(".00%1").arg(part + 1), bytes.mid(part << 20, 1 << 20)))
+      return false;
+  }
+  (task == tkJoin ? window_->MenuJoin : window_->MenuChecksum)->trigger();
+  return Choose(task == tkJoin ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum,
+                base + ".001");
+}
 
 void TestRunLifecycle::gapReportedAtAnalysis_data() {
   QTest::addColumn<bool>("join");
@@ -367,7 +398,9 @@ void TestRunLifecycle::progressDuringRunAndClosingFromMain() {
   QVERIFY(window_->isVisible());
   QVERIFY(!window_->PanelRunning->isVisible());
   QVERIFY2(line->text().startsWith("Aborted after "), qPrintable(line->text()));
-  QVERIFY(line->text().endsWith(" of 32 MiB"));
+  // The split's parts written are deleted, and the line says so.
+  QVERIFY2(line->text().endsWith(task == tkSplit ? " parts written were deleted" : " of 32 MiB"),
+           qPrintable(line->text()));
   QVERIFY(bar->value() < 100);
 }
 
@@ -384,33 +417,88 @@ void TestRunLifecycle::endStateAfterRun() {
   QFETCH(QString, summary);
   const QByteArray bytes = Pattern(2200000, 70);  // 2.1 MiB: 1024 + 1024 + 100 KiB
   const QString base = Path("set.bin");
-  QProgressBar* bar = nullptr;
-  QLabel* line = nullptr;
-  if (task == tkSplit) {
-    QVERIFY(WriteFile(base, bytes));
-    window_->MenuSplit->trigger();
-    QVERIFY(Choose(window_->ButtonInputFileSplit, base));
-    TypeSize("\b\b\b\b1024");
-    bar = window_->ProgressBarSplit;
-    line = window_->LabelProgressSplit;
-  } else {
-    for (int part = 0; part < 3; ++part)
-      QVERIFY(
-          WriteFile(base + QStringLiteral(".00%1").arg(part + 1), bytes.mid(part << 20, 1 << 20)));
-    if (task == tkJoin) {
-      window_->MenuJoin->trigger();
-      QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
-    } else {
-      window_->MenuChecksum->trigger();
-      QVERIFY(Choose(window_->ButtonOpenFileChecksum, base + ".001"));
-    }
-    bar = task == tkJoin ? window_->ProgressBarJoin : window_->ProgressBarChecksum;
-    line = task == tkJoin ? window_->LabelProgressJoin : window_->LabelProgressChecksum;
-  }
+  QVERIFY(TakeSetOf(task, base, bytes));
+  QProgressBar* bar = task == tkSplit  ? window_->ProgressBarSplit
+                      : task == tkJoin ? window_->ProgressBarJoin
+                                       : window_->ProgressBarChecksum;
+  QLabel* line = LineOf(task);
   QVERIFY(ClickStart());
   QCOMPARE(bar->value(), 100);
   QCOMPARE(line->text(), summary.arg(dir_->path()));
   QVERIFY(!window_->PanelRunning->isVisible());
+}
+
+void TestRunLifecycle::endStateAfterFailureOrAbort_data() {
+  QTest::addColumn<int>("task");
+  QTest::addColumn<bool>("abort");
+  QTest::addColumn<QString>("line");  // %1: the directory
+  QTest::newRow("split failed")
+      << int(tkSplit) << false
+      << "Failed: out of disk space: %1/set.bin.002; the 2 parts written were deleted";
+  QTest::newRow("split aborted")
+      << int(tkSplit) << true << "Aborted after 1.0 MiB of 2.1 MiB; the 1 part written was deleted";
+  QTest::newRow("join failed") << int(tkJoin) << false
+                               << "Failed: File access denied: %1/set.bin.002";
+  QTest::newRow("join aborted") << int(tkJoin) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+  QTest::newRow("checksum failed")
+      << int(tkChecksum) << false << "Failed: I/O error 5 (Input/output error): %1/set.bin.002";
+  QTest::newRow("checksum aborted")
+      << int(tkChecksum) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+}
+
+// A failed run says "Failed" on red, the line says why with the word once; an aborted one
+// says "Aborted". Neither leaves anything of its own: the split's parts are deleted, the
+// join's output too. Each run is held at its second part (the abort) or fails there.
+void TestRunLifecycle::endStateAfterFailureOrAbort() {
+  QFETCH(int, task);
+  QFETCH(bool, abort);
+  QFETCH(QString, line);
+  const QByteArray bytes = Pattern(2200000, 71);
+  const QString base = Path("set.bin");
+  QVERIFY(QDir(dir_->path()).mkpath("out"));
+  QVERIFY(TakeSetOf(task, base, bytes));
+  if (task == tkJoin)
+    ChooseDirectory(window_->ButtonOutputFileJoin, Path("out"));
+  QLabel* label = LineOf(task);
+  const TProgressInfo& progress = task == tkSplit  ? window_->Splitter->Progress
+                                  : task == tkJoin ? window_->Joiner->Progress
+                                                   : window_->Checksum->Progress;
+  const std::string second = FromQt(base + ".002");
+  TFullDisk fullDisk(second);
+  TRefusedOpen refused(second);
+  TFailingReads failing(second);
+  SystemCalls* calls = task == tkSplit  ? static_cast<SystemCalls*>(&fullDisk)
+                       : task == tkJoin ? static_cast<SystemCalls*>(&refused)
+                                        : static_cast<SystemCalls*>(&failing);
+  std::optional<THoldRun> hold;
+  if (abort)
+    hold.emplace([&] { return progress.BytesDone >= (1 << 20); }, [&] { ClickAbort(); });
+  SystemCalls* previous = abort ? nullptr : InstallSystemCalls(calls);
+  const bool started = ClickStart();
+  if (!abort)
+    InstallSystemCalls(previous);
+  QVERIFY(started);
+  if (abort)
+    QVERIFY(hold->Done());
+  QCOMPARE(label->text(), line.arg(dir_->path()));
+  QCOMPARE(Status(), abort ? QStringLiteral("Aborted") : QStringLiteral("Failed"));
+  QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window),
+           abort ? QColor(0, 255, 255) : QColor(210, 0, 0));
+  QCOMPARE(window_->RunningTask, tkNone);
+  if (task == tkSplit) {
+    QVERIFY(!QFile::exists(base + ".001"));
+    QVERIFY(!QFile::exists(base + ".002"));
+    QVERIFY(!QFile::exists(base + ".sha256"));
+  }
+  if (task == tkJoin)
+    QVERIFY(QDir(Path("out")).isEmpty());
+  // The word stays until the page is left; back on it, the idle word.
+  window_->MenuAbout->trigger();
+  (task == tkSplit  ? window_->MenuSplit
+   : task == tkJoin ? window_->MenuJoin
+                    : window_->MenuChecksum)
+      ->trigger();
+  QCOMPARE(Status(), QStringLiteral("Ready"));
 }
 
 void TestRunLifecycle::dropOnPageAndOnMain_data() {

@@ -36,7 +36,7 @@ class TestSplitPage : public TPageTest {
   void splitReportsAFullDiskOnce();
   void splitRefusesPartSize_data();
   void splitRefusesPartSize();
-  void splitAbortKeepsPartsWritten();
+  void splitAbortDeletesPartsWritten();
   void splitChecksumFileSwitch();
   void enterInSizeBoxStarts();
   void nameThatIsNotUtf8();
@@ -174,7 +174,7 @@ void TestSplitPage::splitWritesParts() {
 }
 
 // The engine only records a full disk: the page says it, once, with a beep and the box, and
-// its line keeps it.
+// its line keeps it; the parts written are gone.
 void TestSplitPage::splitReportsAFullDiskOnce() {
   const QString source = Path("data.bin");
   QVERIFY(WriteFile(source, Pattern(5000, 4)));
@@ -186,13 +186,16 @@ void TestSplitPage::splitReportsAFullDiskOnce() {
   const bool started = ClickStart();
   InstallSystemCalls(previous);
   QVERIFY(started);
-  const QString message = "Error: out of disk space: " + source + ".002";
+  const QString message =
+      "Error: out of disk space: " + source + ".002; the 2 parts written were deleted";
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
   QCOMPARE(observer_.Messages, QList<QString>{message});
   QVERIFY(observer_.Errors.isEmpty());
-  QCOMPARE(window_->LabelProgressSplit->text(), "Failed: " + message);
-  QVERIFY(!QFile::exists(source + ".003"));
-  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(window_->LabelProgressSplit->text(),
+           "Failed: out of disk space: " + source + ".002; the 2 parts written were deleted");
+  QVERIFY(!QFile::exists(source + ".001"));
+  QVERIFY(!QFile::exists(source + ".002"));
+  QCOMPARE(Status(), QStringLiteral("Failed"));
 }
 
 void TestSplitPage::splitRefusesPartSize_data() {
@@ -232,7 +235,7 @@ void TestSplitPage::splitRefusesPartSize() {
   QVERIFY(WaitForState(true, false));
 }
 
-void TestSplitPage::splitAbortKeepsPartsWritten() {
+void TestSplitPage::splitAbortDeletesPartsWritten() {
   const QString source = Path("long.bin");
   const qint64 size = 256 << 20;
   QVERIFY(WriteSparse(source, size));
@@ -251,13 +254,11 @@ void TestSplitPage::splitAbortKeepsPartsWritten() {
   QVERIFY(abortEnabled);
   QCOMPARE(Status(), QStringLiteral("Aborted"));
   QCOMPARE(window_->RunningTask, tkNone);
-  // The parts written so far stay: full ones up to the last, which may be short.
-  QCOMPARE(SizeOf(source + ".001"), 1 << 20);
-  int parts = 0;
-  while (QFile::exists(PartPath(source, parts + 1))) {
-    ++parts;
-  }
-  QVERIFY(parts >= 2 && parts < 256);
+  // The parts written so far are gone: they would join as a whole set. The line counts them.
+  QVERIFY(!QFile::exists(source + ".001"));
+  QVERIFY(!QFile::exists(source + ".002"));
+  QVERIFY2(window_->LabelProgressSplit->text().endsWith("; the 2 parts written were deleted"),
+           qPrintable(window_->LabelProgressSplit->text()));
   QCOMPARE(window_->EditOutputFileSplit->text(), source + ".001");
   QVERIFY(WaitForState(true, false));
 }
