@@ -13,8 +13,8 @@
 #include "Files.h"
 #include "Gui.h"
 #include "MChecksumFile.h"
+#include "MProgressText.h"
 #include "Path.h"
-#include "ProgressText.h"
 #include "Widgets.h"
 
 namespace fendro {

@@ -8,7 +8,6 @@
 
 #include "MProgressText.h"
 #include "PageHost.h"
-#include "ProgressText.h"
 #include "Toolkit.h"
 #include "Widgets.h"
 

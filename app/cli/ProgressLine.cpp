@@ -34,7 +34,7 @@ void ProgressLine::Finish() {
 }
 
 void ProgressLine::Draw() {
-  const std::string text = ProgressText(progress_, clock_.Elapsed());
+  const std::string text = ProgressText(progress_, clock_.Elapsed(), TPercent::InLine);
   std::size_t width = 0;
   for (const char c : text)
     width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;

@@ -17,8 +17,8 @@
 
 #include <optional>
 
+#include "MProgressText.h"
 #include "PageHarness.h"
-#include "ProgressText.h"
 
 using namespace fendro;
 using namespace fendro::test;

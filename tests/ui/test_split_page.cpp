@@ -18,8 +18,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "MProgressText.h"
 #include "PageHarness.h"
-#include "ProgressText.h"
 
 using namespace fendro;
 using namespace fendro::test;
