@@ -55,10 +55,12 @@ done
 
 mounted=""
 image=""
+made=""  # the work directory this run made, removed at the end
 cleanup() {
   [ -z "$work" ] || rm -rf "$work"/src "$work"/ours "$work"/theirs "$work"/timing "$work"/stderr \
     "$work"/peak "$work"/list "$work"/joined "$work"/data.bin
   if [ -n "$mounted" ]; then umount "$mounted" && rmdir "$mounted"; fi
+  [ -z "$made" ] || rmdir "$made"
   [ -z "$image" ] || rm -f "$image"
 }
 trap cleanup EXIT
@@ -73,6 +75,7 @@ if $xfs; then
   work=$mounted
 elif [ -z "$work" ]; then
   work=$(mktemp -d "$([ -d /dev/shm ] && echo /dev/shm || echo /tmp)/fendro-many.XXXXXX")
+  made=$work
 fi
 mkdir -p "$work"
 

@@ -383,7 +383,8 @@ TEST_F(WindowsFiles, RenameNoReplaceLeavesATakenNameAlone) {
   WriteFile(dir / "a", TextBytes("a"));
   WriteFile(dir / "b", TextBytes("b"));
   EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "b"));
-  EXPECT_EQ(errno, EEXIST);
+  // In the one error domain, as on POSIX: no Win32 code stands in errno.
+  EXPECT_EQ(LastFileError().Kind, TErrorKind::NameTaken);
   EXPECT_TRUE(ReadFile(dir / "b") == TextBytes("b"));
   EXPECT_TRUE(RenameReplacing(dir / "a", dir / "b"));
   EXPECT_TRUE(ReadFile(dir / "b") == TextBytes("a"));
