@@ -1,7 +1,7 @@
 // Saves pictures of the main window's pages, of each function page during and after a run
-// (and of the Main page meanwhile), of refused sets, a drag, a message box, the pages at the
-// smallest and a wide size, and of the directory dialogs, for looking at.
-// Usage: fendro_screenshots <directory>; QT_SCALE_FACTOR=2 for a high-density screen.
+// (and of the Main page meanwhile), of a split aborted and one failed, of refused sets, a drag, a
+// message box, the pages at the smallest and a wide size, and of the directory dialogs, for looking
+// at. Usage: fendro_screenshots <directory>; QT_SCALE_FACTOR=2 for a high-density screen.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -204,6 +204,30 @@ int main(int argc, char* argv[]) {
   // A checksum file chosen on the Checksum page: the set's value, bytes and parts.
   shotOfDamage(form.MenuChecksum, form.ButtonOpenFileChecksum, source + ".sha256",
                "checksum-of-checksum-file.png");
+  // A split aborted at its third part and one that finds the disk full at its second: the
+  // status word, the line, and the parts written gone.
+  form.MenuSplit->trigger();
+  fendro::TOpenDialog::SetChooser(
+      [source](const fendro::TOpenDialog&) -> std::optional<QString> { return source; });
+  form.ButtonInputFileSplit->click();
+  fendro::TOpenDialog::SetChooser({});
+  {
+    const fendro::TProgressInfo& progress = form.Splitter->Progress;
+    const fendro::test::THoldRun hold([&] { return progress.Part >= 3; },
+                                      [&] { form.ButtonAbort->click(); });
+    form.ButtonStart->click();
+    ok = hold.Done() && ok;
+  }
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  ok = Save(&form, out.filePath(QStringLiteral("split-aborted.png"))) && ok;
+  {
+    fendro::test::TFullDisk full(fendro::FromQt(source + ".002"));
+    fendro::SystemCalls* previous = fendro::InstallSystemCalls(&full);
+    form.ButtonStart->click();
+    fendro::InstallSystemCalls(previous);
+  }
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  ok = Save(&form, out.filePath(QStringLiteral("split-failed.png"))) && ok;
   // A set with a gap: "Incomplete", Start disabled, no counts.
   for (const char* ext : {".001", ".002", ".004"}) {
     QFile part(work.filePath(QStringLiteral("gap.bin%1").arg(QLatin1String(ext))));
