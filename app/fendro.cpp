@@ -1,6 +1,7 @@
 // The window program. `fendro FILE` opens the window with FILE taken as a file dropped on
 // the Main page would be; --help and --version answer without a display.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "Console.h"
 #include "Desktop.h"
 #include "FMain.h"
+#include "QtText.h"
 #include "Toolkit.h"
 #include "WindowArgs.h"
 
@@ -33,12 +35,19 @@ int main(int argc, char* argv[]) {
       return 0;
     case fendro::TWindowArgs::waError:
       std::fprintf(stderr, "%s\n", parsed.Message.c_str());
+      if (fendro::ErrorWantsBox(args, fendro::IsTerminal(stderr))) {
+        // Started from a launcher: nobody reads stderr.
+        QApplication application(argc, argv);
+        fendro::SetUpDesktopIdentity();
+        QMessageBox::critical(nullptr, QStringLiteral("Fendro"), fendro::ToQt(parsed.Message));
+      }
       return parsed.ExitCode;
     case fendro::TWindowArgs::waRun:
       break;
   }
 
   QApplication application(argc, argv);
+  fendro::SetUpDesktopIdentity();
   fendro::TApplication& app = fendro::TApplication::Instance();
   app.Title = QStringLiteral("Fendro");
   app.InstallPlatformHooks();

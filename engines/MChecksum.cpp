@@ -175,7 +175,7 @@ void TChecksum::CalcOne(TRunScope& run, const std::string& fileName, std::int32_
 void TChecksum::RecordFailure(const std::string& message, const std::string& path) {
   SetError(message);
   if (failure_.Result == rrNone)
-    failure_ = {rrFailed, message, path, false, {}};
+    failure_ = {rrFailed, message, path, false, {}, {}};
 }
 
 std::string ChecksumText(std::int32_t value) {

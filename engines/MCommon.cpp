@@ -41,6 +41,18 @@ TRunScope::TRunScope(TOutcome& outcome, bool& aborted, TProgressInfo& progress, 
 
 TRunScope::~TRunScope() {
   End(aborted_ ? rrAborted : rrDone);
+  if (!outcome_.Succeeded()) {
+    try {
+      Written.DeleteUnlessKept();
+      outcome_.Deleted = Written.Report();
+      if (!outcome_.Deleted.empty())
+        outcome_.Message = outcome_.Message.empty() && outcome_.Result == rrAborted
+                               ? "Aborted; " + outcome_.Deleted
+                               : outcome_.Message + "; " + outcome_.Deleted;
+    } catch (const std::bad_alloc&) {
+      // The files are gone or not; the outcome already says how the run ended.
+    }
+  }
   if (errors_ == nullptr)
     return;
   if (outcome_.Failed() && !outcome_.Passes)

@@ -12,6 +12,7 @@
 
 #include "Exceptions.h"
 #include "SplitSetNames.h"
+#include "SplitSetOutput.h"
 #include "SplitSetSizes.h"
 
 namespace fendro {
@@ -33,6 +34,9 @@ struct TOutcome {
   // the window beeps and shows it in the plain message box.
   bool Passes = false;
   TFileError Error;  // of a failed file operation; None for other failures
+  // What a run that did not finish deleted of what it wrote ("the 3 parts written were
+  // deleted"), as the end of Message says too; empty when it deleted nothing.
+  std::string Deleted;
 
   bool Succeeded() const { return Result == rrDone; }
   bool Failed() const { return Result == rrFailed || Result == rrDiskFull; }
@@ -70,8 +74,10 @@ enum class TFailures : std::uint8_t { Recorded, Pass };
 // run's own work begins (a run that ends at its first checks leaves Aborted as it was). Do
 // runs the work and turns whatever it raises into the outcome: a run-time error concerning
 // Current (or the file it names itself), a lack of memory as "Out of memory while DOING
-// FILE". When the scope ends, a run that recorded no end of its own is done, or aborted,
-// and the error state shows a recorded failure. Nothing leaves a run but its outcome.
+// FILE". When the scope ends, a run that recorded no end of its own is done, or aborted;
+// a run that did not finish has the files it wrote under their own names (Written) deleted,
+// and its message says so ("Aborted; the 3 parts written were deleted"); the error state
+// shows a recorded failure. Nothing leaves a run but its outcome.
 class TRunScope {
  public:
   // doing: "splitting", "joining", ... for the out-of-memory text.
@@ -101,6 +107,7 @@ class TRunScope {
   bool Ended() const { return outcome_.Result != rrNone; }
 
   std::string Current;  // the file that a failure without a file of its own concerns
+  TRunFiles Written;    // what the run wrote under final names; see TRunFiles
 
  private:
   TOutcome& outcome_;

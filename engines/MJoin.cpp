@@ -59,14 +59,15 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   SourceDir = IncludeBackslash(ExtractFilePath(path));
   if (OutputDir.empty())
     OutputDir = SourceDir;
+  analysisError_.clear();
   if (!IsFirstPartName(path)) {
-    SetError("Invalid split file name: " + path);
+    FailAnalysis("Invalid split file name: " + path);
     return;
   }
   const std::string name = ExtractFileName(path);
   if (name.size() == 4) {
     // Nothing before ".001": there is no name to write the joined file under.
-    SetError("Invalid split file name (no name before .001): " + path);
+    FailAnalysis("Invalid split file name (no name before .001): " + path);
     return;
   }
   BaseName = BaseOfFirstPart(name);
@@ -85,7 +86,12 @@ void TJoiner::SetSplitFileName(const std::string& path) {
                 " is missing; it will be rebuilt from the spare parts";
     return;
   }
-  SetError(gap);
+  FailAnalysis(gap);
+}
+
+void TJoiner::FailAnalysis(const std::string& message) {
+  SetError(message);
+  analysisError_ = ErrorMessage;
 }
 
 std::string NextJoinedName(const std::string& name) {
@@ -335,6 +341,26 @@ std::string TJoiner::ChecksumProblem() const {
   return ChecksumProblemOf(*analysis_, {}).Message;
 }
 
+std::string TJoiner::Refusal() const {
+  if (!analysisError_.empty())
+    return analysisError_;
+  // Parts the checksum file finds missing may be rebuilt: the join's check tells.
+  if (!analysis_ || !VerifyChecksums || (RepairParts && HasSpares))
+    return {};
+  const TProblem problem = ChecksumProblemOf(*analysis_, {});
+  return problem.NeedsDigests ? std::string() : problem.Message;
+}
+
+std::string TJoiner::ReplacedOutputNotice() const {
+  if (OutputFileName.empty() || !IsOwnOutput(OutputFileName))
+    return {};
+  return "replaces " + ExtractFileName(OutputFileName) + " from the last join";
+}
+
+bool TJoiner::IsOwnOutput(const std::string& path) const {
+  return ownOutput_ && EntryKindOf(path) == TEntryKind::File && FileIdOf(path) == ownOutput_;
+}
+
 TJoiner::TProblem TJoiner::ChecksumProblemOf(
     const TAnalysis& analysis, const std::function<bool(std::int32_t)>& digestMatches) {
   const TSetChecksums& sums = analysis.Checksums;
@@ -442,8 +468,7 @@ std::string TJoiner::Publish(TTemporaryOutput& output, const std::string& destin
   // name taken since the analysis moves on to the next free one.
   for (std::string target = destination;; target = NextJoinedName(target)) {
     CheckNameFits(target);
-    const bool replace =
-        ownOutput_ && EntryKindOf(target) == TEntryKind::File && FileIdOf(target) == ownOutput_;
+    const bool replace = IsOwnOutput(target);
     if (output.Publish(target, replace)) {
       ownOutput_ = FileIdOf(target);
       if (destination == OutputFileName)

@@ -88,6 +88,14 @@ class TJoiner : public TErrorState {
   // an unusable file, a listed part missing, a part not listed, a size that cannot be.
   // Empty when they match or there is no checksum file.
   std::string ChecksumProblem() const;
+  // Why a join of the analysed set would be refused before anything is written: a gap, a
+  // part its checksum file lists that is missing, a size that cannot be, an unusable
+  // checksum file. Empty when a join may start (sizes that only the parts' digests can
+  // rule on included).
+  std::string Refusal() const;
+  // What a join started now would replace: "replaces NAME from the last join" when
+  // OutputFileName is this joiner's own earlier output; empty when it replaces nothing.
+  std::string ReplacedOutputNotice() const;
 
  private:
   struct TAnalysis;
@@ -102,6 +110,8 @@ class TJoiner : public TErrorState {
   // digestMatches breaks a tie of sizes, when it is given.
   static TProblem ChecksumProblemOf(const TAnalysis& analysis,
                                     const std::function<bool(std::int32_t)>& digestMatches);
+  // Records the analysis' error (SetError: an empty message is none).
+  void FailAnalysis(const std::string& message);
   // JoinFiles' work within a run, the run's checks, the set locked, then the copy.
   void RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
                     const std::string& destination);
@@ -116,11 +126,14 @@ class TJoiner : public TErrorState {
   // differs from the checksum file's, in part order; wait: wait (serving messages) for all.
   // False when aborted while waiting.
   bool CheckDigests(TRun& run, std::int32_t last, bool wait);
+  // Whether path is the file the last join wrote, which a join may replace.
+  bool IsOwnOutput(const std::string& path) const;
   // Gives the complete output the name destination or the next free one; yields it.
   std::string Publish(TTemporaryOutput& output, const std::string& destination);
 
   std::shared_ptr<const TAnalysis> analysis_;  // the last analysis; each run takes it whole
   std::optional<TFileId> ownOutput_;  // the file the last join wrote, which a rerun replaces
+  std::string analysisError_;         // what the last analysis found wrong; empty: nothing
 };
 
 }  // namespace fendro

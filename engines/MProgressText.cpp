@@ -51,9 +51,21 @@ std::string DurationText(std::int64_t seconds) {
   return std::to_string(seconds / 3600) + " h " + std::to_string(seconds % 3600 / 60) + " min";
 }
 
-std::string ProgressText(const TProgressInfo& progress,
-                         std::chrono::steady_clock::duration elapsed) {
-  std::string text = SizeText(progress.BytesDone);
+int PercentDone(const TProgressInfo& progress) {
+  if (progress.BytesTotal < 0)
+    return -1;
+  if (progress.BytesTotal == 0 || progress.BytesDone >= progress.BytesTotal)
+    return progress.BytesTotal == 0 && progress.BytesDone == 0 ? 0 : 100;
+  return static_cast<int>(static_cast<double>(progress.BytesDone) * 100.0 /
+                          static_cast<double>(progress.BytesTotal));
+}
+
+std::string ProgressText(const TProgressInfo& progress, std::chrono::steady_clock::duration elapsed,
+                         TPercent percent) {
+  std::string text;
+  if (const int done = PercentDone(progress); percent == TPercent::InLine && done >= 0)
+    text = std::to_string(done) + "%" + kSeparator;
+  text += SizeText(progress.BytesDone);
   const bool totalKnown = progress.BytesTotal >= 0;
   if (totalKnown)
     text += " of " + SizeText(progress.BytesTotal);

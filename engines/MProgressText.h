@@ -19,11 +19,18 @@ std::string DurationText(std::int64_t seconds);
 // "1 part" / "32 parts", "1 file" / "3 files".
 std::string CountText(std::int64_t count, const char* singular, const char* plural);
 
-// "1.2 GiB of 3.0 GiB · 410 MiB/s · 4 s left · part 7 of 32". What is not known yet (the
-// total, the part count, a speed in the first half second) is left out, and so is the part
-// of a run over one file.
-std::string ProgressText(const TProgressInfo& progress,
-                         std::chrono::steady_clock::duration elapsed);
+// Whole per cent of the run done, 0-100; -1 while the total is unknown.
+int PercentDone(const TProgressInfo& progress);
+
+// Whether the line begins with the share done: fendro-cli's line does ("37% · ..."); the
+// window's bar beside its line shows it there.
+enum class TPercent : std::uint8_t { InLine, Elsewhere };
+
+// "37% · 1.2 GiB of 3.0 GiB · 410 MiB/s · 4 s left · part 7 of 32" from the first update
+// on. What is not known yet (the total and with it the share, the part count, a speed in the
+// first half second) is left out, and so is the part of a run over one file.
+std::string ProgressText(const TProgressInfo& progress, std::chrono::steady_clock::duration elapsed,
+                         TPercent percent = TPercent::Elsewhere);
 
 // Says when a progress display is due: at the first call after Start, then at most once per
 // interval. It is asked after every block, so it reads the clock only every few calls.

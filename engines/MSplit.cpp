@@ -142,6 +142,9 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     run.Current = checksumFile;
     CheckOutputPath(checksumFile, &input);
   }
+  // A run that does not finish deletes the parts it wrote, while the set is still locked
+  // and once the workers that read them are joined.
+  const TRunFiles::TUnlessKept cleanup(run.Written);
   // Declared before the parts so that its workers are joined on every way out of the run.
   std::unique_ptr<TDigestPool> pool;
   std::vector<std::int64_t> partSizes;
@@ -167,6 +170,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   std::string partName = PartFileName(destinationBase, part);
   Progress.Part = part;
   TUntypedFile output;
+  run.Written.Add(partName, "part");
   output.Rewrite(partName, input);
   if (spares)
     spares->PartStarted(part);
@@ -204,6 +208,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
       partName = PartFileName(destinationBase, part);
       run.Current = partName;
       Progress.Part = part;
+      run.Written.Add(partName, "part");
       output.Rewrite(partName, input);
       if (spares)
         spares->PartStarted(part);
@@ -231,29 +236,31 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   if (spares) {
     spares->PartWritten(part);
     run.Current = destinationBase + ".par2";
-    // Aborted meanwhile: the writer leaves nothing.
+    // Aborted meanwhile: the writer leaves nothing, and the run deletes its parts.
     if (!spares->Finish(Aborted, Progress, size))
       return;
     // What the run wrote of the set, as for a split without them.
     Progress.BytesDone = size;
     Progress.BytesTotal = size;
   }
-  if (!pool)
-    return;
-  // Aborted while the digests were due: the run ends aborted, with neither file.
-  bool saved = false;
-  try {
-    saved = SaveChecksums(run, *pool, destinationBase, partSizes);
-  } catch (...) {
-    if (spares)
-      spares->Discard();
-    throw;
+  if (pool) {
+    // Aborted while the digests were due: the run ends aborted, with neither file.
+    bool saved = false;
+    try {
+      saved = SaveChecksums(run, *pool, destinationBase, partSizes);
+    } catch (...) {
+      if (spares)
+        spares->Discard();
+      throw;
+    }
+    if (!saved) {
+      pool->Cancel();
+      if (spares)
+        spares->Discard();
+      return;
+    }
   }
-  if (!saved) {
-    pool->Cancel();
-    if (spares)
-      spares->Discard();
-  }
+  run.Written.Keep();
 }
 
 bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,
@@ -274,8 +281,8 @@ bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,
     entries.push_back({ExtractFileName(part), result.Digest, 0});
   }
   run.Current = destinationBase + std::string(ChecksumExtension(dkSha256));
-  SaveChecksumFile(destinationBase + std::string(ChecksumExtension(dkSha256)),
-                   FormatChecksumFile(entries));
+  SaveChecksumFile(run.Current, FormatChecksumFile(entries));
+  run.Written.Add(run.Current, "checksum file");
   return true;
 }
 

@@ -45,10 +45,12 @@ class TFileSplitter {
   // the older set, and writes the parts the plan names. A source found shorter than its size
   // at the start, or longer at the end, fails the run ("SOURCE changed while it was being
   // split"). With WriteChecksumFile, workers hash each finished part meanwhile, and
-  // base.sha256 is written (whole, through a temporary name) once every part is; a run that
-  // ends otherwise leaves none; so are the spare parts. Ends in Outcome: a file error passes to the
-  // caller (Passes); a full disk, met by any write, is recorded as "Error: out of disk space:
-  // PATH". A part size below 1 fails before anything is touched.
+  // base.sha256 is written (whole, through a temporary name) once every part is, and so are
+  // the spare parts. A run that fails or is aborted deletes the parts it wrote
+  // (TRunScope::Written) and leaves neither, so that what is left cannot pass for a whole set,
+  // and its message says so; the older set stays deleted. Ends in Outcome: a file error passes
+  // to the caller (Passes); a full disk, met by any write, is recorded as "Error: out of disk
+  // space: PATH". A part size below 1 fails before anything is touched.
   void SplitFile(std::string source, std::string destinationBase, TKib partSizeKib);
 
   std::string FileName;

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "MChecksumFile.h"
 #include "MCommon.h"
+#include "MProgressText.h"
 #include "Par2Names.h"
 #include "Path.h"
 
@@ -99,17 +100,45 @@ void DeleteOlder(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// What of an older set a split deletes: files and links, never what it cannot delete as one.
+bool IsOlderSetFile(TEntryKind kind) {
+  return kind == TEntryKind::File || kind == TEntryKind::Link;
+}
+std::string OlderChecksumFile(const TSetScan& scan) {
+  return scan.Base() + std::string(ChecksumExtension(dkSha256));
+}
+}  // namespace
+
 void DeleteOlderSet(const TSetScan& scan) {
   const std::string dir = ExtractFilePath(scan.Base());
   for (const TSetEntry& part : scan.Parts()) {
-    if (part.Kind == TEntryKind::File || part.Kind == TEntryKind::Link)
+    if (IsOlderSetFile(part.Kind))
       DeleteOlder(dir + part.Name);
   }
-  if (scan.Sha256Kind() == TEntryKind::File || scan.Sha256Kind() == TEntryKind::Link)
-    DeleteOlder(scan.Base() + std::string(ChecksumExtension(dkSha256)));
+  if (IsOlderSetFile(scan.Sha256Kind()))
+    DeleteOlder(OlderChecksumFile(scan));
   // Recovery files of the older parts would take the new ones for damaged.
   for (const std::string& path : FindPar2Files(scan.Base()))
     DeleteOlder(path);
+}
+
+std::string OlderSetNotice(const TSetScan& scan) {
+  const auto parts = std::count_if(scan.Parts().begin(), scan.Parts().end(),
+                                   [](const TSetEntry& part) { return IsOlderSetFile(part.Kind); });
+  if (parts > 0)
+    return "replaces an older set of " + CountText(parts, "part", "parts");
+  if (IsOlderSetFile(scan.Sha256Kind()))
+    return "replaces an older " + ExtractFileName(OlderChecksumFile(scan));
+  return {};
+}
+
+std::string OlderSetNotice(const std::string& base) {
+  try {
+    return OlderSetNotice(TSetScan(base, TSetScan::TDetail::Kinds));
+  } catch (const Exception&) {
+    return {};
+  }
 }
 
 TSetChecksums ReadSetChecksums(const TSetScan& scan) {

@@ -74,6 +74,13 @@ std::string GapMessage(const std::string& base, const TPartWalk& walk);
 // and its PAR2 files. One that cannot be deleted raises EInOutError naming it, and what is left
 // is older parts only.
 void DeleteOlderSet(const TSetScan& scan);
+// What DeleteOlderSet would delete, in words for the user before a split: "replaces an older
+// set of 32 parts" (its checksum file goes with it), or "replaces an older x.sha256" when
+// only that is there; empty when there is nothing to replace.
+std::string OlderSetNotice(const TSetScan& scan);
+// The same from a scan of the directory of the set with this base; empty also when the
+// directory cannot be read, which the split itself then reports.
+std::string OlderSetNotice(const std::string& base);
 
 // The set's checksum file as the scan found it, read; Path is empty when there is none.
 TSetChecksums ReadSetChecksums(const TSetScan& scan);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Exceptions.h"
+#include "MProgressText.h"
 
 namespace fendro {
 
@@ -64,6 +65,68 @@ void TTemporaryOutput::Raise(const EInOutError& e) const {
   if (!e.Path.empty() && e.Path == file_.Path())
     RaiseInOutError(e.Error(), target_);
   throw e;
+}
+
+void TRunFiles::Add(const std::string& path, const char* kind) {
+  files_.push_back({path, kind});
+}
+
+void TRunFiles::Release(const std::string& path) {
+  std::erase_if(files_, [&](const TEntry& entry) { return entry.Path == path; });
+}
+
+void TRunFiles::DeleteUnlessKept() {
+  if (kept_)
+    return;
+  for (TEntry& entry : files_) {
+    if (DeleteFile(entry.Path)) {
+      deleted_.push_back(std::move(entry));
+      continue;
+    }
+    const TFileError error = LastFileError();
+    // Never made (its creation failed, on a read-only disk say) or deleted meanwhile.
+    if (error.Kind == TErrorKind::NotFound || EntryKindOf(entry.Path) == TEntryKind::None)
+      continue;
+    if (failed_.empty())
+      failure_ = IoErrorMessage(error, "");
+    failed_.push_back(std::move(entry));
+  }
+  files_.clear();
+}
+
+std::string TRunFiles::Report() const {
+  if (deleted_.empty() && failed_.empty())
+    return {};
+  // Counted by kind, in the order the run wrote them: "the 4 parts and the checksum file".
+  std::vector<std::pair<std::string, int>> kinds;
+  const auto count = [&](const TEntry& entry) {
+    const auto it = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const auto& kind) { return kind.first == entry.Kind; });
+    if (it == kinds.end())
+      kinds.emplace_back(entry.Kind, 1);
+    else
+      ++it->second;
+  };
+  std::vector<TEntry> all = deleted_;
+  all.insert(all.end(), failed_.begin(), failed_.end());
+  for (const TEntry& entry : all)
+    count(entry);
+  std::string what;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const auto& [kind, n] = kinds[i];
+    what += i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ";
+    if (n == 1 && kind != "part")
+      what += "the " + kind;
+    else
+      what += (i == 0 ? "the " : "") + CountText(n, kind.c_str(), (kind + "s").c_str());
+  }
+  if (failed_.empty())
+    return what + " written " + (all.size() == 1 ? "was" : "were") + " deleted";
+  if (failed_.size() == 1)
+    return "of " + what + " written, all but " + failed_.front().Path +
+           " were deleted: " + failure_;
+  return "of " + what + " written, all but " + std::to_string(failed_.size()) + " were deleted; " +
+         failed_.front().Path + " could not be: " + failure_;
 }
 
 }  // namespace fendro

@@ -1,11 +1,14 @@
-// A file that a run writes (a joined file, a set's checksum file), made under a hidden
-// temporary name beside the name it is to have (".NAME.fendro-partial-XXXXXX") and given
-// that name only when it is complete and on the device, so that a failed or interrupted run
-// never leaves a partial file under it. Part of the set's module (SplitSet*).
+// What a run writes, and the rule that a run that does not finish leaves none of it: a file
+// made under a hidden temporary name beside the name it is to have
+// (".NAME.fendro-partial-XXXXXX") and given that name only when it is complete and on the
+// device (a joined file, a set's checksum file); and the files a run writes under their own
+// names as it goes (a split's parts), deleted again when it fails or is aborted. Part of the
+// set's module (SplitSet*).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Exceptions.h"
 #include "Files.h"
@@ -40,6 +43,55 @@ class TTemporaryOutput {
   std::string target_;
   std::string temporary_;  // empty once published
   TUntypedFile file_;
+};
+
+// The files a run has written under their own names: a split's parts, and whatever it
+// writes beside them (its checksum file once published, recovery files). A run that does not
+// finish deletes them all, so that nothing it leaves can pass for a whole set; the run's
+// scope (TRunScope::Written) holds the one list, and each file goes on it as soon as it
+// exists.
+class TRunFiles {
+ public:
+  // path is this run's from now on, before it is made (a failure may leave it half made);
+  // kind names it in the report ("part", "checksum file").
+  void Add(const std::string& path, const char* kind);
+  // path is no longer this run's to delete (moved away by a command of the user's).
+  void Release(const std::string& path);
+  // The run finished: every file stays.
+  void Keep() { kept_ = true; }
+  bool Kept() const { return kept_; }
+  // Unless kept, deletes every file added and not released; one that is not there (never
+  // made, or deleted meanwhile) is passed over. Called again, it has nothing left to do.
+  void DeleteUnlessKept();
+  // What the deletion did, for the run's message: "the 3 parts written were deleted", "the
+  // 4 parts and the checksum file written were deleted", "of the 3 parts written, all but
+  // PATH were deleted: REASON". Empty when nothing was deleted.
+  std::string Report() const;
+
+  // Deletes the run's files when it goes out of scope, unless they were kept. Declared after
+  // the set's lock and before anything that holds the files open, so that they go while the
+  // set is still the run's and after they are closed.
+  class TUnlessKept {
+   public:
+    explicit TUnlessKept(TRunFiles& files) : files_(files) {}
+    ~TUnlessKept() { files_.DeleteUnlessKept(); }
+    TUnlessKept(const TUnlessKept&) = delete;
+    TUnlessKept& operator=(const TUnlessKept&) = delete;
+
+   private:
+    TRunFiles& files_;
+  };
+
+ private:
+  struct TEntry {
+    std::string Path;
+    const char* Kind;
+  };
+  std::vector<TEntry> files_;    // written, not yet deleted
+  std::vector<TEntry> deleted_;  // deleted by this run
+  std::vector<TEntry> failed_;   // that could not be deleted
+  std::string failure_;          // why the first of them could not
+  bool kept_ = false;
 };
 
 }  // namespace fendro

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "Files.h"
 #include "Gui.h"
 #include "MChecksumFile.h"
+#include "MProgressText.h"
 #include "Par2Names.h"
 #include "Path.h"
-#include "Places.h"
-#include "ProgressText.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -77,6 +77,15 @@ QListWidgetItem* SparePartItem(const TPar2PartCheck& part, bool repairable, bool
   return item;
 }
 
+// What the checksum is computed over: for a set's checksum file, the set it lists, whose
+// value is that of the file the set was cut from; otherwise the file chosen.
+std::string SetOf(const std::string& path) {
+  if (!ChecksumKindOfPath(path))
+    return path;
+  const std::string first = path.substr(0, path.size() - ExtractFileExt(path).size()) + ".001";
+  return FileExists(first) ? first : path;
+}
+
 }  // namespace
 
 TChecksumPage::TChecksumPage(TPageHost& host)
@@ -94,8 +103,10 @@ TChecksumPage::TChecksumPage(TPageHost& host)
 void TChecksumPage::CreateControls() {
   Label24 = MakeTitle(this, "Label24", QStringLiteral("Checksum"));
   Label17 = MakeLabel(this, "Label17", QStringLiteral("File path"));
-  EditInputFileChecksum = MakeEdit(this, "EditInputFileChecksum", 0, false);
-  ButtonOpenFileChecksum = MakeEllipsisButton(this, "ButtonOpenFileChecksum", true);
+  EditInputFileChecksum = MakePathBox(this, "EditInputFileChecksum");
+  ButtonOpenFileChecksum = MakeEllipsisButton(
+      this, "ButtonOpenFileChecksum", true,
+      QStringLiteral("Choose a file, the first part (.001) of a set, or a set's checksum file"));
   Label21 = MakeLabel(this, "Label21", QStringLiteral("File size"));
   EditFileChecksumFileSize = MakeEdit(this, "EditFileChecksumFileSize", 73, false, true);
   Label22 = MakeLabel(this, "Label22", QStringLiteral("Kilobytes"));
@@ -105,7 +116,7 @@ void TChecksumPage::CreateControls() {
   // Read-only but enabled, so that the value can be selected and copied.
   EditChecksum = MakeEdit(this, "EditChecksum", 153, true, true);
   ListVerifyChecksum = Named(new QListWidget(this), "ListVerifyChecksum");
-  ListVerifyChecksum->setFixedHeight(48);
+  ListVerifyChecksum->setMinimumHeight(48);  // and all the room the window gives it
   ListVerifyChecksum->setSelectionMode(QAbstractItemView::NoSelection);
   ListVerifyChecksum->setVisible(false);
   ButtonRepairChecksum =
@@ -130,7 +141,7 @@ void TChecksumPage::CreateControls() {
   grid_->setRowMinimumHeight(5, 35);
   grid_->setRowMinimumHeight(6, 8);
   grid_->setRowMinimumHeight(7, 35);
-  grid_->setRowStretch(8, 1);
+  grid_->setRowStretch(7, 1);
 
   setTabOrder(EditInputFileChecksum, ButtonOpenFileChecksum);
   setTabOrder(ButtonOpenFileChecksum, EditFileChecksumFileSize);
@@ -143,7 +154,10 @@ QList<std::pair<QLabel*, int>> TChecksumPage::Captions() const {
 }
 
 bool TChecksumPage::Ready() const {
-  return !TrimControls(EditInputFileChecksum->text()).isEmpty();
+  // A set with a gap has no checksum; with a checksum file or spare parts, Start still
+  // names each part that is missing, and the spare parts can rebuild it.
+  return !TrimControls(EditInputFileChecksum->text()).isEmpty() &&
+         (Refusal().empty() || Verifier->Checksums.Found() || spares_);
 }
 
 const TProgressInfo& TChecksumPage::Progress() const {
@@ -183,8 +197,7 @@ const TOutcome& TChecksumPage::Outcome() const {
 
 void TChecksumPage::ButtonOpenFileChecksumClick(QObject*) {
   const std::optional<std::string> path =
-      ChooseFile(OpenDialogChecksum, "All files|*.*|Split files|*.001", "",
-                 Checksum->FileDir.empty() ? dialogDir_ : Checksum->FileDir);
+      ChooseFile(OpenDialogChecksum, "All files|*.*|Split files|*.001", "", true);
   if (!path)
     return;
   Take(*path);
@@ -194,11 +207,10 @@ void TChecksumPage::Take(const std::string& path) {
   // The selection must hold still while a run walks it.
   if (RefuseWhileBusy())
     return;
-  dialogDir_ = ExtractFilePath(path);
-  SavePlaces();
+  NoteChosen(path);
   Analyse([&] {
     Panel.SetPathText(path);
-    Checksum->SetFileName(path);
+    Checksum->SetFileName(SetOf(path));
     EditFileChecksumFileSize->setText(KilobytesText(Checksum->TotalSize));
     EditAmountOfChecksumFiles->setText(QString::number(Checksum->FileCount));
     EditChecksum->clear();
@@ -216,7 +228,13 @@ void TChecksumPage::Take(const std::string& path) {
     host_.ButtonAbort->setEnabled(true);
   });
   Panel.Reset();
-  ReportAnalysisError(*Checksum);
+  const std::string refusal = Checksum->HasError ? Checksum->ErrorMessage : std::string();
+  if (!refusal.empty()) {
+    // Counts of the parts before a gap would pass for the set's.
+    EditFileChecksumFileSize->clear();
+    EditAmountOfChecksumFiles->clear();
+  }
+  SetRefusal(refusal);
 }
 
 void TChecksumPage::ChecksumProgress(const std::string& path) {
@@ -340,14 +358,6 @@ void TChecksumPage::VerifyChecksumSet() {
   } else {
     ListVerifyChecksum->addItem(BadMark(true) + ToQt(Verifier->Outcome.Message));
   }
-}
-
-void TChecksumPage::LoadPlaces(const TPlaces& places) {
-  dialogDir_ = places.ChecksumDialog;
-}
-
-void TChecksumPage::StorePlaces(TPlaces& places) const {
-  places.ChecksumDialog = dialogDir_;
 }
 
 }  // namespace fendro

@@ -62,8 +62,6 @@ class TChecksumPage : public TFunctionPage {
   void Take(const std::string& path) override;
   const TProgressInfo& Progress() const override;
   std::string Doing() const override;
-  void LoadPlaces(const TPlaces& places) override;
-  void StorePlaces(TPlaces& places) const override;
   QList<std::pair<QLabel*, int>> Captions() const override;
 
  protected:
@@ -85,7 +83,6 @@ class TChecksumPage : public TFunctionPage {
   void ShowSpareCheck();
 
   enum class TPhase : std::uint8_t { Checksum, Verifying, Spares, Repair };
-  std::string dialogDir_;            // the folder the dialog last took a file from
   std::string runName_;              // the file the last run reads
   TPhase phase_ = TPhase::Checksum;  // what the run does now, or did last
   bool repairRun_ = false;           // the last run was a repair

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,13 +22,12 @@
 #include "SplitSetNames.h"
 #include "Widgets.h"
 
+// Outside the namespace: the macro declares the resource's initialiser where it stands.
+static void InitIconResources() {
+  Q_INIT_RESOURCE(fendro);
+}
+
 namespace fendro {
-
-namespace {
-
-// The window's design size, also its smallest.
-constexpr int kDesignWidth = 544;
-constexpr int kDesignHeight = 387;
 
 // The Main page's icons, in the order a click compares their captions (A-Z lowered): the
 // page each shows, and the task of a function page, which also takes a file dropped on it.
@@ -36,6 +36,13 @@ struct TIconPage {
   void (TFormMain::*Show)(QObject* sender);
   TTaskKind Task;
 };
+
+namespace {
+
+// The window's design size, also its smallest.
+constexpr int kDesignWidth = 544;
+constexpr int kDesignHeight = 387;
+
 constexpr TIconPage kIconPages[] = {{"split", &TFormMain::MenuSplitClick, tkSplit},
                                     {"join", &TFormMain::MenuJoinClick, tkJoin},
                                     {"checksum", &TFormMain::MenuChecksumClick, tkChecksum},
@@ -51,6 +58,15 @@ const TIconPage* IconPage(const QString& caption) {
 
 }  // namespace
 
+void SetUpDesktopIdentity() {
+  InitIconResources();
+  QGuiApplication::setDesktopFileName(QStringLiteral(FENDRO_APP_ID));
+  QIcon icon;
+  for (const char* name : {"app.png", "app@2x.png", "app@4x.png", "app@8x.png"})
+    icon.addFile(QStringLiteral(":/icons/%1").arg(QLatin1String(name)));
+  QGuiApplication::setWindowIcon(icon);
+}
+
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("FormMain"));
   setWindowTitle(QStringLiteral("Fendro PRO   (version 0.3 BETA)"));
@@ -58,7 +74,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
   CreateShell();
   ConnectEvents();
 
-  // The window: 544 x 387 at least, in the middle of the screen.
+  // The window: its design size at least, in the middle of the screen.
   setMinimumSize(kDesignWidth, kDesignHeight);
   resize(kDesignWidth, kDesignHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -66,6 +82,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 
+  TApplication::Instance().MainForm = this;
   Guarded(this, [this] { FormCreate(this); });
   Guarded(this, [this] { LoadPlaces(); });
   Timer1->start();
@@ -89,19 +106,8 @@ void TFormMain::CreateShell() {
   clientLayout->addWidget(PageControl, 1);
   clientLayout->addWidget(PanelBottom);
 
-  StatusPanel = Named(new QLabel(QStringLiteral("Ready"), client), "StatusPanel");
+  StatusPanel = MakeStatusPanel(client);
   StatusPanel->setGeometry(297, 8, 169, 41);
-  StatusPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
-  StatusPanel->setLineWidth(1);
-  StatusPanel->setAlignment(Qt::AlignCenter);
-  StatusPanel->setFont(UiFont(21, true));
-  StatusPanel->setAutoFillBackground(true);
-  {
-    QPalette palette = StatusPanel->palette();
-    palette.setColor(QPalette::Window, QColor(0, 255, 255));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    StatusPanel->setPalette(palette);
-  }
   StatusPanel->raise();
 
   // Menu. Its font stays the system's menu font, not the window's small one.
@@ -120,7 +126,7 @@ void TFormMain::CreateShell() {
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(kRunDisplayPace);
 
-  // Bottom panel; created in tab order.
+  // Bottom panel. Tab reaches Start, Abort, then Close: the page's own work before leaving.
   ButtonClose = Named(new QPushButton(QStringLiteral("&Close"), PanelBottom), "ButtonClose");
   ButtonClose->setGeometry(443, 8, 75, 25);
   ButtonStart = Named(new QPushButton(QStringLiteral("&Start"), PanelBottom), "ButtonStart");
@@ -129,12 +135,13 @@ void TFormMain::CreateShell() {
   ButtonAbort = Named(new QPushButton(QStringLiteral("&Abort"), PanelBottom), "ButtonAbort");
   ButtonAbort->setGeometry(88, 8, 75, 25);
   ButtonAbort->setEnabled(false);
-  setTabOrder(ButtonClose, ButtonStart);
-  setTabOrder(ButtonStart, ButtonAbort);
 
-  // The pages last, so that the bottom panel's buttons come first in the tab order.
   for (QWidget* page : {TabSplit, TabJoin, TabAbout, TabMain, TabChecksum})
     PageControl->addWidget(page);
+  // After the pages, whose adding reorders the chain: their controls follow Close and lead
+  // on to Start.
+  setTabOrder(ButtonStart, ButtonAbort);
+  setTabOrder(ButtonAbort, ButtonClose);
   // The function pages keep their controls where they stand at the design width.
   QList<std::pair<QLabel*, int>> captions;
   for (TFunctionPage* page : functionPages_) {
@@ -169,13 +176,19 @@ void TFormMain::ConnectEvents() {
   host_.SavePlaces = [this] { SavePlaces(); };
   host_.RunEnded = [this] { ShowProgress(); };
   new TFileDrops(
-      this, [this] { return RunningTask == tkNone; },
+      this,
+      [this](const std::string& path, QWidget* target, const QPoint& at) {
+        return TakesDrop(path, target, at);
+      },
       [this](const std::string& path, QWidget* target, const QPoint& at) {
         DropFile(path, target, at);
-      });
+      },
+      [this](QWidget* target, const QPoint& at) { main_->ShowDropTarget(target, at); });
 }
 
 TFormMain::~TFormMain() {
+  if (TApplication::Instance().MainForm == this)
+    TApplication::Instance().MainForm = nullptr;
   Timer1->stop();
   Guarded(this, [this] { SavePlaces(); });
   PanelBottom->OnResize = nullptr;
@@ -227,7 +240,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     return;
   }
   // The main window: any other action ends the program. A task running inside the message
-  // loop goes on to its end with the window still on screen; the loop ends after it.
+  // loop goes on to its end with the window still on screen; the loop ends after it. What is
+  // remembered is written now, while the window is still there: once it is gone, the process
+  // ends at once.
+  Guarded(this, [this] { SavePlaces(); });
   TApplication::Instance().Terminate();
   if (const TFunctionPage* running = PageOf(RunningTask)) {
     event->ignore();
@@ -248,14 +264,30 @@ void TFormMain::changeEvent(QEvent* event) {
 
 // Files handed to the window.
 
+const TIconPage* TFormMain::IconUnder(QWidget* target, const QPoint& at) const {
+  return PageControl->currentWidget() == TabMain ? IconPage(main_->IconAt(target, at)) : nullptr;
+}
+
+bool TFormMain::TakesDrop(const std::string& path, QWidget* target, const QPoint& at) const {
+  // Nothing is taken during a run: the run keeps what it started with, and the pages' boxes
+  // keep telling of it.
+  if (RunningTask != tkNone)
+    return false;
+  if (const TFunctionPage* page = ShownFunctionPage())
+    return page->Takes(path);
+  const TIconPage* icon = IconUnder(target, at);
+  if (const TFunctionPage* page = icon != nullptr ? PageOf(icon->Task) : nullptr)
+    return page->Takes(path);
+  return true;  // the file finds its page
+}
+
 void TFormMain::DropFile(const std::string& path, QWidget* target, const QPoint& at) {
   if (TFunctionPage* page = ShownFunctionPage()) {
     page->Take(path);
     return;
   }
   // An icon of a function page opens it with the file; anywhere else the file finds its page.
-  const TIconPage* icon =
-      PageControl->currentWidget() == TabMain ? IconPage(main_->IconAt(target, at)) : nullptr;
+  const TIconPage* icon = IconUnder(target, at);
   if (TFunctionPage* page = icon != nullptr ? PageOf(icon->Task) : nullptr) {
     (this->*icon->Show)(ListViewMain);
     page->Take(path);
@@ -278,31 +310,47 @@ void TFormMain::OpenFile(const std::string& path) {
 
 void TFormMain::LoadPlaces() {
   places_ = TPlaces::Load();
+  saved_ = places_;
+  host_.DialogFolder = places_.DialogFolder;
+  host_.RunFolder = places_.RunFolder;
   for (TFunctionPage* page : functionPages_)
     page->LoadPlaces(places_);
+  if (!places_.Geometry.isEmpty())
+    restoreGeometry(places_.Geometry);  // kept on a screen that is there
 }
 
 void TFormMain::SavePlaces() {
+  places_.DialogFolder = host_.DialogFolder;
+  places_.RunFolder = host_.RunFolder;
   for (const TFunctionPage* page : functionPages_)
     page->StorePlaces(places_);
+  if (isVisible())  // a window closed has no place to remember
+    places_.Geometry = saveGeometry();
+  // Each write waits for the disk; what has not changed is not written again.
+  if (places_ == saved_)
+    return;
   places_.Save();
+  saved_ = places_;
 }
 
 // Navigation.
 
 void TFormMain::MenuSplitClick(QObject*) {
-  PageControl->setCurrentWidget(TabSplit);
-  StatusPanel->setText(QStringLiteral("Ready"));
+  ShowFunctionPage(*split_);
 }
 
 void TFormMain::MenuJoinClick(QObject*) {
-  PageControl->setCurrentWidget(TabJoin);
-  StatusPanel->setText(QStringLiteral("Ready"));
+  ShowFunctionPage(*join_);
 }
 
 void TFormMain::MenuChecksumClick(QObject*) {
-  PageControl->setCurrentWidget(TabChecksum);
-  StatusPanel->setText(QStringLiteral("Ready"));
+  ShowFunctionPage(*checksum_);
+}
+
+void TFormMain::ShowFunctionPage(TFunctionPage& page) {
+  PageControl->setCurrentWidget(&page);
+  // "Ready", or "Incomplete" still for a choice the page refuses.
+  ShowStatusWord(StatusPanel, QString::fromLatin1(page.IdleWord()));
 }
 
 void TFormMain::MenuAboutClick(QObject*) {
@@ -367,8 +415,17 @@ void TFormMain::Timer1Timer(QObject*) {
   ButtonAbort->setVisible(page != nullptr);
   if (page == nullptr)
     return;
-  ButtonStart->setEnabled(page->Ready() && RunningTask != page->Kind);
+  // One task at a time: during a run every page's Start waits, and says for what.
+  ButtonStart->setEnabled(page->Ready() && RunningTask == tkNone);
   ButtonAbort->setEnabled(RunningTask == page->Kind);
+  QString tip;
+  if (const TFunctionPage* running = PageOf(RunningTask); running != nullptr && running != page) {
+    tip = QStringLiteral("Wait until the %1 has finished").arg(QLatin1String(running->TaskName()));
+  } else if (RunningTask == tkNone) {
+    tip = ToQt(page->Refusal());
+  }
+  if (ButtonStart->toolTip() != tip)
+    ButtonStart->setToolTip(tip);
 }
 
 void TFormMain::ShowProgress() {

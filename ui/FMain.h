@@ -37,12 +37,19 @@ class QTimer;
 
 namespace fendro {
 
+struct TIconPage;
+
+// The program as the desktop knows it: its icon on every window, and the name of its menu
+// entry, which the window's class carries so that docks group the window with the entry.
+void SetUpDesktopIdentity();
+
 class TFormMain : public QMainWindow {
   Q_OBJECT
 
   // First, so that the references below can be bound to the pages.
   TPageHost host_;
   TPlaces places_;
+  TPlaces saved_;  // as last written
   std::unique_ptr<TMainPage> main_ = std::make_unique<TMainPage>();
   std::unique_ptr<TSplitPage> split_ = std::make_unique<TSplitPage>(host_);
   std::unique_ptr<TJoinPage> join_ = std::make_unique<TJoinPage>(host_);
@@ -140,6 +147,7 @@ class TFormMain : public QMainWindow {
   QLabel*& Label10 = join_->Label10;
   QLabel*& LabelChecksumFileJoin = join_->LabelChecksumFileJoin;
   QLabel*& LabelSpareJoin = join_->LabelSpareJoin;
+  QLabel*& LabelReplacesJoin = join_->LabelReplacesJoin;
   QProgressBar* const ProgressBarJoin = join_->Panel.Bar;
   QLabel* const LabelProgressJoin = join_->Panel.Line;
   TOpenDialog* const OpenDialogJoin = &join_->OpenDialogJoin;
@@ -214,8 +222,10 @@ class TFormMain : public QMainWindow {
   // A file given on the command line or dropped on the Main page away from its icons: the
   // Join page for a ".001" file, the Split page for any other.
   void OpenFile(const std::string& path);
-  // A file dropped on the window; target is the widget under the drop, at the point in the
-  // window's coordinates.
+  // Whether a file dropped on the window at a point would be taken there; target is the
+  // widget under the point, in the window's coordinates.
+  bool TakesDrop(const std::string& path, QWidget* target, const QPoint& at) const;
+  // A file dropped on the window, at a place that takes it.
   void DropFile(const std::string& path, QWidget* target, const QPoint& at);
 
  protected:
@@ -223,8 +233,12 @@ class TFormMain : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The Main page's icon at a point, while the Main page is shown; nullptr for none.
+  const TIconPage* IconUnder(QWidget* target, const QPoint& at) const;
   void CreateShell();
   void ConnectEvents();
+  // A function page chosen through the menu or an icon, with its status word.
+  void ShowFunctionPage(TFunctionPage& page);
   // The function page shown, or of a task; nullptr for none.
   TFunctionPage* ShownFunctionPage() const;
   TFunctionPage* PageOf(TTaskKind task) const;

@@ -30,8 +30,12 @@ std::optional<std::string> DraggedFile(const QMimeData* mime) {
   return path;
 }
 
-TFileDrops::TFileDrops(QWidget* window, std::function<bool()> mayTake, TDrop onDrop)
-    : QObject(window), window_(window), mayTake_(std::move(mayTake)), onDrop_(std::move(onDrop)) {
+TFileDrops::TFileDrops(QWidget* window, TTakes takes, TDrop onDrop, THover onHover)
+    : QObject(window),
+      window_(window),
+      takes_(std::move(takes)),
+      onDrop_(std::move(onDrop)),
+      onHover_(std::move(onHover)) {
   window->setAcceptDrops(true);
   window->installEventFilter(this);
 }
@@ -40,21 +44,39 @@ bool TFileDrops::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
-      // Nothing is taken during a run: the run keeps what it started with, and the page's
-      // boxes keep telling of it.
+      // Refused where the drop would do nothing (during a run, a file the page does not take),
+      // so that the source does not report it taken.
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (mayTake_() && DraggedFile(drag->mimeData()))
+      const QPoint at = drag->position().toPoint();
+      QWidget* target = window_->childAt(at);
+      const std::optional<std::string> path = DraggedFile(drag->mimeData());
+      bool takes = false;
+      Guarded(window_, [&] { takes = path && takes_(*path, target, at); });
+      if (takes) {
         drag->acceptProposedAction();
+      } else {
+        drag->ignore();
+      }
+      Guarded(window_, [&] { onHover_(takes ? target : nullptr, at); });
       return true;
     }
+    case QEvent::DragLeave:
+      Guarded(window_, [&] { onHover_(nullptr, {}); });
+      return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
-      const std::optional<std::string> path = DraggedFile(drop->mimeData());
-      if (!path || !mayTake_())
-        return true;
-      drop->acceptProposedAction();
       const QPoint at = drop->position().toPoint();
-      Guarded(window_, [&] { onDrop_(*path, window_->childAt(at), at); });
+      QWidget* target = window_->childAt(at);
+      Guarded(window_, [&] { onHover_(nullptr, {}); });
+      const std::optional<std::string> path = DraggedFile(drop->mimeData());
+      bool takes = false;
+      Guarded(window_, [&] { takes = path && takes_(*path, target, at); });
+      if (!takes) {
+        drop->ignore();
+        return true;
+      }
+      drop->acceptProposedAction();
+      Guarded(window_, [&] { onDrop_(*path, target, at); });
       return true;
     }
     default:

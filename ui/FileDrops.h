@@ -1,5 +1,5 @@
-// Files dropped on a window: one local file at a time, taken only while the window says it
-// may take one.
+// Files dropped on a window: one local file at a time, taken only where the window says it
+// would take it, so that a drag shows at once whether a drop there does anything.
 #pragma once
 
 #include <QObject>
@@ -18,20 +18,25 @@ namespace fendro {
 // files, a folder, a remote URL or what is gone meanwhile.
 std::optional<std::string> DraggedFile(const QMimeData* mime);
 
-// Accepts drags of one file onto the window while mayTake() holds, and hands each file
-// dropped to onDrop with the widget under it and the point, in the window's coordinates.
+// Accepts a drag of one file onto the window only over a place that takes it, tells where a
+// drag that would be taken is, and hands each file dropped to onDrop. Places are the widget
+// under the point and the point, in the window's coordinates.
 class TFileDrops : public QObject {
  public:
+  using TTakes = std::function<bool(const std::string& path, QWidget* target, const QPoint& at)>;
   using TDrop = std::function<void(const std::string& path, QWidget* target, const QPoint& at)>;
-  TFileDrops(QWidget* window, std::function<bool()> mayTake, TDrop onDrop);
+  // Where a drag that would be taken is now; target nullptr once it has left or dropped.
+  using THover = std::function<void(QWidget* target, const QPoint& at)>;
+  TFileDrops(QWidget* window, TTakes takes, TDrop onDrop, THover onHover);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* window_;
-  std::function<bool()> mayTake_;
+  TTakes takes_;
   TDrop onDrop_;
+  THover onHover_;
 };
 
 }  // namespace fendro

@@ -44,7 +44,7 @@ void TFunctionPage::Run() {
       host_.RunningTask = tkNone;
       for (QPushButton* chooser : host_.FileChoosers)
         chooser->setEnabled(true);
-      Panel.SetStatus(EngineAborted() ? "Aborted" : "Ready");
+      Panel.SetStatus(EndWord(Outcome(), EngineAborted()));
       Panel.FlushPath();  // the last file, exactly
       ShowEnd();
       host_.RunEnded();
@@ -57,7 +57,7 @@ void TFunctionPage::Run() {
 void TFunctionPage::Report(const TOutcome& outcome) {
   if (!outcome.Failed())
     return;
-  // "Ready" is only the idle word: the line on the page and this report tell why.
+  // "Failed" on red says that it failed; the line on the page and this report tell why.
   if (outcome.Passes) {
     // The application's error display, as for any error that reaches the window's handlers.
     Exception error(outcome.Message);
@@ -70,6 +70,11 @@ void TFunctionPage::Report(const TOutcome& outcome) {
   }
   MessageBeep(kBeepSimple);
   ShowMessageBox(ToQt(outcome.Message));
+}
+
+void TFunctionPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded(this, [this] { ShowDiskState(); });
 }
 
 void TFunctionPage::SetDesignWidth(int width) {
@@ -96,12 +101,12 @@ bool TFunctionPage::RefuseMissingOutputDir(const std::string& directory) const {
 }
 
 std::optional<std::string> TFunctionPage::ChooseFile(TOpenDialog& dialog, const char* filter,
-                                                     const char* defaultExt,
-                                                     const std::string& initialDir) {
+                                                     const char* defaultExt, bool runFirst) {
   // The dialog objects are the pages' own; each sets every field before each run.
   dialog.Filter = QString::fromLatin1(filter);
   dialog.DefaultExt = QString::fromLatin1(defaultExt);
-  dialog.InitialDir = ToQt(initialDir);
+  dialog.InitialDir =
+      ToQt(runFirst && !host_.RunFolder.empty() ? host_.RunFolder : host_.DialogFolder);
   dialog.Title.clear();
   dialog.HideReadOnly = true;
   dialog.PathMustExist = true;
@@ -112,12 +117,25 @@ std::optional<std::string> TFunctionPage::ChooseFile(TOpenDialog& dialog, const 
   return NativePath(FromQt(dialog.FileName));
 }
 
-void TFunctionPage::ReportAnalysisError(const TErrorState& engine) {
-  if (!engine.HasError)
+void TFunctionPage::NoteChosen(const std::string& path) {
+  host_.DialogFolder = ExtractFilePath(path);
+  host_.RunFolder.clear();
+  SavePlaces();
+}
+
+void TFunctionPage::NoteRunOutput(const std::string& folder) {
+  host_.RunFolder = folder;
+  SavePlaces();
+}
+
+void TFunctionPage::SetRefusal(const std::string& why) {
+  refusal_ = why;
+  if (why.empty())
     return;
-  Panel.ShowText(engine.ErrorMessage);
+  Panel.SetStatus(IdleWord());
+  Panel.ShowText(why);
   MessageBeep(kBeepSimple);
-  ShowMessageBox(ToQt(engine.ErrorMessage));
+  ShowMessageBox(ToQt(why));
 }
 
 void TFunctionPage::BeginAnalysis() {

@@ -44,15 +44,24 @@ class TFunctionPage : public QWidget {
   // A file handed to the page as if chosen with its "..." button, with that page's checks;
   // refused with a beep while any task runs.
   virtual void Take(const std::string& path) = 0;
+  // Whether Take uses such a file at all (the Join page takes only a set's first part).
+  virtual bool Takes(const std::string& /*path*/) const { return true; }
   // The running engine's count, and what the run does ("Splitting movie.avi").
   virtual const TProgressInfo& Progress() const = 0;
   virtual std::string Doing() const = 0;
-  virtual void LoadPlaces(const TPlaces& places) = 0;
-  virtual void StorePlaces(TPlaces& places) const = 0;
+  // What the page itself remembers between sessions.
+  virtual void LoadPlaces(const TPlaces& /*places*/) {}
+  virtual void StorePlaces(TPlaces& /*places*/) const {}
   // The page's captions, each with the room up to the control on its right.
   virtual QList<std::pair<QLabel*, int>> Captions() const = 0;
   // The page's width at the window's design size, which its layout keeps to.
   void SetDesignWidth(int width);
+  // Why the page's choice cannot be used, as its analysis found (a set with a gap, a part
+  // its checksum file lists missing); empty when Start may use it.
+  const std::string& Refusal() const { return refusal_; }
+  // The status word when the page is shown while it does nothing: "Incomplete" while its
+  // choice is refused, else "Ready".
+  const char* IdleWord() const { return refusal_.empty() ? "Ready" : "Incomplete"; }
 
   TRunPanel Panel;
 
@@ -76,9 +85,14 @@ class TFunctionPage : public QWidget {
   // A directory deleted since it was chosen would only fail deep in the run, after an older
   // set had been deleted: refuse at once and name it.
   bool RefuseMissingOutputDir(const std::string& directory) const;
-  // Runs the open-file dialog from initialDir; the chosen path, or nothing.
+  // Runs the open-file dialog on the folder the dialogs share, or first on where the last run
+  // wrote (runFirst); the chosen path, or nothing.
   std::optional<std::string> ChooseFile(TOpenDialog& dialog, const char* filter,
-                                        const char* defaultExt, const std::string& initialDir);
+                                        const char* defaultExt, bool runFirst);
+  // A file taken by the page, from a dialog or otherwise: the dialogs open where it is.
+  void NoteChosen(const std::string& path);
+  // A run that wrote into folder has ended well: the Join and Checksum dialogs offer it.
+  void NoteRunOutput(const std::string& folder);
   // Runs an analysis of a choice under the hourglass with "Analysing" shown; "OK" and the
   // normal cursor follow whatever happens, also when the analysis raises.
   template <typename Analysis>
@@ -87,9 +101,10 @@ class TFunctionPage : public QWidget {
     const TFinally end([this] { EndAnalysis(); });
     analysis();
   }
-  // An analysis that found the selection unusable (a set with a gap) says so at once,
-  // before Start, and the page's line keeps saying it.
-  void ReportAnalysisError(const TErrorState& engine);
+  // Records why the analysis of a choice refuses it (empty: it does not). A refused choice
+  // says so at once, before Start: "Incomplete" on red, the page's line, which keeps saying
+  // it, a beep and a box.
+  void SetRefusal(const std::string& why);
   void SavePlaces() const { host_.SavePlaces(); }
   // The one place a run's failure reaches the user: a failure the engine passes on goes to
   // the application's error display, any other is a beep and a message box. A run that did
@@ -98,12 +113,19 @@ class TFunctionPage : public QWidget {
   // A size in kilobytes of 1024 bytes, truncated, as the size boxes show it.
   static QString KilobytesText(std::int64_t bytes);
 
+  // What the page shows of the disk (free space, what Start would replace) is read again
+  // each time the page is shown: it may have changed meanwhile.
+  void showEvent(QShowEvent* event) override;
+  virtual void ShowDiskState() {}
+
   TPageHost& host_;
   QGridLayout* grid_ = nullptr;  // made by the page with its title (MakePageGrid)
 
  private:
   void BeginAnalysis();
   void EndAnalysis();
+
+  std::string refusal_;
 };
 
 }  // namespace fendro

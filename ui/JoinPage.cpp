@@ -52,21 +52,25 @@ TJoinPage::TJoinPage(TPageHost& host)
 void TJoinPage::CreateControls() {
   Label15 = MakeTitle(this, "Label15", QStringLiteral("Join"));
   Label7 = MakeLabel(this, "Label7", QStringLiteral("File to join"));
-  EditInputFileJoin = MakeEdit(this, "EditInputFileJoin", 0, false);
-  ButtonInputFileJoin = MakeEllipsisButton(this, "ButtonInputFileJoin", true);
+  EditInputFileJoin = MakePathBox(this, "EditInputFileJoin");
+  ButtonInputFileJoin = MakeEllipsisButton(this, "ButtonInputFileJoin", true,
+                                           QStringLiteral("Choose the first part (.001) of a set"));
   Label11 = MakeLabel(this, "Label11", QStringLiteral("Input file size"));
   EditInputFileJoinSize = MakeEdit(this, "EditInputFileJoinSize", 73, false, true);
   Label12 = MakeLabel(this, "Label12", QStringLiteral("Kilobytes"));
   Label13 = MakeLabel(this, "Label13", QStringLiteral("Amount of files"));
   EditInputFilesCount = MakeEdit(this, "EditInputFilesCount", 73, false);
   Label8 = MakeLabel(this, "Label8", QStringLiteral("Output file"));
-  EditOutputFileJoin = MakeEdit(this, "EditOutputFileJoin", 0, false);
-  ButtonOutputFileJoin = MakeEllipsisButton(this, "ButtonOutputFileJoin", false);
+  EditOutputFileJoin = MakePathBox(this, "EditOutputFileJoin");
+  ButtonOutputFileJoin =
+      MakeEllipsisButton(this, "ButtonOutputFileJoin", false,
+                         QStringLiteral("Choose the folder the joined file is written to"));
   Label9 = MakeLabel(this, "Label9", QStringLiteral("Output file size"));
   EditOutputFileJoinSize = MakeEdit(this, "EditOutputFileJoinSize", 73, false);
   Label10 = MakeLabel(this, "Label10", QStringLiteral("Kilobytes"));
-  LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 17, false);
+  LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 30);
   LabelSpareJoin = MakeTextLine(this, "LabelSpareJoin", 17, false);
+  LabelReplacesJoin = MakeTextLine(this, "LabelReplacesJoin", 17);
 
   grid_ = MakePageGrid(this, Label15);
   AddPathRow(grid_, 1, Label7, EditInputFileJoin, ButtonInputFileJoin);
@@ -81,7 +85,8 @@ void TJoinPage::CreateControls() {
   grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelSpareJoin, 8, gcCaption, 1, ToRight(gcCaption));
-  grid_->setRowStretch(9, 1);
+  grid_->addWidget(LabelReplacesJoin, 9, gcCaption, 1, ToRight(gcCaption));
+  grid_->setRowStretch(10, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);
   setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
@@ -97,33 +102,35 @@ QList<std::pair<QLabel*, int>> TJoinPage::Captions() const {
 }
 
 bool TJoinPage::Ready() const {
-  return ButtonOutputFileJoin->isEnabled();
+  return ButtonOutputFileJoin->isEnabled() && Refusal().empty();
 }
 
 void TJoinPage::ButtonInputFileJoinClick(QObject*) {
   const std::optional<std::string> path =
-      ChooseFile(OpenDialogJoin, "split files|*.001", "*.001",
-                 Joiner->SourceDir.empty() ? dialogDir_ : Joiner->SourceDir);
+      ChooseFile(OpenDialogJoin, "split files|*.001", "*.001", true);
   if (!path)
     return;
   Take(*path);
 }
 
+bool TJoinPage::Takes(const std::string& path) const {
+  return IsFirstPartName(path);
+}
+
 void TJoinPage::Take(const std::string& path) {
   if (RefuseWhileBusy())
     return;
-  if (!IsFirstPartName(path)) {
+  if (!Takes(path)) {
     MessageBeep(kBeepSimple);
     return;
   }
-  dialogDir_ = ExtractFilePath(path);
-  SavePlaces();
+  NoteChosen(path);
   Analyse([&] {
     Panel.SetPathText(path);
     if (!outputPicked_)
       Joiner->SetOutputDir(std::string());
     Joiner->SetSplitFileName(path);
-    EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+    ShowOutput();
     EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
     EditInputFilesCount->setText(QString::number(Joiner->PartCount));
@@ -134,7 +141,14 @@ void TJoinPage::Take(const std::string& path) {
     host_.ButtonAbort->setEnabled(true);
   });
   Panel.Reset();
-  ReportAnalysisError(*Joiner);
+  const std::string refusal = Joiner->Refusal();
+  if (!refusal.empty()) {
+    // Counts of the parts before a gap would pass for the set's.
+    EditInputFilesCount->clear();
+    EditOutputFileJoinSize->clear();
+    host_.ButtonStart->setEnabled(false);
+  }
+  SetRefusal(refusal);
 }
 
 void TJoinPage::ButtonOutputFileJoinClick(QObject*) {
@@ -145,8 +159,15 @@ void TJoinPage::ButtonOutputFileJoinClick(QObject*) {
     return;
   Joiner->SetOutputDir(directory);
   outputPicked_ = true;
-  EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+  ShowOutput();
   SavePlaces();
+}
+
+void TJoinPage::ShowOutput() {
+  if (!Joiner)
+    return;  // the window is going
+  EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+  LabelReplacesJoin->setText(ToQt(Joiner->ReplacedOutputNotice()));
 }
 
 void TJoinPage::JoinProgress(const std::string& path) {
@@ -161,6 +182,14 @@ void TJoinPage::StartJoin() {
     return;
   runName_ = Joiner->BaseName;
   Joiner->OnProgress = [this](const std::string& path) { JoinProgress(path); };
+  // A second Start replaces what this one writes.
+  const TFinally after([this] {
+    Guarded(this, [this] {
+      if (Joiner->Outcome.Result == rrDone)
+        NoteRunOutput(ExtractFilePath(Joiner->Outcome.Path));
+      ShowOutput();
+    });
+  });
   Run();
 }
 
@@ -181,7 +210,6 @@ void TJoinPage::ShowEnd() {
 }
 
 void TJoinPage::LoadPlaces(const TPlaces& places) {
-  dialogDir_ = places.JoinDialog;
   if (!places.JoinOutput.empty()) {
     Joiner->SetOutputDir(places.JoinOutput);
     outputPicked_ = true;
@@ -189,7 +217,6 @@ void TJoinPage::LoadPlaces(const TPlaces& places) {
 }
 
 void TJoinPage::StorePlaces(TPlaces& places) const {
-  places.JoinDialog = dialogDir_;
   places.JoinOutput = outputPicked_ ? Joiner->OutputDir : std::string();
 }
 

@@ -38,6 +38,7 @@ class TJoinPage : public TFunctionPage {
   QLabel* Label10 = nullptr;
   QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
   QLabel* LabelSpareJoin = nullptr;         // its spare parts, and a part they will rebuild
+  QLabel* LabelReplacesJoin = nullptr;      // the file Start would replace, if any
   TOpenDialog OpenDialogJoin;
 
   // The engine, created and destroyed by the window (FormCreate, FormDestroy).
@@ -55,6 +56,7 @@ class TJoinPage : public TFunctionPage {
   void Abort() override { AbortJoin(); }
   // Only a set's ".001" file: any other beeps and changes nothing.
   void Take(const std::string& path) override;
+  bool Takes(const std::string& path) const override;
   const TProgressInfo& Progress() const override { return Joiner->Progress; }
   std::string Doing() const override { return "Joining " + runName_; }
   void LoadPlaces(const TPlaces& places) override;
@@ -67,12 +69,14 @@ class TJoinPage : public TFunctionPage {
   bool EngineAborted() const override { return Joiner->Aborted; }
   void ShowEnd() override;
   const TOutcome& Outcome() const override { return Joiner->Outcome; }
+  void ShowDiskState() override { ShowOutput(); }
 
  private:
   void CreateControls();
+  // The file Start would write, and what it would replace: the page's own earlier output.
+  void ShowOutput();
 
   bool outputPicked_ = false;  // until the user picks one, the output follows the set
-  std::string dialogDir_;      // the folder the dialog last took a set from
   std::string runName_;        // the set the last run joins
 };
 

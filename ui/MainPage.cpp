@@ -112,12 +112,34 @@ std::optional<QString> TMainPage::SelectedIcon() const {
   return LowerAsciiLetters(selected.first()->text());
 }
 
-QString TMainPage::IconAt(QWidget* target, const QPoint& at) const {
+QListWidgetItem* TMainPage::ItemAt(QWidget* target, const QPoint& at) const {
   QWidget* icons = ListViewMain->viewport();
   if (target == nullptr || (target != icons && !icons->isAncestorOf(target)))
-    return {};
-  const QListWidgetItem* item = ListViewMain->itemAt(icons->mapFrom(window(), at));
+    return nullptr;
+  return ListViewMain->itemAt(icons->mapFrom(window(), at));
+}
+
+QString TMainPage::IconAt(QWidget* target, const QPoint& at) const {
+  const QListWidgetItem* item = ItemAt(target, at);
   return item != nullptr ? LowerAsciiLetters(item->text()) : QString();
+}
+
+void TMainPage::ShowDropTarget(QWidget* target, const QPoint& at) {
+  QListWidgetItem* item = isVisible() ? ItemAt(target, at) : nullptr;
+  if (item == dropTarget_)
+    return;
+  if (dropTarget_ == nullptr) {
+    const QList<QListWidgetItem*> selected = ListViewMain->selectedItems();
+    selectedBeforeDrag_ = selected.isEmpty() ? nullptr : selected.first();
+  }
+  dropTarget_ = item;
+  if (item == nullptr && selectedBeforeDrag_ != nullptr) {
+    ListViewMain->setCurrentItem(selectedBeforeDrag_);
+  } else if (item == nullptr) {
+    ListViewMain->clearSelection();
+  } else {
+    ListViewMain->setCurrentItem(item);
+  }
 }
 
 void TMainPage::ShowRunning(const std::string& doing, const TProgressInfo& progress,

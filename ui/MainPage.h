@@ -13,6 +13,7 @@
 #include "Toolkit.h"
 
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 
@@ -38,6 +39,10 @@ class TMainPage : public QWidget {
   std::optional<QString> SelectedIcon() const;
   // The same of the icon under a point of the window, target being the widget there.
   QString IconAt(QWidget* target, const QPoint& at) const;
+  // A file dragged over the window that a drop would take there: the icon under it is
+  // highlighted, as the one the drop opens. target nullptr: the drag has gone; the icons are
+  // as they were before it.
+  void ShowDropTarget(QWidget* target, const QPoint& at);
 
   // The running task's progress in PanelRunning. doing: what the run does ("Splitting
   // movie.avi"); elapsed: since it started.
@@ -49,6 +54,10 @@ class TMainPage : public QWidget {
  private:
   void LoadIcons();
   void CreateControls();
+  QListWidgetItem* ItemAt(QWidget* target, const QPoint& at) const;
+
+  QListWidgetItem* dropTarget_ = nullptr;          // highlighted under a drag
+  QListWidgetItem* selectedBeforeDrag_ = nullptr;  // what the drag's highlight took the place of
 };
 
 }  // namespace fendro

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -23,6 +24,11 @@ struct TPageHost {
   QPushButton* ButtonAbort = nullptr;
   // Each page's "..." that chooses its file: disabled while any run goes on.
   std::vector<QPushButton*> FileChoosers;
+  // The folder every file dialog opens on, where a file was last chosen; and where the last
+  // split or join wrote, which the Join and Checksum dialogs offer first until a file is
+  // chosen (empty then).
+  std::string DialogFolder;
+  std::string RunFolder;
   // Stores what every page remembers between sessions.
   std::function<void()> SavePlaces;
   // A run has ended: the window's display of the running task follows.

@@ -36,9 +36,13 @@ void StorePath(QSettings& settings, const char* key, const std::string& path) {
 TPlaces TPlaces::Load() {
   const QSettings settings = Settings();
   TPlaces places;
-  places.SplitDialog = StoredPath(settings, "places/splitDialog");
-  places.JoinDialog = StoredPath(settings, "places/joinDialog");
-  places.ChecksumDialog = StoredPath(settings, "places/checksumDialog");
+  places.DialogFolder = StoredPath(settings, "places/dialog");
+  // Each dialog had a folder of its own before they shared one.
+  for (const char* older : {"places/splitDialog", "places/joinDialog", "places/checksumDialog"}) {
+    if (places.DialogFolder.empty())
+      places.DialogFolder = StoredPath(settings, older);
+  }
+  places.RunFolder = StoredPath(settings, "places/runOutput");
   places.SplitOutput = StoredPath(settings, "places/splitOutput");
   places.JoinOutput = StoredPath(settings, "places/joinOutput");
   const QString size = settings.value(QStringLiteral("split/partSize")).toString();
@@ -51,14 +55,16 @@ TPlaces TPlaces::Load() {
   places.Parts = settings.value(QStringLiteral("split/parts")).toInt();
   places.ChecksumFile = settings.value(QStringLiteral("split/checksumFile"), true).toBool();
   places.SpareParts = settings.value(QStringLiteral("split/spareParts"), 0).toInt();
+  places.Geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
   return places;
 }
 
 void TPlaces::Save() const {
   QSettings settings = Settings();
-  StorePath(settings, "places/splitDialog", SplitDialog);
-  StorePath(settings, "places/joinDialog", JoinDialog);
-  StorePath(settings, "places/checksumDialog", ChecksumDialog);
+  StorePath(settings, "places/dialog", DialogFolder);
+  for (const char* older : {"places/splitDialog", "places/joinDialog", "places/checksumDialog"})
+    settings.remove(QLatin1String(older));
+  StorePath(settings, "places/runOutput", RunFolder);
   StorePath(settings, "places/splitOutput", SplitOutput);
   StorePath(settings, "places/joinOutput", JoinOutput);
   settings.setValue(QStringLiteral("split/partSize"), PartSize);
@@ -67,6 +73,8 @@ void TPlaces::Save() const {
   settings.setValue(QStringLiteral("split/parts"), Parts);
   settings.setValue(QStringLiteral("split/checksumFile"), ChecksumFile);
   settings.setValue(QStringLiteral("split/spareParts"), SpareParts);
+  if (!Geometry.isEmpty())
+    settings.setValue(QStringLiteral("window/geometry"), Geometry);
 }
 
 }  // namespace fendro

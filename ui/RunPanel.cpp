@@ -4,9 +4,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <string_view>
+
 #include "MProgressText.h"
 #include "PageHost.h"
-#include "ProgressText.h"
 #include "Toolkit.h"
 #include "Widgets.h"
 
@@ -31,7 +32,7 @@ TRunPanel::TRunPanel(QWidget* page, const char* barName, const char* lineName, i
       host_(host) {}
 
 void TRunPanel::SetStatus(const char* word) const {
-  host_.StatusPanel->setText(QString::fromLatin1(word));
+  ShowStatusWord(host_.StatusPanel, QString::fromLatin1(word));
 }
 
 void TRunPanel::Reset() {
@@ -42,6 +43,7 @@ void TRunPanel::Reset() {
 
 void TRunPanel::Begin() {
   Reset();
+  before_ = pathBox_->text();
   started_ = std::chrono::steady_clock::now();
   path_.clear();
   pending_ = false;
@@ -65,18 +67,34 @@ void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
       Line->setText(ToQt(summary));
       break;
     case rrAborted:
-      Line->setText(ToQt(
-          "Aborted after " + SizeText(progress.BytesDone) +
-          (progress.BytesTotal >= 0 ? " of " + SizeText(progress.BytesTotal) : std::string())));
+      Line->setText(
+          ToQt("Aborted after " + SizeText(progress.BytesDone) +
+               (progress.BytesTotal >= 0 ? " of " + SizeText(progress.BytesTotal) : std::string()) +
+               (outcome.Deleted.empty() ? std::string() : "; " + outcome.Deleted)));
       break;
     case rrFailed:
     case rrDiskFull:
-      Line->setText(ToQt("Failed: " + outcome.Message));
+      Line->setText(ToQt(FailedText(outcome.Message)));
       break;
     case rrNone:
       Line->clear();
       break;
   }
+  path_.clear();
+  pending_ = false;
+  pathBox_->setText(before_);
+}
+
+std::string FailedText(const std::string& message) {
+  // The word once: the splitter's own "Error: out of disk space" says it already.
+  constexpr std::string_view kError = "Error: ";
+  return "Failed: " + (message.starts_with(kError) ? message.substr(kError.size()) : message);
+}
+
+const char* EndWord(const TOutcome& outcome, bool aborted) {
+  if (outcome.Failed())
+    return "Failed";
+  return aborted || outcome.Result == rrAborted ? "Aborted" : "Ready";
 }
 
 void TRunPanel::ShowText(const std::string& text) {

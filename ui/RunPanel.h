@@ -3,6 +3,8 @@
 // speed, time left and part, afterwards how the run ended.
 #pragma once
 
+#include <QString>
+
 #include <chrono>
 #include <string>
 
@@ -25,6 +27,13 @@ inline constexpr std::chrono::milliseconds kRunDisplayPace{100};
 void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
                     std::chrono::steady_clock::duration elapsed);
 
+// The line after a failed run: "Failed: " and the outcome's message, the word said once.
+std::string FailedText(const std::string& message);
+
+// The status word after a run: "Failed" (red), "Aborted", or "Ready" after one that ended
+// well.
+const char* EndWord(const TOutcome& outcome, bool aborted);
+
 class TRunPanel {
  public:
   TRunPanel(QWidget* page, const char* barName, const char* lineName, int lineHeight,
@@ -44,7 +53,8 @@ class TRunPanel {
   void Begin();
   std::chrono::steady_clock::duration Elapsed() const;
   void ShowProgress(const TProgressInfo& progress);
-  // The end of a run: full with the summary, or where it stopped and why.
+  // The end of a run: full with the summary, or where it stopped and why; the path box shows
+  // again what it showed before the run, which is what Start would run on next.
   void ShowEnd(const TOutcome& outcome, const TProgressInfo& progress, const std::string& summary);
   // What the line says outside a run (an analysis that found the selection unusable).
   void ShowText(const std::string& text);
@@ -68,6 +78,7 @@ class TRunPanel {
   TPageHost& host_;
   QLineEdit* pathBox_ = nullptr;
   std::chrono::steady_clock::time_point started_;
+  QString before_;        // what the box showed when the run began
   std::string path_;      // the last path reported; empty when something else wrote the box
   bool pending_ = false;  // path_ is not in the box yet
   std::chrono::steady_clock::time_point written_;  // when the box was last written

@@ -53,14 +53,17 @@ TSplitPage::TSplitPage(TPageHost& host)
 void TSplitPage::CreateControls() {
   Label14 = MakeTitle(this, "Label14", QStringLiteral("Split"));
   Label1 = MakeLabel(this, "Label1", QStringLiteral("File to split"));
-  EditInputFileSplit = MakeEdit(this, "EditInputFileSplit", 0, false);
-  ButtonInputFileSplit = MakeEllipsisButton(this, "ButtonInputFileSplit", true);
+  EditInputFileSplit = MakePathBox(this, "EditInputFileSplit");
+  ButtonInputFileSplit = MakeEllipsisButton(this, "ButtonInputFileSplit", true,
+                                            QStringLiteral("Choose the file to split"));
   Label5 = MakeLabel(this, "Label5", QStringLiteral("Input file size"));
   EditInputFileSplitSize = MakeEdit(this, "EditInputFileSplitSize", 73, false, true);
   Label6 = MakeLabel(this, "Label6", QStringLiteral("Kilobytes"));
   Label2 = MakeLabel(this, "Label2", QStringLiteral("Output file"));
-  EditOutputFileSplit = MakeEdit(this, "EditOutputFileSplit", 0, false);
-  ButtonOutputfileSplit = MakeEllipsisButton(this, "ButtonOutputfileSplit", false);
+  EditOutputFileSplit = MakePathBox(this, "EditOutputFileSplit");
+  ButtonOutputfileSplit =
+      MakeEllipsisButton(this, "ButtonOutputfileSplit", false,
+                         QStringLiteral("Choose the folder the parts are written to"));
   Label3 = MakeLabel(this, "Label3", QStringLiteral("Output file size"));
   EditOutputFileSplitSize = MakeEdit(this, "EditOutputFileSplitSize", 73, true);
   EditOutputFileSplitSize->setText(QString::number(kDefaultPartSizeKib));
@@ -70,6 +73,10 @@ void TSplitPage::CreateControls() {
   for (const TPreset& preset : Presets())
     ComboBoxPresetSplit->addItem(ViewText(preset.Label));
   ComboBoxPresetSplit->setFixedHeight(21);
+  // As wide as at the design size: its names need no more, however wide the window.
+  ComboBoxPresetSplit->setMaximumWidth(DesignWidthFrom(gcMiddle));
+  ComboBoxPresetSplit->setToolTip(
+      QStringLiteral("Fills in the part size for a medium or an upload limit"));
   CheckBoxPartsSplit =
       Named(new QCheckBox(QStringLiteral("Split into"), this), "CheckBoxPartsSplit");
   CheckBoxPartsSplit->setFixedHeight(21);
@@ -79,7 +86,8 @@ void TSplitPage::CreateControls() {
   SpinEditPartsSplit->setEnabled(false);
   SpinEditPartsSplit->setFixedSize(73, 21);
   LabelPartsSplit = MakeLabel(this, "LabelPartsSplit", QStringLiteral("parts"));
-  LabelPlanSplit = MakeTextLine(this, "LabelPlanSplit", 16, false);
+  // Two lines: the set, and what of an older one Start replaces.
+  LabelPlanSplit = MakeTextLine(this, "LabelPlanSplit", 30);
   LabelWarningsSplit = MakeTextLine(this, "LabelWarningsSplit", 43);
   {
     QPalette palette = LabelWarningsSplit->palette();
@@ -169,8 +177,7 @@ bool TSplitPage::Ready() const {
 }
 
 void TSplitPage::ButtonInputFileSplitClick(QObject*) {
-  const std::optional<std::string> path =
-      ChooseFile(OpenDialogSplit, "All files|*.*", "", dialogDir_);
+  const std::optional<std::string> path = ChooseFile(OpenDialogSplit, "All files|*.*", "", false);
   if (!path)
     return;
   Take(*path);
@@ -189,8 +196,7 @@ void TSplitPage::Take(const std::string& path) {
   ButtonOutputfileSplit->setEnabled(true);
   Panel.SetStatus("OK");
   Panel.Reset();
-  dialogDir_ = ExtractFilePath(path);
-  SavePlaces();
+  NoteChosen(path);
   ApplyPartCount();
   ShowPlan();
 }
@@ -260,6 +266,9 @@ void TSplitPage::ShowPlan() {
     } else {
       const TSplitPlan set = PlanSplit(fileSize, size.Kib);
       plan = DescribePlan(set);
+      if (const std::string older = OlderSetNotice(Splitter->OutputDir + Splitter->BaseName);
+          !older.empty())
+        plan += "; " + older;
       const std::string& directory = Splitter->OutputDir;
       const std::string base = directory + Splitter->BaseName;
       std::int64_t spareBytes = 0;
@@ -307,6 +316,7 @@ void TSplitPage::StartSplit() {
   }
   if (RefuseMissingOutputDir(Splitter->OutputDir))
     return;
+  ShowPlan();    // the free space and the older set as they are now
   SavePlaces();  // the part size
   Splitter->SetPartSize(partSize);
   Splitter->WriteChecksumFile = CheckBoxChecksumFile->isChecked();
@@ -314,6 +324,14 @@ void TSplitPage::StartSplit() {
   runName_ = ExtractFileName(Splitter->FileName);
   runDir_ = Folder(Splitter->OutputDir);  // one picked meanwhile is not the run's
   Splitter->OnProgress = [this](const std::string& path) { SplitProgress(path); };
+  // What the output directory holds now: a second Start replaces what this one writes.
+  const TFinally after([this] {
+    Guarded(this, [this] {
+      if (Splitter->Outcome.Result == rrDone)
+        NoteRunOutput(Splitter->OutputDir);
+      ShowPlan();
+    });
+  });
   Run();
 }
 
@@ -333,7 +351,6 @@ void TSplitPage::ShowEnd() {
 }
 
 void TSplitPage::LoadPlaces(const TPlaces& places) {
-  dialogDir_ = places.SplitDialog;
   // An output directory the user picked stays picked, also in the next session.
   if (!places.SplitOutput.empty()) {
     Splitter->SetOutputDir(IncludeBackslash(places.SplitOutput));
@@ -359,7 +376,6 @@ void TSplitPage::LoadPlaces(const TPlaces& places) {
 }
 
 void TSplitPage::StorePlaces(TPlaces& places) const {
-  places.SplitDialog = dialogDir_;
   places.SplitOutput = outputPicked_ ? Splitter->OutputDir : std::string();
   places.PartSize = EditOutputFileSplitSize->text();
   const TPreset* preset = PresetChosen();

@@ -86,6 +86,7 @@ class TSplitPage : public TFunctionPage {
   bool EngineAborted() const override { return Splitter->Aborted; }
   void ShowEnd() override;
   const TOutcome& Outcome() const override { return Splitter->Outcome; }
+  void ShowDiskState() override { ShowPlan(); }
 
  private:
   void CreateControls();
@@ -97,11 +98,11 @@ class TSplitPage : public TFunctionPage {
   void EditOutputFileSplitSizeEdited();
   // The part size for the chosen number of parts, into the box, while that choice is on.
   void ApplyPartCount();
-  // The set that Start would write, and what the output directory cannot hold.
+  // The set that Start would write and the older one it replaces, and what the output
+  // directory cannot hold.
   void ShowPlan();
 
   bool outputPicked_ = false;  // until the user picks one, the output follows the chosen file
-  std::string dialogDir_;      // the folder the dialog last took a file from
   std::string runName_;        // the file the last run splits
   std::string runDir_;         // where it writes
 };

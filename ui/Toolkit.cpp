@@ -25,7 +25,25 @@ bool platformHooksInstalled = false;
 TOpenDialog::TChooser openChooser;
 
 QWidget* DialogParent() {
+  // The main window rather than a dialog that may close under the box.
+  if (QWidget* main = TApplication::Instance().MainForm)
+    return main;
   return QApplication::activeWindow();
+}
+
+// A message box with one OK button, titled with the application's title. It is modal, but
+// returns at once: a run goes on behind it, and the window's timer keeps showing the run.
+// Only when the program ends is it waited for, so that it is read before the window goes.
+void ShowBox(QMessageBox::Icon icon, const QString& text) {
+  auto* box =
+      new QMessageBox(icon, TApplication::Instance().Title, text, QMessageBox::Ok, DialogParent());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  if (TApplication::Instance().Terminated) {
+    box->exec();
+  } else {
+    box->show();
+  }
 }
 
 // Shows or records; shared by the platform hook and ShowMessageBox.
@@ -34,9 +52,7 @@ void PlainMessage(const QString& text) {
     uiObserver->Messages.append(text);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, TApplication::Instance().Title, text, QMessageBox::Ok,
-                  DialogParent());
-  box.exec();
+  ShowBox(QMessageBox::Warning, text);
 }
 
 void Beep(int type) {
@@ -91,8 +107,7 @@ void TApplication::ShowException(const Exception& e) {
     uiObserver->Errors.append(text);
     return;
   }
-  QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok, DialogParent());
-  box.exec();
+  ShowBox(QMessageBox::Critical, text);
 }
 
 void TApplication::InstallPlatformHooks() {

@@ -41,6 +41,8 @@ class TApplication {
 
   // Title of the error boxes and plain message boxes.
   QString Title = QStringLiteral("Fendro");
+  // The program's main window while it exists: the message boxes' parent.
+  QWidget* MainForm = nullptr;
 
   // The replaceable exception hook: when set, every exception that reaches the default
   // handling goes to it instead of ShowException.
@@ -54,8 +56,8 @@ class TApplication {
   // errors) or ShowException; never throws.
   void HandleException(QObject* sender) noexcept;
 
-  // The default exception display: an error box with the message, titled with Title, after
-  // which the program runs on.
+  // The default exception display: an error box with the message and the error icon,
+  // titled with Title, after which the program runs on (without waiting for the box).
   void ShowException(const Exception& e);
 
   // Installs the window's services behind the engines' hooks: a message pump that lets Qt
@@ -105,8 +107,9 @@ void OnEvent(Sender* sender, Signal signal, QObject* context, Handler handler) {
                    [sender, handler](auto&&...) { Guarded(sender, handler); });
 }
 
-// The plain modal message box with one OK button, no icon, titled with the application's
-// title. Goes through the platform hook, so tests can observe it.
+// The modal message box with one OK button and the warning icon, titled with the
+// application's title; the caller goes on without waiting for it. Goes through the platform
+// hook, so tests can observe it.
 void ShowMessageBox(const QString& text);
 
 // The screen cursor: the hourglass, and back to the default.

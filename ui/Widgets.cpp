@@ -55,12 +55,40 @@ TEdit* MakeEdit(QWidget* parent, const char* name, int width, bool enabled, bool
   return edit;
 }
 
-QPushButton* MakeEllipsisButton(QWidget* parent, const char* name, bool enabled) {
+TEdit* MakePathBox(QWidget* parent, const char* name) {
+  return MakeEdit(parent, name, 0, true, true);
+}
+
+QPushButton* MakeEllipsisButton(QWidget* parent, const char* name, bool enabled,
+                                const QString& tip) {
   auto* button = Named(new QPushButton(QStringLiteral("..."), parent), name);
+  button->setToolTip(tip);
   button->setFont(UiFont(16, true));
   button->setFixedSize(24, kBoxHeight);
   button->setEnabled(enabled);
   return button;
+}
+
+QLabel* MakeStatusPanel(QWidget* parent) {
+  auto* panel = Named(new QLabel(parent), "StatusPanel");
+  panel->setFrameStyle(QFrame::Box | QFrame::Plain);
+  panel->setLineWidth(1);
+  panel->setAlignment(Qt::AlignCenter);
+  panel->setFont(UiFont(21, true));
+  panel->setAutoFillBackground(true);
+  ShowStatusWord(panel, QStringLiteral("Ready"));
+  return panel;
+}
+
+void ShowStatusWord(QLabel* panel, const QString& word) {
+  // The words of something gone wrong, which must not look like the others.
+  static const QStringList kAlarms = {QStringLiteral("Incomplete"), QStringLiteral("Failed")};
+  const bool alarm = kAlarms.contains(word);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, alarm ? QColor(210, 0, 0) : QColor(0, 255, 255));
+  palette.setColor(QPalette::WindowText, alarm ? Qt::white : Qt::black);
+  panel->setPalette(palette);
+  panel->setText(word);
 }
 
 QProgressBar* MakeProgressBar(QWidget* parent, const char* name) {
@@ -113,6 +141,10 @@ QGridLayout* MakePageGrid(QWidget* page, QLabel* title) {
   grid->setRowMinimumHeight(0, kTitleRowHeight);
   grid->addWidget(title, 0, gcIndent, 1, ToRight(gcIndent), Qt::AlignLeft | Qt::AlignTop);
   return grid;
+}
+
+int DesignWidthFrom(TGridColumn from) {
+  return std::accumulate(kColumnWidths.begin() + from, kColumnWidths.end(), 0);
 }
 
 void AddPathRow(QGridLayout* grid, int row, QLabel* caption, QWidget* box, QWidget* button) {

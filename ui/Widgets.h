@@ -30,8 +30,18 @@ QLabel* MakeTitle(QWidget* parent, const char* name, const QString& caption);
 // An edit box of the pages' height; width 0 leaves the width to the layout.
 TEdit* MakeEdit(QWidget* parent, const char* name, int width, bool enabled, bool readOnly = false);
 
-// The "..." button beside a path box.
-QPushButton* MakeEllipsisButton(QWidget* parent, const char* name, bool enabled);
+// A box that shows a path: read-only, but the path can be selected and copied.
+TEdit* MakePathBox(QWidget* parent, const char* name);
+
+// The "..." button beside a path box; tip says what it chooses.
+QPushButton* MakeEllipsisButton(QWidget* parent, const char* name, bool enabled,
+                                const QString& tip);
+
+// The status panel: one word in large bold letters on a coloured ground.
+QLabel* MakeStatusPanel(QWidget* parent);
+// Shows a word in the status panel: on red when it tells that something is wrong
+// ("Incomplete", "Failed"), on aqua otherwise.
+void ShowStatusWord(QLabel* panel, const QString& word);
 
 // A bar with its percentage, 0 % until a run moves it.
 QProgressBar* MakeProgressBar(QWidget* parent, const char* name);
@@ -59,6 +69,9 @@ inline constexpr Qt::Alignment kInCell = Qt::AlignLeft | Qt::AlignTop;
 inline constexpr int ToRight(TGridColumn from) {
   return kGridColumns - from;
 }
+
+// The width from a column to the right edge of the columns, at the design width.
+int DesignWidthFrom(TGridColumn from);
 
 // A row of a path: its caption, the box, and the "..." button at the box's end.
 void AddPathRow(QGridLayout* grid, int row, QLabel* caption, QWidget* box, QWidget* button);

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include <QString>
+
 #include "Files.h"
 #include "Path.h"
 
@@ -88,6 +90,26 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& args) {
                  1);
   }
   return result;
+}
+
+bool ErrorWantsBox(const std::vector<std::string>& args, bool stderrIsTerminal) {
+  if (stderrIsTerminal)
+    return false;
+  std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+  for (std::size_t i = 0; i + 1 < args.size() && args[i] != "--"; ++i) {
+    if (args[i] == "-platform")
+      platform = args[i + 1];  // Qt's option wins over its variable
+  }
+  const std::string name = platform.substr(0, platform.find(':'));  // "offscreen:size=..."
+  if (name == "offscreen" || name == "minimal")
+    return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // Without a display Qt could not start at all: stderr is all there is.
+  if (name.empty() && !qEnvironmentVariableIsSet("DISPLAY") &&
+      !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    return false;
+#endif
+  return true;
 }
 
 }  // namespace fendro

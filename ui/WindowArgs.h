@@ -18,6 +18,12 @@ struct TWindowArgs {
 // still among them; those are left to Qt.
 TWindowArgs ParseWindowArgs(const std::vector<std::string>& args);
 
+// Whether an error of the command line is shown in a message box besides stderr: when stderr
+// is no terminal (the program was started from a menu or a file manager, where nobody reads
+// it) and the window system can show a box; args as for ParseWindowArgs (not Qt's offscreen or
+// minimal platform, not a session without a display).
+bool ErrorWantsBox(const std::vector<std::string>& args, bool stderrIsTerminal);
+
 // The --help text.
 std::string WindowUsage();
 

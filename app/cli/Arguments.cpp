@@ -20,9 +20,10 @@ const char kUsage[] =
     "             [-o|--output-dir DIR] [--dry-run] [--no-checksum-file]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
     "      kilobytes, in DIR (default: the directory of FILE). Every part of an older\n"
-    "      set of the same name is deleted first, whatever its number. Prints the\n"
-    "      path of each part written. Also writes FILE.sha256, the parts' SHA-256\n"
-    "      digests as sha256sum writes them, unless --no-checksum-file is given.\n"
+    "      set of the same name is deleted first, whatever its number, as stderr\n"
+    "      says before. Prints the path of each part written. Also writes\n"
+    "      FILE.sha256, the parts' SHA-256 digests as sha256sum writes them, unless\n"
+    "      --no-checksum-file is given.\n"
     "      A FILE that changes while it is split fails the split.\n"
     "      SIZE is in kilobytes of 1024 bytes, or a number with a unit: K, M, G, T\n"
     "      (powers of 1024) or KB, MB, GB, TB (powers of 1000), rounded down to whole\n"
@@ -71,7 +72,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 success, 1 failure (also when the output could not be written),\n"
     "2 usage error, 130 interrupted (Ctrl-C, SIGTERM, SIGHUP).\n"
-    "An interrupted split keeps the parts written; an interrupted join deletes its output.\n"
+    "A split or join that fails or is interrupted deletes what it wrote (an older set it\n"
+    "replaced stays deleted); a set without its checksum file is unchecked.\n"
     "A split or join of a set that another run is splitting or joining fails at once.\n";
 
 std::string workingOn;

@@ -34,7 +34,7 @@ void ProgressLine::Finish() {
 }
 
 void ProgressLine::Draw() {
-  const std::string text = ProgressText(progress_, clock_.Elapsed());
+  const std::string text = ProgressText(progress_, clock_.Elapsed(), TPercent::InLine);
   std::size_t width = 0;
   for (const char c : text)
     width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -58,8 +58,12 @@ bool ShowProgress(const Arguments& args) {
 
 int ExitStatus(const TOutcome& outcome) {
   // A wait cut short by the signal may have failed with EINTR: what happened is the interrupt.
-  if (InterruptRequested() || outcome.Result == rrAborted)
+  if (InterruptRequested() || outcome.Result == rrAborted) {
+    // What the interrupted run deleted, unless stderr is a pipe nobody reads.
+    if (!outcome.Deleted.empty() && TakesALineAtOnce(stderr))
+      Fail("interrupted; " + outcome.Deleted);
     return kExitInterrupted;
+  }
   if (outcome.Result == rrDone)
     return kExitOk;
   Fail(outcome.Message);

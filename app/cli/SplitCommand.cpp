@@ -8,6 +8,7 @@
 #include "MUtil.h"
 #include "Output.h"
 #include "ProgressLine.h"
+#include "SplitSet.h"
 #include "SplitSetSpares.h"
 
 namespace fendro::cli {
@@ -67,10 +68,13 @@ int RunSplit(const Arguments& args) {
   splitter.WriteChecksumFile = !args.noChecksumFile;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
   splitter.SpareParts = SparePartsOf(args);
+  const std::string base = splitter.OutputDir + splitter.BaseName;
+  // What the split deletes, said before it does.
+  if (const std::string notice = OlderSetNotice(base); !notice.empty())
+    Note(notice);
   if (args.dryRun)
     return PrintDryRun(splitter);
   // Each part is listed once its first block is in it.
-  const std::string base = splitter.OutputDir + splitter.BaseName;
   std::int32_t listed = 0;
   const auto listNewPart = [&](ProgressLine& line) {
     if (splitter.Progress.Part > listed) {

@@ -105,7 +105,8 @@ status=0
 run split "joined/$name" -s 0 2>err.out >/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "part size 0: exit $status"
 # Ctrl-C (SIGINT, which Wine hands to the console control handler) while split is held up
-# writing to a full pipe: it stops after the block in hand, keeps the parts, exits 130.
+# writing to a full pipe: it stops after the block in hand, deletes the parts it wrote and
+# says so, exits 130.
 mkdir "$work/int" && cd "$work/int"
 head -c 20000000 /dev/zero >zeros.bin
 mkfifo listing
@@ -122,8 +123,12 @@ exec 3<&-
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 130 ] || fail "interrupted split: exit $status, $(cat err.out)"
-written=$(find . -name 'zeros.bin.*' | wc -l)
-[ "$printed" -eq "$written" ] || fail "interrupted split printed $printed parts, wrote $written"
-[ "$written" -lt 19532 ] || fail "interrupted split ran to its end"
+left=$(find . -name 'zeros.bin.*' | wc -l)
+[ "$left" -eq 0 ] || fail "interrupted split left $left parts"
+deleted=$(sed -n 's/^fendro-cli: interrupted; the \([0-9]*\) parts written were deleted\r*$/\1/p' err.out)
+[ -n "$deleted" ] || fail "interrupted split: $(cat err.out)"
+[ "$printed" -gt 0 ] && [ "$deleted" -ge "$printed" ] ||
+  fail "interrupted split printed $printed parts, deleted $deleted"
+[ "$deleted" -lt 19532 ] || fail "interrupted split ran to its end"
 
 echo "fendro-cli under $emulator: same parts, file and checksums ($win_file) as the native build"

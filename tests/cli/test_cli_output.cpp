@@ -1,4 +1,6 @@
 // fendro-cli tests. What reaches stdout and stderr: a failed write to stdout, the progress line.
+#include <regex>
+
 #include "CliHarness.h"
 
 namespace fendro::cli_test {
@@ -59,22 +61,31 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
   const Case cases[] = {
       {{"split", source, "-s", "1024", "--progress"},
        listing,
-       "3.0 MiB of 3.0 MiB",
+       "100% \xC2\xB7 3.0 MiB of 3.0 MiB",
        dot + "part 3 of 3",
        ""},
       {{"join", source + ".001", "-o", Path("out"), "--progress"},
        Path("out") + "/p.bin\n",
-       "3.0 MiB of 3.0 MiB",
+       "100% \xC2\xB7 3.0 MiB of 3.0 MiB",
        dot + "part 3 of 3",
        checked},
       {{"checksum", source + ".001", "--progress"},
        "",
-       "3.0 MiB of 3.0 MiB",
+       "100% \xC2\xB7 3.0 MiB of 3.0 MiB",
        dot + "part 3 of 3",
        ""},
-      {{"checksum", source, "-q", "--progress"}, "", "3.0 MiB of 3.0 MiB", "", ""},  // no part
+      {{"checksum", source, "-q", "--progress"},
+       "",
+       "100% \xC2\xB7 3.0 MiB of 3.0 MiB",
+       "",
+       ""},  // no part
       {{"checksum", source, "--progress", "--quiet"}, "", "", "", ""},
-      {{"split", source, "-s", "1024"}, listing, "", "", ""},  // stderr is no terminal
+      // stderr is no terminal; the set of the first case is replaced, and it says so
+      {{"split", source, "-s", "1024"},
+       listing,
+       "",
+       "",
+       "fendro-cli: replaces an older set of 3 parts\n"},
   };
   for (const Case& c : cases) {
     Result r = RunCli(c.args);
@@ -99,6 +110,13 @@ TEST_F(CliTest, ProgressLineOnStderrOnly) {
     EXPECT_EQ(r.err.front(), '\r') << shown;
     EXPECT_EQ(r.err.back(), '\n') << shown;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown;
+    // Every state, the first one too, begins with the share done.
+    for (std::size_t at = r.err.find('\r'); at != std::string::npos;
+         at = r.err.find('\r', at + 1)) {
+      const std::string state = r.err.substr(at + 1, r.err.find_first_of("\r\n", at + 1) - at - 1);
+      EXPECT_TRUE(std::regex_search(state, std::regex("^[0-9]{1,3}% \xC2\xB7 ")))
+          << shown << ": " << state;
+    }
     const std::string final = FinalProgress(r.err);
     EXPECT_TRUE(final.starts_with(c.start)) << shown << ": " << final;
     if (c.end.empty())

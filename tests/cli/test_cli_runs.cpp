@@ -132,7 +132,11 @@ TEST_P(CliSetInUse, ASecondRunOnTheSetFailsAtOnce) {
   if (c.refused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fendro-cli: " + Path("x.bin") + " is in use by another Fendro run\n");
+    // A split says first what it would replace, as it finds the directory.
+    std::string err = r.err;
+    if (c.second[0] == "split" && err.starts_with("fendro-cli: replaces an older "))
+      err.erase(0, err.find('\n') + 1);
+    EXPECT_EQ(err, "fendro-cli: " + Path("x.bin") + " is in use by another Fendro run\n");
   } else {
     EXPECT_EQ(r.status, 0) << r.err;
   }

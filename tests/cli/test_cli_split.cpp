@@ -1,5 +1,7 @@
 // fendro-cli tests. split: where the parts go, their checksum file, -n, the dry run, an interrupt,
 // what stands in the way.
+#include <regex>
+
 #include "CliHarness.h"
 
 namespace fendro::cli_test {
@@ -64,25 +66,47 @@ TEST_F(CliTest, SplitWritesAChecksumFileThatSha256sumAccepts) {
   EXPECT_EQ(RunCli({"join", source + ".001"}).status, 0);
 }
 
-TEST_F(CliTest, InterruptedSplitKeepsThePartsWritten) {
-  // Small parts make many lines: once the unread pipe is full the split waits inside a
-  // write, so the signal surely lands while it runs, and cuts that wait short.
+// An interrupted split deletes the parts it wrote: what it left would join as a whole set.
+// The run is held in a write to stdout: at the first part, on a pipe full from the start, or
+// many parts on, on a pipe filled by the listing itself; the signal cuts that wait short.
+TEST_F(CliTest, InterruptedSplitDeletesThePartsWritten) {
   const std::string source = MakeFile("big.bin", 4 * 1024 * 1024);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    // An older set's checksum file would not match what is left: it goes, and none is new.
-    Write("big.bin.sha256",
-          "0000000000000000000000000000000000000000000000000000000000000000  big.bin.001\n");
-    Child child({"split", source, "-s", "1"});
-    const std::string first = child.ReadLine();
-    ASSERT_EQ(first, source + ".001\n");
-    child.Signal(sig);
-    const Result r = child.Finish(first);
-    EXPECT_EQ(r.status, 130) << strsignal(sig) << ": " << r.err;
-    EXPECT_EQ(r.err, "") << strsignal(sig);
-    EXPECT_TRUE(fs::exists(source + ".001")) << strsignal(sig);
-    EXPECT_FALSE(fs::exists(source + ".4096")) << strsignal(sig);
-    EXPECT_FALSE(fs::exists(source + ".sha256")) << strsignal(sig);
-    EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
+  for (const bool atFirstPart : {true, false}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string label = std::string(strsignal(sig)) + (atFirstPart ? " at part 1" : "");
+      // An older set's checksum file would not match what is left: it goes, and none is new.
+      Write("big.bin.sha256",
+            "0000000000000000000000000000000000000000000000000000000000000000  big.bin.001\n");
+      std::unique_ptr<Child> child;
+      std::string first;
+      if (atFirstPart) {
+        child = std::make_unique<Child>(std::vector<std::string>{"split", source, "-s", "1"},
+                                        Setup::StdoutFull());
+      } else {
+        child = std::make_unique<Child>(std::vector<std::string>{"split", source, "-s", "1"});
+        first = child->ReadLine();
+        ASSERT_EQ(first, source + ".001\n");
+      }
+      ASSERT_TRUE(WaitsIn(child->Pid(), Call(SYS_write, "0x1 "))) << label;
+      child->Signal(sig);
+      const Result r = child->Finish(first);
+      EXPECT_EQ(r.status, 130) << label << ": " << r.err;
+      // The notice of what the split replaces, before it started, then what it deleted.
+      const std::string notice = "fendro-cli: replaces an older big.bin.sha256\n";
+      EXPECT_TRUE(r.err.starts_with(notice)) << label << ": " << r.err;
+      const std::string deleted = r.err.substr(std::min(r.err.size(), notice.size()));
+      if (atFirstPart) {
+        EXPECT_EQ(deleted, "fendro-cli: interrupted; the 1 part written was deleted\n") << label;
+      } else {
+        EXPECT_TRUE(std::regex_match(
+            deleted,
+            std::regex("fendro-cli: interrupted; the [0-9]+ parts written were deleted\n")))
+            << label << ": " << deleted;
+      }
+      for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename(), "big.bin") << label << ": left behind";
+      EXPECT_EQ(Read(source).size(), 4u * 1024 * 1024);
+    }
   }
 }
 
@@ -134,6 +158,7 @@ TEST_F(CliTest, ASplitLeavesNoStalePartOfAnOlderSet) {
   fs::create_directories(dir_ / "out");
   const Result split = RunCli({"split", source, "-s", "1"});
   ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(split.err, "fendro-cli: replaces an older set of 9 parts\n");
   EXPECT_FALSE(fs::exists(source + ".006"));
   EXPECT_FALSE(fs::exists(source + ".010"));
   const Result join = RunCli({"join", source + ".001", "-o", Path("out")});
@@ -190,7 +215,8 @@ TEST_F(CliTest, DryRunListsTheSetAndWritesNothing) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2048  " + source + ".001\n2048  " + source + ".002\n904  " + source +
                        ".003\n3 parts: 2 × 2 KB and 1 × 904 bytes (4.88 KiB in all)\n");
-  EXPECT_EQ(r.err, "");
+  // What it would delete, before a split that would.
+  EXPECT_EQ(r.err, "fendro-cli: replaces an older set of 4 parts\n");
   for (const char* old : {".001", ".002", ".003", ".004"})
     EXPECT_EQ(Read(source + old), "old") << old;
   const Result elsewhere =

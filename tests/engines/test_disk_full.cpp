@@ -55,19 +55,20 @@ TEST_F(DiskFull, SplitReportsOnceWhicheverWriteMeetsIt) {
     splitter.Split();
     ASSERT_EQ(splitter.Outcome.Result, rrDiskFull) << "a full disk ended in success";
     const std::string& path = splitter.Outcome.Path;
-    EXPECT_EQ(splitter.Outcome.Message, "Error: out of disk space: " + path);
+    // The parts written are deleted: a set cut short must not join as a whole one.
+    EXPECT_TRUE(
+        splitter.Outcome.Message.starts_with("Error: out of disk space: " + path + "; the "))
+        << splitter.Outcome.Message;
+    EXPECT_TRUE(splitter.Outcome.Message.ends_with(" written were deleted") ||
+                splitter.Outcome.Message.ends_with("; the 1 part written was deleted"))
+        << splitter.Outcome.Message;
     EXPECT_FALSE(splitter.Outcome.Passes);
     EXPECT_EQ(path.rfind(small + "/source.bin.", 0), 0u) << path;
     // The window shows it, once; the engine shows nothing itself.
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(beeps.empty());
 
-    std::int64_t onDisk = 0;
-    for (int k = 1; Exists(PartName(small + "/source.bin", k)); ++k) {
-      onDisk +=
-          static_cast<std::int64_t>(std::filesystem::file_size(PartName(small + "/source.bin", k)));
-    }
-    EXPECT_LT(onDisk, static_cast<std::int64_t>(kSourceSize));
+    EXPECT_TRUE(std::filesystem::is_empty(small));
     EXPECT_TRUE(ReadFile(src) == source);
   }
 }

@@ -2,6 +2,7 @@
 // no leaked descriptor, sources unchanged, and the outcome each engine promises.
 #include <cerrno>
 #include <filesystem>
+#include <regex>
 
 #include "Exceptions.h"
 #include "MChecksum.h"
@@ -117,6 +118,12 @@ class FaultTest : public EngineTest, public ::testing::WithParamInterface<FaultC
   }
 };
 
+// A failed split's message without what it adds on the parts it wrote and deleted.
+std::string WithoutDeletion(const std::string& message) {
+  const std::size_t at = message.find("; the ");
+  return at == std::string::npos ? message : message.substr(0, at);
+}
+
 class SplitFaults : public FaultTest {
  protected:
   const std::string src = dir / "src.bin";
@@ -144,10 +151,24 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     EXPECT_TRUE(ReadFile(src) == source) << "the source changed";
     // The record tells what the caller saw: the raised error or the message box.
     const TOutcome& record = splitter.Outcome;
+    if (record.Result != rrDone) {
+      // Nothing of the new set is left: only older parts that were never deleted.
+      for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+        const Bytes left = ReadFile(entry.path().string());
+        EXPECT_TRUE(left == TextBytes("old 1") || left == TextBytes("old 2"))
+            << entry.path() << " left behind";
+      }
+      // And the message says what went, when anything had been written.
+      const std::string deleted = record.Message.substr(WithoutDeletion(record.Message).size());
+      EXPECT_TRUE(deleted.empty() ||
+                  std::regex_match(deleted, std::regex("; the (1 part written was|[0-9]+ parts "
+                                                       "written were) deleted")))
+          << record.Message;
+    }
     if (path.find(".sha256.fendro-partial-") != std::string::npos) {
-      // The parts are whole; no checksum file is left, whole or in part, and the failure
-      // names it by its own name.
-      EXPECT_EQ(SetSize(base), static_cast<std::int64_t>(kSourceSize));
+      // No checksum file is left, whole or in part, nor the parts it would have vouched for,
+      // and the failure names it by its own name.
+      EXPECT_FALSE(Exists(PartName(base, 1)));
       EXPECT_NE(record.Result, rrDone);
       EXPECT_EQ(record.Path, base + ".sha256");
       for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
@@ -175,7 +196,7 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     if (c.kind == Call::Unlink) {
       // An older part that stays would join in with the new set: nothing is written.
       EXPECT_TRUE(out.raised);
-      EXPECT_EQ(out.message,
+      EXPECT_EQ(WithoutDeletion(out.message),
                 "Cannot delete " + path + ", part of an older set: File access denied");
       EXPECT_EQ(record.Path, path);
       EXPECT_TRUE(ReadFile(PartName(base, 2)) == TextBytes("old 2"));
@@ -198,14 +219,13 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
       // window shows it, not the engine.
       EXPECT_FALSE(out.raised) << out.message;
       EXPECT_EQ(record.Result, rrDiskFull);
-      EXPECT_EQ(record.Message, "Error: out of disk space: " + path);
+      EXPECT_EQ(WithoutDeletion(record.Message), "Error: out of disk space: " + path);
       EXPECT_TRUE(messages.empty());
       EXPECT_TRUE(beeps.empty());
-      EXPECT_LT(SetSize(base), static_cast<std::int64_t>(kSourceSize));
       return;
     }
     EXPECT_TRUE(out.raised);
-    EXPECT_EQ(out.message, c.message + std::string(": ") + path);
+    EXPECT_EQ(WithoutDeletion(out.message), c.message + std::string(": ") + path);
     EXPECT_EQ(out.errorCode, c.error);
     EXPECT_TRUE(messages.empty());
     if (c.kind == Call::Open && path == src) {

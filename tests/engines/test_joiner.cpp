@@ -267,6 +267,66 @@ TEST_F(Joiner, ASecondJoinReplacesItsOwnOutput) {
   EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two}));
 }
 
+// What a join started now would replace, said before Start: only its own earlier output.
+TEST_F(Joiner, SaysWhenItWouldReplaceItsOwnOutput) {
+  std::filesystem::create_directory(dir / "out");
+  WriteSet(base, {RandomBytes(700, 13), RandomBytes(800, 14)});
+  joiner.SetSplitFileName(base + ".001");
+  joiner.SetOutputDir(dir / "out");
+  EXPECT_EQ(joiner.ReplacedOutputNotice(), "");
+  joiner.Join();
+  ASSERT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+  EXPECT_EQ(joiner.ReplacedOutputNotice(), "replaces movie.avi from the last join");
+  // Another file put in its place is not the join's to replace, and a new analysis takes
+  // a free name. The join's file is kept aside, so that the new one cannot reuse its inode.
+  std::filesystem::rename(dir / "out/movie.avi", dir / "kept.avi");
+  WriteFile(dir / "out/movie.avi", TextBytes("someone else's"));
+  EXPECT_EQ(joiner.ReplacedOutputNotice(), "");
+  joiner.Join();
+  EXPECT_EQ(joiner.Outcome.Path, dir / "out/movie.avi.joined");
+  EXPECT_EQ(joiner.ReplacedOutputNotice(), "replaces movie.avi.joined from the last join");
+  joiner.SetSplitFileName(base + ".001");
+  EXPECT_EQ(joiner.OutputFileName, dir / "out/movie.avi.joined.2");
+  EXPECT_EQ(joiner.ReplacedOutputNotice(), "");
+}
+
+// Why a join would be refused before it writes anything, as the analysis tells, whatever a
+// run since has met.
+TEST_F(Joiner, RefusalIsWhatTheJoinWouldStopAtBeforeWriting) {
+  const std::vector<Bytes> parts = {RandomBytes(1024, 15), RandomBytes(1024, 16),
+                                    RandomBytes(100, 17)};
+  std::string list;
+  for (int n = 1; n <= 3; ++n) {
+    const Bytes& part = parts[static_cast<std::size_t>(n - 1)];
+    list += FormatChecksumLine(DigestOf(dkSha256, std::string(part.begin(), part.end())),
+                               "movie.avi." + std::string(n < 10 ? "00" : "0") + std::to_string(n));
+  }
+  const auto refusal = [&] {
+    joiner.SetSplitFileName(base + ".001");
+    return joiner.Refusal();
+  };
+  WriteSet(base, parts);
+  EXPECT_EQ(refusal(), "");
+  WriteFile(base + ".sha256", TextBytes(list));
+  EXPECT_EQ(refusal(), "");
+  std::filesystem::remove(PartName(base, 3));
+  EXPECT_EQ(refusal(), "Part " + PartName(base, 3) + " is missing (listed in movie.avi.sha256)");
+  joiner.VerifyChecksums = false;  // a join that does not check does not refuse it
+  EXPECT_EQ(refusal(), "");
+  joiner.VerifyChecksums = true;
+  std::filesystem::remove(base + ".sha256");
+  WriteFile(PartName(base, 4), parts[2]);
+  EXPECT_EQ(refusal(),
+            "Part " + PartName(base, 3) + " is missing (" + PartName(base, 4) + " follows)");
+  // A run that fails for another reason leaves the analysis' word as it was.
+  std::filesystem::remove(PartName(base, 4));
+  EXPECT_EQ(refusal(), "");
+  std::filesystem::remove(PartName(base, 1));
+  joiner.Join();
+  EXPECT_TRUE(joiner.HasError);
+  EXPECT_EQ(joiner.Refusal(), "");
+}
+
 class JoinSizes : public Joiner, public ::testing::WithParamInterface<std::vector<std::size_t>> {};
 
 TEST_P(JoinSizes, OutputIsConcatenationOfParts) {

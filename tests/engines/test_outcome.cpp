@@ -1,5 +1,6 @@
 // Each engine's record of how its last run ended and how far it got, for finished and
 // aborted runs of all three engines.
+#include <filesystem>
 #include <functional>
 #include <new>
 
@@ -98,7 +99,8 @@ TEST_P(Outcomes, RecordEndAndProgress) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Outcomes,
                          ::testing::Values(RunCase{"split", 0, rrDone, kSize, 3},
-                                           RunCase{"split", 3, rrAborted, 3 * 1024, 2},
+                                           RunCase{"split", 3, rrAborted, 3 * 1024, 2,
+                                                   "Aborted; the 2 parts written were deleted"},
                                            RunCase{"join", 0, rrDone, kSize, 3,
                                                    "each part checked against data.bin.sha256"},
                                            RunCase{"join", 4, rrAborted, 3 * 1024, 2},
@@ -168,7 +170,7 @@ class RunScope : public ::testing::TestWithParam<ScopeCase> {};
 
 TEST_P(RunScope, EndsInOneOutcome) {
   const ScopeCase& c = GetParam();
-  TOutcome outcome{rrFailed, "an earlier run", "old", false, {}};
+  TOutcome outcome{rrFailed, "an earlier run", "old", false, {}, "stale"};
   bool aborted = true;
   TProgressInfo progress;
   progress.BytesDone = 7;
@@ -190,6 +192,7 @@ TEST_P(RunScope, EndsInOneOutcome) {
   EXPECT_EQ(outcome.Passes, c.result != rrDone && c.failures == TFailures::Pass);
   EXPECT_EQ(errors.HasError, c.hasError);
   EXPECT_EQ(errors.ErrorMessage, c.hasError ? c.message : "");
+  EXPECT_EQ(outcome.Deleted, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,6 +212,108 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScopeCase>& param) {
       return CaseName(param.index, param.param.label);
     });
+
+// A run that does not finish deletes what it wrote under final names, however it ended, and
+// says so; a finished run, or a file released from the run, keeps it.
+struct WrittenCase {
+  const char* label;
+  bool abort;
+  bool fail;
+  bool keep;
+  std::vector<const char*> left;  // the files still there after the run
+  const char* message;
+  const char* deleted;
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class RunFiles : public EngineTest, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(RunFiles, ARunThatDoesNotFinishDeletesWhatItWrote) {
+  const WrittenCase& c = GetParam();
+  // x.003 is a directory: it cannot be deleted as a file, and stays the run's.
+  for (const char* name : {"x.001", "x.002", "x.sha256", "moved"})
+    WriteFile(dir / name, TextBytes("new"));
+  std::filesystem::create_directory(dir / "x.003");
+  TOutcome outcome;
+  bool aborted = false;
+  TProgressInfo progress;
+  {
+    TRunScope run(outcome, aborted, progress, TFailures::Pass, "splitting");
+    run.Start();
+    run.Do([&] {
+      run.Written.Add(dir / "x.001", "part");
+      run.Written.Add(dir / "x.002", "part");
+      run.Written.Add(dir / "never made", "part");
+      run.Written.Add(dir / "moved", "part");
+      run.Written.Release(dir / "moved");
+      run.Written.Add(dir / "x.sha256", "checksum file");
+      if (std::string(c.label) == "undeletable")
+        run.Written.Add(dir / "x.003", "part");
+      aborted = c.abort;
+      if (c.fail)
+        throw Exception("it broke");
+      if (c.keep)
+        run.Written.Keep();
+    });
+  }
+  // "@" stands for the directory; a text ending in ": " is followed by the system's reason.
+  const auto expect = [&](const std::string& actual, std::string text) {
+    if (const std::size_t at = text.find('@'); at != std::string::npos)
+      text.replace(at, 1, dir.Path());
+    if (text.ends_with(": "))
+      EXPECT_TRUE(actual.starts_with(text) && actual.size() > text.size()) << actual;
+    else
+      EXPECT_EQ(actual, text);
+  };
+  expect(outcome.Message, c.message);
+  expect(outcome.Deleted, c.deleted);
+  std::vector<std::string> left;
+  for (const char* name : {"x.001", "x.002", "x.sha256", "moved"}) {
+    if (Exists(dir / name))
+      left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>(c.left.begin(), c.left.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunFiles,
+    ::testing::Values(
+        WrittenCase{
+            "finished", false, false, true, {"x.001", "x.002", "x.sha256", "moved"}, "", ""},
+        WrittenCase{"aborted",
+                    true,
+                    false,
+                    false,
+                    {"moved"},
+                    "Aborted; the 2 parts and the checksum file written were deleted",
+                    "the 2 parts and the checksum file written were deleted"},
+        // Kept, then aborted: the abort came too late to undo a finished set.
+        WrittenCase{"aborted after keeping",
+                    true,
+                    false,
+                    true,
+                    {"x.001", "x.002", "x.sha256", "moved"},
+                    "",
+                    ""},
+        WrittenCase{"failed",
+                    false,
+                    true,
+                    false,
+                    {"moved"},
+                    "it broke; the 2 parts and the checksum file written were deleted",
+                    "the 2 parts and the checksum file written were deleted"},
+        WrittenCase{"undeletable",
+                    false,
+                    true,
+                    false,
+                    {"moved"},
+                    "it broke; of the 3 parts and the checksum file written, all but @x.003 were "
+                    "deleted: ",
+                    "of the 3 parts and the checksum file written, all but @x.003 were deleted: "}),
+    [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 }  // namespace
 }  // namespace fendro::test

@@ -45,13 +45,14 @@ TEST(ProgressText, Durations) {
     EXPECT_EQ(DurationText(seconds), text) << seconds;
 }
 
+struct LineCase {
+  TProgressInfo progress;
+  std::chrono::milliseconds elapsed;
+  const char* text;
+};
+
 TEST(ProgressText, Lines) {
-  struct Case {
-    TProgressInfo progress;
-    std::chrono::milliseconds elapsed;
-    const char* text;
-  };
-  const Case cases[] = {
+  const LineCase cases[] = {
       // The example of a split well under way.
       {{GiB + GiB / 5, 3 * GiB, 7, 32},
        3000ms,
@@ -76,8 +77,29 @@ TEST(ProgressText, Lines) {
       // The part count not known yet.
       {{MiB, -1, 2, 0}, 1000ms, "1.0 MiB \xC2\xB7 1.0 MiB/s \xC2\xB7 part 2"},
   };
-  for (const Case& c : cases)
+  for (const LineCase& c : cases)
     EXPECT_EQ(ProgressText(c.progress, c.elapsed), c.text) << c.text;
+}
+
+// fendro-cli's line: the share done first, from the first update on, whenever the total is
+// known; rounded down, so that 100% means done.
+TEST(ProgressText, LinesWithTheShareDone) {
+  const LineCase cases[] = {
+      {{GiB + GiB / 10, 3 * GiB, 7, 32},
+       2700ms,
+       "36% \xC2\xB7 1.1 GiB of 3.0 GiB \xC2\xB7 417 MiB/s \xC2\xB7 5 s left \xC2\xB7 part 7 of "
+       "32"},
+      // The first update, before any speed.
+      {{1024, 300 * MiB, 1, 30}, 0ms, "0% \xC2\xB7 1.0 KiB of 300 MiB \xC2\xB7 part 1 of 30"},
+      {{3 * GiB - 1, 3 * GiB, 32, 32},
+       0ms,
+       "99% \xC2\xB7 3.0 GiB of 3.0 GiB \xC2\xB7 part 32 of 32"},
+      {{0, 0, 1, 1}, 0ms, "0% \xC2\xB7 0 B of 0 B"},  // an empty file, done
+      // The total unknown: no share.
+      {{3 * MiB, -1, 0, 0}, 1000ms, "3.0 MiB \xC2\xB7 3.0 MiB/s"},
+  };
+  for (const LineCase& c : cases)
+    EXPECT_EQ(ProgressText(c.progress, c.elapsed, TPercent::InLine), c.text) << c.text;
 }
 
 TEST(ProgressClock, FirstCallThenAtMostEveryInterval) {

@@ -123,6 +123,56 @@ TEST_P(OneSizeRule, JoinAndVerifyNameTheSamePart) {
 
 INSTANTIATE_TEST_SUITE_P(CutPart, OneSizeRule, ::testing::Values(1, 2));
 
+// What a split replaces, in words before it starts: what DeleteOlderSet deletes.
+struct OlderSetCase {
+  std::string label;
+  std::vector<std::string> entries;  // names in the directory; a trailing "/" makes a folder
+  std::string notice;
+};
+
+void PrintTo(const OlderSetCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class OlderSet : public EngineTest, public ::testing::WithParamInterface<OlderSetCase> {};
+
+TEST_P(OlderSet, NoticeCountsWhatTheSplitDeletes) {
+  const OlderSetCase& c = GetParam();
+  for (const std::string& entry : c.entries) {
+    if (entry.ends_with("/")) {
+      CreateDir(dir / entry.substr(0, entry.size() - 1));
+    } else {
+      WriteFile(dir / entry, TextBytes("old"));
+    }
+  }
+  const std::string base = dir / "x.bin";
+  EXPECT_EQ(OlderSetNotice(base), c.notice);
+  if (c.notice.empty())
+    return;
+  DeleteOlderSet(TSetScan(base, TSetScan::TDetail::Kinds));
+  EXPECT_EQ(OlderSetNotice(base), "") << "what it counted is what was deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OlderSet,
+    ::testing::Values(
+        OlderSetCase{"nothing of the set", {"x.bin", "x.bin.txt", "y.bin.001"}, ""},
+        OlderSetCase{"one part", {"x.bin.001"}, "replaces an older set of 1 part"},
+        OlderSetCase{"parts behind a gap count",
+                     {"x.bin.001", "x.bin.002", "x.bin.005", "x.bin.1000", "x.bin.sha256"},
+                     "replaces an older set of 4 parts"},
+        OlderSetCase{"neither a folder nor a name with extra zeros",
+                     {"x.bin.001", "x.bin.002/", "x.bin.0003"},
+                     "replaces an older set of 1 part"},
+        OlderSetCase{"its checksum file alone", {"x.bin.sha256"}, "replaces an older x.bin.sha256"},
+        OlderSetCase{"a folder only", {"x.bin.001/"}, ""}),
+    [](const auto& i) { return CaseName(i.index, i.param.label); });
+
+TEST(OlderSetNotice, NothingWhereTheDirectoryCannotBeRead) {
+  const TempDir dir;
+  EXPECT_EQ(OlderSetNotice(dir / "gone/x.bin"), "");
+}
+
 // Names a run writes.
 
 TEST(HiddenNames, FitAnyNameThatFitsAndStayApart) {

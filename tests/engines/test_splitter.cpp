@@ -162,7 +162,7 @@ struct AbortCase {
   const char* how;  // "progress" or "messages"
   int atCall;       // abort during this call (1-based)
   std::int32_t partSize;
-  std::vector<std::int64_t> sizes;  // parts left behind
+  const char* message;  // how the run ended, the parts written counted
 };
 
 void PrintTo(const AbortCase& c, std::ostream* os) {
@@ -171,9 +171,13 @@ void PrintTo(const AbortCase& c, std::ostream* os) {
 
 class SplitterAbort : public Splitter, public ::testing::WithParamInterface<AbortCase> {};
 
-TEST_P(SplitterAbort, StopsAfterBlockInHandWithPartsClosed) {
+// An aborted split deletes the parts it wrote, the one cut short too: what it leaves must not
+// join as a whole set. The older set stays deleted.
+TEST_P(SplitterAbort, StopsAfterBlockInHandAndDeletesThePartsWritten) {
   const AbortCase& c = GetParam();
   Prepare(10 * 1024, c.partSize);
+  WriteFile(PartName(src, 1), TextBytes("old"));
+  WriteFile(src + ".sha256", TextBytes(std::string(64, '0') + "  src.bin.001\n"));
   int calls = 0;
   auto abortAt = [&] {
     if (++calls == c.atCall)
@@ -189,13 +193,11 @@ TEST_P(SplitterAbort, StopsAfterBlockInHandWithPartsClosed) {
   EXPECT_TRUE(splitter.Aborted);
   EXPECT_EQ(OpenFds(), fds);
   EXPECT_TRUE(messages.empty());
-  std::vector<std::int64_t> sizes;
-  for (int k = 1; Exists(PartName(src, k)); ++k)
-    sizes.push_back(SizeOf(k));
-  EXPECT_EQ(sizes, c.sizes);
-  // What was written is the source's beginning.
-  const Bytes first = ReadFile(PartName(src, 1));
-  EXPECT_TRUE(std::equal(first.begin(), first.end(), source.begin()));
+  EXPECT_EQ(splitter.Outcome.Result, rrAborted);
+  EXPECT_EQ(splitter.Outcome.Message, c.message);
+  EXPECT_FALSE(splitter.Outcome.Passes);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename(), "src.bin") << "left behind";
 
   // The next run clears the flag and writes the whole set.
   splitter.OnProgress = nullptr;
@@ -210,10 +212,12 @@ TEST_P(SplitterAbort, StopsAfterBlockInHandWithPartsClosed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, SplitterAbort,
-    ::testing::Values(AbortCase{"progress", 1, 1, {1024}},  // during the deletion step
-                      AbortCase{"progress", 3, 1, {1024, 1024}},
-                      AbortCase{"messages", 1, 4, {1024}},
-                      AbortCase{"messages", 3, 2, {2048, 1024}}),
+    ::testing::Values(
+        // during the deletion step: the first block is written all the same
+        AbortCase{"progress", 1, 1, "Aborted; the 1 part written was deleted"},
+        AbortCase{"progress", 3, 1, "Aborted; the 2 parts written were deleted"},
+        AbortCase{"messages", 1, 4, "Aborted; the 1 part written was deleted"},
+        AbortCase{"messages", 3, 2, "Aborted; the 2 parts written were deleted"}),
     [](const auto& i) {
       return CaseName(i.index, std::string(i.param.how) + std::to_string(i.param.atCall));
     });
@@ -249,6 +253,7 @@ struct ChangedSourceCase {
   std::string label;
   int afterBlock;
   std::uintmax_t size;  // the source's new size
+  std::string written;  // the parts written, which the failure deletes
 };
 
 void PrintTo(const ChangedSourceCase& c, std::ostream* os) {
@@ -268,19 +273,22 @@ TEST_P(SplitterSourceChanged, FailsTheSplitWithoutAChecksumFile) {
       std::filesystem::resize_file(src, c.size);
   });
   splitter.Split();
-  EXPECT_EQ(PassedFailure(splitter.Outcome), src + " changed while it was being split");
+  EXPECT_EQ(PassedFailure(splitter.Outcome),
+            src + " changed while it was being split; the " + c.written + " written " +
+                (c.written.starts_with("1 ") ? "was" : "were") + " deleted");
   EXPECT_EQ(splitter.Outcome.Result, rrFailed);
   EXPECT_EQ(splitter.Outcome.Path, src);
   EXPECT_FALSE(Exists(src + ".sha256")) << "a checksum file of a set of no version of the file";
+  EXPECT_FALSE(Exists(PartName(src, 1))) << "a part of a set of no version of the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitterSourceChanged,
-    ::testing::Values(ChangedSourceCase{"cut short in the second part", 64, 100 * 1024},
-                      ChangedSourceCase{"cut short in the last part", 256, 280 * 1024},
-                      ChangedSourceCase{"emptied", 64, 0},
-                      ChangedSourceCase{"grown before its last block", 300, 301 * 1024},
-                      ChangedSourceCase{"grown after its last block", 301, 400 * 1024}),
+    ::testing::Values(ChangedSourceCase{"cut short in the second part", 64, 100 * 1024, "2 parts"},
+                      ChangedSourceCase{"cut short in the last part", 256, 280 * 1024, "5 parts"},
+                      ChangedSourceCase{"emptied", 64, 0, "2 parts"},
+                      ChangedSourceCase{"grown before its last block", 300, 301 * 1024, "5 parts"},
+                      ChangedSourceCase{"grown after its last block", 301, 400 * 1024, "5 parts"}),
     [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saves pictures of the main window's pages, of each function page during and after a run
-// (and of the Main page meanwhile), and of the directory dialogs, for looking at.
-// Usage: fendro_screenshots <directory>; QT_SCALE_FACTOR=2 for a high-density screen.
+// (and of the Main page meanwhile), of a split aborted and one failed, of refused sets, a drag, a
+// message box, the pages at the smallest and a wide size, and of the directory dialogs, for looking
+// at. Usage: fendro_screenshots <directory>; QT_SCALE_FACTOR=2 for a high-density screen.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -8,13 +9,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -24,6 +30,9 @@
 #include "DirBox.h"
 #include "FMain.h"
 #include "PageHarness.h"
+#ifndef _WIN32
+#include "PosixFaults.h"
+#endif
 #include "Toolkit.h"
 
 namespace {
@@ -221,11 +230,97 @@ int main(int argc, char* argv[]) {
     ok = Save(&form, out.filePath(QStringLiteral("checksum-spares.png"))) && ok;
     form.SpinEditSpareSplit->setValue(0);
   }
-  form.resize(760, 460);
-  form.MenuSplitClick(nullptr);
+  // A checksum file chosen on the Checksum page: the set's value, bytes and parts.
+  shotOfDamage(form.MenuChecksum, form.ButtonOpenFileChecksum, source + ".sha256",
+               "checksum-of-checksum-file.png");
+  // A split aborted at its third part and one that finds the disk full at its second: the
+  // status word, the line, and the parts written gone.
+  form.MenuSplit->trigger();
+  fendro::TOpenDialog::SetChooser(
+      [source](const fendro::TOpenDialog&) -> std::optional<QString> { return source; });
+  form.ButtonInputFileSplit->click();
+  fendro::TOpenDialog::SetChooser({});
+  {
+    const fendro::TProgressInfo& progress = form.Splitter->Progress;
+    const fendro::test::THoldRun hold([&] { return progress.Part >= 3; },
+                                      [&] { form.ButtonAbort->click(); });
+    form.ButtonStart->click();
+    ok = hold.Done() && ok;
+  }
   ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
-  ok = Save(&form, out.filePath(QStringLiteral("split-wider.png"))) && ok;
-  form.resize(544, 387);
+  ok = Save(&form, out.filePath(QStringLiteral("split-aborted.png"))) && ok;
+#ifndef _WIN32
+  {
+    fendro::test::TFullDisk full(fendro::FromQt(source + ".002"));
+    fendro::SystemCalls* previous = fendro::InstallSystemCalls(&full);
+    form.ButtonStart->click();
+    fendro::InstallSystemCalls(previous);
+  }
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  ok = Save(&form, out.filePath(QStringLiteral("split-failed.png"))) && ok;
+#endif
+  // A set with a gap: "Incomplete", Start disabled, no counts.
+  for (const char* ext : {".001", ".002", ".004"}) {
+    QFile part(work.filePath(QStringLiteral("gap.bin%1").arg(QLatin1String(ext))));
+    if (!part.open(QIODevice::WriteOnly) || part.write(QByteArray(2048, 'g')) != 2048)
+      return 1;
+  }
+  const QString gap = work.filePath(QStringLiteral("gap.bin.001"));
+  form.MenuJoin->trigger();
+  fendro::TOpenDialog::SetChooser(
+      [gap](const fendro::TOpenDialog&) -> std::optional<QString> { return gap; });
+  form.ButtonInputFileJoin->click();
+  form.MenuChecksum->trigger();
+  form.ButtonOpenFileChecksum->click();
+  fendro::TOpenDialog::SetChooser({});
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  ok = Save(&form, out.filePath(QStringLiteral("checksum-incomplete.png"))) && ok;
+  form.MenuJoin->trigger();
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  ok = Save(&form, out.filePath(QStringLiteral("join-incomplete.png"))) && ok;
+  // A file dragged over the Main page's Join icon.
+  form.MenuMainClick(nullptr);
+  ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+  for (int i = 0; i < form.ListViewMain->count(); ++i) {
+    QListWidgetItem* item = form.ListViewMain->item(i);
+    if (item->text() != QStringLiteral("Join"))
+      continue;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(source + ".001")});
+    const QPoint at = form.ListViewMain->viewport()->mapTo(
+        &form, form.ListViewMain->visualItemRect(item).center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    ok = Save(&form, out.filePath(QStringLiteral("main-drag-over-join.png"))) && ok;
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&form, &leave);
+  }
+  // A message box as the user sees it, with the icon of its kind.
+  fendro::SetUiObserver(nullptr);
+  fendro::ShowMessageBox(QStringLiteral("The output directory /media/usb/ does not exist"));
+  QApplication::processEvents();
+  if (QWidget* box = QApplication::activeModalWidget()) {
+    ok = Save(box, out.filePath(QStringLiteral("message-box.png"))) && ok;
+    box->close();
+  } else {
+    ok = false;
+  }
+  fendro::SetUiObserver(&observer);
+
+  // Each page at the smallest size and a wide one: nothing cut off.
+  for (const QSize size : {form.minimumSize(), QSize(1100, 520)}) {
+    form.resize(size);
+    for (QAction* page : {form.MenuSplit, form.MenuJoin, form.MenuChecksum}) {
+      page->trigger();
+      ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+      ok = Save(&form, out.filePath(QStringLiteral("%1-%2x%3.png")
+                                        .arg(form.PageControl->currentWidget()->objectName())
+                                        .arg(size.width())
+                                        .arg(size.height()))) &&
+           ok;
+    }
+  }
+  form.resize(form.minimumSize());
 
   // The directory dialog, then the create-directory dialog opened from it; both cancelled.
   Later([&] {

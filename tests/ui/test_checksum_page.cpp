@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "MProgressText.h"
 #include "PageHarness.h"
-#include "ProgressText.h"
 #ifndef _WIN32
 #include "PosixFaults.h"
 #endif
@@ -102,7 +102,7 @@ void TestChecksumPage::checksumOfSetEqualsSource() {
   QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("3"));
   QVERIFY(ClickStart());
   QCOMPARE(window_->EditChecksum->text(), whole);
-  QCOMPARE(window_->EditInputFileChecksum->text(), source + ".003");
+  QCOMPARE(window_->EditInputFileChecksum->text(), source + ".001");  // as before Start
   QCOMPARE(Status(), QStringLiteral("Ready"));
 }
 
@@ -129,7 +129,7 @@ void TestChecksumPage::checksumAbortLeavesBoxEmpty() {
   // Each later Start computes from the beginning, over the whole set.
   QVERIFY(ClickStart());
   QCOMPARE(Status(), QStringLiteral("Ready"));
-  QCOMPARE(window_->EditInputFileChecksum->text(), base + ".003");
+  QCOMPARE(window_->EditInputFileChecksum->text(), base + ".001");
   const QString first = window_->EditChecksum->text();
   QCOMPARE(first.size(), 8);
   QVERIFY(ClickStart());
@@ -156,7 +156,7 @@ void TestChecksumPage::checksumShowsReadFailure() {
   QCOMPARE(observer_.Messages,
            QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
-  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(Status(), QStringLiteral("Failed"));
 #endif
 }
 
@@ -213,9 +213,13 @@ void TestChecksumPage::checksumListsPartsAgainstChecksumFile() {
   QVERIFY(FlipByte(source + ".002", 17));
 
   window_->MenuChecksum->trigger();
+  QString value;
   for (const QString& chosen : {source + ".001", source + ".sha256"}) {
     QVERIFY(Choose(window_->ButtonOpenFileChecksum, chosen));
     QVERIFY(!window_->ListVerifyChecksum->isVisible());
+    // A checksum file stands for its set: its size and parts.
+    QCOMPARE(window_->EditFileChecksumFileSize->text(), QStringLiteral("2"));
+    QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("3"));
     QVERIFY(ClickStart());
     QVERIFY(WaitForState(true, false));
     QListWidget* list = window_->ListVerifyChecksum;
@@ -226,11 +230,15 @@ void TestChecksumPage::checksumListsPartsAgainstChecksumFile() {
     QVERIFY(list->item(0)->font().bold());
     QCOMPARE(list->item(1)->text(), QString::fromUtf8("\u2713 cut.bin.001: OK"));
     QCOMPARE(list->item(2)->text(), QString::fromUtf8("\u2713 cut.bin.003: OK"));
-    // The checksum is of what was chosen: the set, or the checksum file itself.
-    const QString read = chosen.endsWith(".sha256") ? QStringLiteral("234 B read from 1 file")
-                                                    : QStringLiteral("2.9 KiB read from 3 files");
-    QCOMPARE(window_->LabelProgressChecksum->text(), read + ". 1 bad part of 3 parts");
-    QCOMPARE(window_->EditChecksum->text().size(), 8);  // the 32-bit value as ever
+    // The value and the bytes read are the set's, for its checksum file too; the box shows
+    // what was chosen.
+    QCOMPARE(window_->LabelProgressChecksum->text(),
+             QStringLiteral("2.9 KiB read from 3 files. 1 bad part of 3 parts"));
+    QCOMPARE(window_->EditChecksum->text().size(), 8);
+    if (value.isEmpty())
+      value = window_->EditChecksum->text();
+    QCOMPARE(window_->EditChecksum->text(), value);
+    QCOMPARE(window_->EditInputFileChecksum->text(), chosen);
   }
   // A file that is no part of a set shows no list.
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, source));

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -15,8 +16,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "MProgressText.h"
 #include "PageHarness.h"
-#include "ProgressText.h"
 
 using namespace fendro;
 using namespace fendro::test;
@@ -64,7 +65,6 @@ void TestJoinPage::joinAnalysesAndJoins() {
   if (nameTaken)
     QVERIFY(WriteFile(base, "taken"));
   const QString output = nameTaken ? base + ".joined" : base;
-  const QString last = PartPath(base, static_cast<int>(sizes.size()));
 
   window_->MenuJoin->trigger();
   QVERIFY(WaitForState(false, false));
@@ -80,16 +80,23 @@ void TestJoinPage::joinAnalysesAndJoins() {
   QCOMPARE(Status(), QStringLiteral("OK"));
   QVERIFY(window_->ButtonOutputFileJoin->isEnabled());
 
+  QCOMPARE(window_->LabelReplacesJoin->text(), QString());
   QVERIFY(ClickStart());
   QCOMPARE(ReadFile(output), whole);
-  QCOMPARE(window_->EditInputFileJoin->text(), last);
+  // The boxes show again what the next Start joins; that Start replaces this output.
+  QCOMPARE(window_->EditInputFileJoin->text(), base + ".001");
+  QCOMPARE(window_->EditOutputFileJoin->text(), output);
+  QCOMPARE(window_->LabelReplacesJoin->text(),
+           "replaces " + QFileInfo(output).fileName() + " from the last join");
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QVERIFY(observer_.Messages.isEmpty() && observer_.Beeps.isEmpty());
   QVERIFY(WaitForState(true, false));
 
-  // The next dialog starts in the directory of the set.
+  // The next dialog starts where the join wrote; the set chosen again is joined under a
+  // name of its own, which replaces nothing.
   QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
   QCOMPARE(dialogInitialDir_, Folder());
+  QCOMPARE(window_->LabelReplacesJoin->text(), QString());
 }
 
 void TestJoinPage::joinOutputDirFromDirectoryDialog() {
@@ -161,7 +168,7 @@ void TestJoinPage::joinShowsErrorState() {
   QVERIFY(ClickStart());
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
   QCOMPARE(observer_.Messages, QList<QString>{"splitfilename does not exist: " + base + ".001"});
-  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(Status(), QStringLiteral("Failed"));
   QVERIFY(!QFile::exists(base));
   QCOMPARE(window_->RunningTask, tkNone);
 }

@@ -1,10 +1,16 @@
 // The main window's shell: control states, navigation, close, layout, exception display.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -13,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 #include <stdexcept>
@@ -94,8 +101,9 @@ class TestMainWindow : public QObject {
         << "TabSplit" << int(tkNone) << true << false << none << true << true << false;
     QTest::newRow("split, splitting")
         << "TabSplit" << int(tkSplit) << true << false << none << true << false << true;
+    // One task at a time: Start on any page waits for the run.
     QTest::newRow("split, join runs")
-        << "TabSplit" << int(tkJoin) << true << false << none << true << true << false;
+        << "TabSplit" << int(tkJoin) << true << false << none << true << false << false;
     QTest::newRow("split, no file, checksum runs")
         << "TabSplit" << int(tkChecksum) << false << false << none << true << false << false;
     QTest::newRow("join, nothing analysed")
@@ -105,7 +113,7 @@ class TestMainWindow : public QObject {
     QTest::newRow("join, joining")
         << "TabJoin" << int(tkJoin) << false << true << none << true << false << true;
     QTest::newRow("join, split runs")
-        << "TabJoin" << int(tkSplit) << true << true << none << true << true << false;
+        << "TabJoin" << int(tkSplit) << true << true << none << true << false << false;
     QTest::newRow("checksum, empty")
         << "TabChecksum" << int(tkNone) << true << true << none << true << false << false;
     QTest::newRow("checksum, blanks and controls")
@@ -115,7 +123,7 @@ class TestMainWindow : public QObject {
     QTest::newRow("checksum, calculating")
         << "TabChecksum" << int(tkChecksum) << false << false << "/a" << true << false << true;
     QTest::newRow("checksum, join runs")
-        << "TabChecksum" << int(tkJoin) << false << false << "/a" << true << true << false;
+        << "TabChecksum" << int(tkJoin) << false << false << "/a" << true << false << false;
   }
   void timerControlStates() {
     QFETCH(QString, page);
@@ -145,6 +153,15 @@ class TestMainWindow : public QObject {
     QCOMPARE(!form->ButtonAbort->isHidden(), shown);
     QCOMPARE(form->ButtonStart->isEnabled(), start);
     QCOMPARE(form->ButtonAbort->isEnabled(), abort);
+    // Start says what it waits for while another page's task runs.
+    const bool waits = shown && running != int(tkNone) && !abort;
+    if (waits) {
+      const char* names[] = {"split", "join", "checksum"};
+      QCOMPARE(form->ButtonStart->toolTip(),
+               QStringLiteral("Wait until the %1 has finished").arg(names[running]));
+    } else if (shown) {
+      QCOMPARE(form->ButtonStart->toolTip(), QString());
+    }
   }
 
   void menuNavigation_data() {
@@ -225,6 +242,103 @@ class TestMainWindow : public QObject {
     QCOMPARE(CurrentPage(), page);
     QCOMPARE(form->StatusPanel->text(), ready ? QStringLiteral("Ready") : QStringLiteral("OK"));
     QVERIFY(observer.Beeps.isEmpty());
+  }
+
+  // The keyboard reaches what the mouse does: Enter and Space on a selected icon open its
+  // page; plain letters and modified keys do not.
+  void iconKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << "TabJoin";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "TabJoin";
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << "TabJoin";
+    QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << "TabMain";
+    QTest::newRow("a letter") << int(Qt::Key_X) << 0 << "TabMain";
+  }
+  void iconKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, page);
+    ShowForm();
+    form->ListViewMain->setCurrentRow(1);  // Join
+    form->ListViewMain->setFocus();
+    QTest::keyClick(form->ListViewMain, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentPage(), page);
+  }
+
+  // Tab goes from Start (past Abort when it is disabled) to Close: the page's own work
+  // before leaving it.
+  void tabOrderStartBeforeClose() {
+    ShowForm();
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    file.close();
+    form->OpenFile(FromQt(file.fileName()));
+    QCOMPARE(CurrentPage(), QStringLiteral("TabSplit"));
+    QTRY_VERIFY(form->ButtonStart->isEnabled());
+    form->ButtonStart->setFocus();
+    QTest::keyClick(form->ButtonStart, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->ButtonClose);
+    QTest::keyClick(form->ButtonClose, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->ButtonStart);
+  }
+
+  // What the desktop and the user are told of each control: the window's icon and desktop
+  // name; a tooltip on every "..." and the preset list; path boxes that can be selected and
+  // copied but not typed in.
+  void controlsSayWhatTheyAre() {
+    SetUpDesktopIdentity();  // as the program does before its window
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.fendro.Fendro"));
+    QVERIFY(!QGuiApplication::windowIcon().pixmap(32).isNull());
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("..."))
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+    }
+    QVERIFY(!form->ComboBoxPresetSplit->toolTip().isEmpty());
+    for (QLineEdit* box : {static_cast<QLineEdit*>(form->EditInputFileSplit),
+                           static_cast<QLineEdit*>(form->EditOutputFileSplit),
+                           static_cast<QLineEdit*>(form->EditInputFileJoin),
+                           static_cast<QLineEdit*>(form->EditOutputFileJoin),
+                           static_cast<QLineEdit*>(form->EditInputFileChecksum)}) {
+      QVERIFY2(box->isEnabled() && box->isReadOnly(), qPrintable(box->objectName()));
+      box->setText(QStringLiteral("/a/b.bin"));
+      box->selectAll();
+      QGuiApplication::clipboard()->clear();
+      box->copy();
+      QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/a/b.bin"));
+    }
+  }
+
+  // An icon under a drag that its page would take is highlighted; the selection comes back
+  // when the drag leaves. A plain file over the Join icon is refused and lights nothing.
+  void dragHighlightsIcon() {
+    ShowForm();
+    QTemporaryDir dir;
+    for (const char* name : {"a.bin", "a.bin.001"}) {
+      QFile file(dir.filePath(QLatin1String(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+    }
+    form->ListViewMain->setCurrentRow(3);  // About, selected before the drag
+    QListWidgetItem* join = form->ListViewMain->item(1);
+    const QPoint at = form->ListViewMain->viewport()->mapTo(
+        form.get(), form->ListViewMain->visualItemRect(join).center());
+    const auto enter = [&](const QString& name) {
+      QMimeData mime;
+      mime.setUrls({QUrl::fromLocalFile(dir.filePath(name))});
+      QDragEnterEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(form.get(), &event);
+      return event.isAccepted();
+    };
+    QVERIFY(!enter(QStringLiteral("a.bin")));
+    QCOMPARE(form->ListViewMain->currentRow(), 3);
+    QVERIFY(enter(QStringLiteral("a.bin.001")));
+    QCOMPARE(form->ListViewMain->selectedItems(), QList<QListWidgetItem*>{join});
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(form.get(), &leave);
+    QCOMPARE(form->ListViewMain->currentRow(), 3);
+    QVERIFY(form->ListViewMain->item(3)->isSelected());
   }
 
   void imageIndices() {
@@ -360,6 +474,7 @@ class TestMainWindow : public QObject {
     form->resize(width, height);
     QTRY_COMPARE(form->size(), QSize(width, height));
     const int extra = width - 544;
+    form->ListVerifyChecksum->setVisible(true);  // as after a run against a checksum file
     for (QWidget* page : {form->TabSplit, form->TabJoin, form->TabChecksum}) {
       form->PageControl->setCurrentWidget(page);
       QTRY_COMPARE(page->width(), form->PageControl->contentsRect().width());
@@ -376,6 +491,49 @@ class TestMainWindow : public QObject {
     QCOMPARE(form->ProgressBarSplit->geometry().right(),
              form->ButtonOutputfileSplit->geometry().right());
     QCOMPARE(form->EditOutputFileSplitSize->width(), 73);  // only the path boxes widen
+    // The preset list keeps its width; the Checksum page's list of parts takes the height.
+    QVERIFY(form->ComboBoxPresetSplit->width() <= 260);
+    QTRY_COMPARE(form->ListVerifyChecksum->height() > 150, height > 500);
+  }
+
+  // The longest lines the pages write, in full at the smallest size: a wrapped line has
+  // the height for its text, any other line and caption the width.
+  void longestLinesFit() {
+    ShowForm();
+    form->resize(form->minimumSize());
+    const QString path = QStringLiteral("/media/usb/holiday-video.mkv");
+    form->LabelPlanSplit->setText(
+        QString::fromUtf8("29 parts: 28 \u00d7 7168 KB and 1 \u00d7 4096 KB (200 MiB in all); "
+                          "replaces an older set of "
+                          "129 parts"));
+    form->LabelWarningsSplit->setText(QStringLiteral(
+        "The output directory's file system (FAT32: files below 4 GiB) cannot hold parts of "
+        "this size; it has 150 MiB free, less than the set needs (200 MiB)"));
+    form->LabelChecksumFileJoin->setText(QStringLiteral(
+        "Checksum file holiday-video-summer.mkv.sha256 found: every part is checked while "
+        "joining"));
+    form->LabelReplacesJoin->setText(
+        QStringLiteral("replaces holiday-video-summer.mkv.joined.12 from the last join"));
+    for (QLabel* line :
+         {form->LabelProgressSplit, form->LabelProgressJoin, form->LabelProgressChecksum})
+      line->setText("Part " + path + ".003 is missing (" + path + ".004 to " + path +
+                    ".006 follow)");
+    for (QWidget* page : {form->TabSplit, form->TabJoin, form->TabChecksum}) {
+      form->PageControl->setCurrentWidget(page);
+      QTRY_COMPARE(page->width(), form->PageControl->contentsRect().width());
+      for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisibleTo(page))
+          continue;
+        const int room = label->contentsRect().width();
+        if (label->wordWrap()) {
+          QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                   qPrintable(label->objectName()));
+        } else {
+          QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= room,
+                   qPrintable(label->objectName()));
+        }
+      }
+    }
   }
 
   void commandLine_data() {
@@ -434,6 +592,72 @@ class TestMainWindow : public QObject {
                QDir::toNativeSeparators(dir.filePath("s.bin.001")));
       QCOMPARE(form->EditInputFilesCount->text(), QStringLiteral("1"));
     }
+  }
+
+  // An error of the command line reaches a launcher's user in a box, where one can be seen.
+  void commandLineErrorBox_data() {
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("platformVariable");  // QT_QPA_PLATFORM; empty: unset
+    QTest::addColumn<QString>("display");           // DISPLAY; empty: unset
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("box");
+    QTest::newRow("terminal") << true << ""
+                              << ":0" << QStringList{"/gone"} << false;
+    QTest::newRow("launcher") << false << ""
+                              << ":0" << QStringList{"/gone"} << true;
+    QTest::newRow("launcher, no display") << false << ""
+                                          << "" << QStringList{"/gone"} << false;
+    QTest::newRow("offscreen variable") << false << "offscreen"
+                                        << ":0" << QStringList{"/gone"} << false;
+    QTest::newRow("offscreen option wins")
+        << false << "xcb"
+        << ":0" << QStringList{"-platform", "offscreen:size=9", "/gone"} << false;
+    QTest::newRow("platform named, no display") << false << "wayland"
+                                                << "" << QStringList{"/gone"} << true;
+  }
+  void commandLineErrorBox() {
+    QFETCH(bool, terminal);
+    QFETCH(QString, platformVariable);
+    QFETCH(QString, display);
+    QFETCH(QStringList, args);
+    QFETCH(bool, box);
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    const auto set = [](const char* name, const QByteArray& value) {
+      value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    };
+    set("QT_QPA_PLATFORM", platformVariable.toUtf8());
+    set("DISPLAY", display.toUtf8());
+    qunsetenv("WAYLAND_DISPLAY");
+    std::vector<std::string> given;
+    for (const QString& arg : args)
+      given.push_back(FromQt(arg));
+    const bool wants = ErrorWantsBox(given, terminal);
+    set("QT_QPA_PLATFORM", savedPlatform);
+    set("DISPLAY", savedDisplay);
+    set("WAYLAND_DISPLAY", savedWayland);
+    QCOMPARE(wants, box);
+  }
+
+  // A box carries the icon of its kind and does not hold the caller: a run behind it goes
+  // on showing its progress.
+  void messageBoxesShowTheirKindAndReturn() {
+    ShowForm();
+    SetUiObserver(nullptr);
+    ShowMessageBox(QStringLiteral("plain"));
+    auto* plain = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    TApplication::Instance().ShowException(Exception("broken"));
+    auto* error = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    SetUiObserver(&observer);
+    QVERIFY(plain != nullptr && error != nullptr && plain != error);
+    QCOMPARE(plain->icon(), QMessageBox::Warning);
+    QCOMPARE(plain->text(), QStringLiteral("plain"));
+    QCOMPARE(error->icon(), QMessageBox::Critical);
+    QCOMPARE(error->text(), QStringLiteral("broken"));
+    QCOMPARE(plain->parentWidget(), form.get());
+    error->close();
+    plain->close();
   }
 
   void uncaughtExceptionsReachTheDisplay_data() {

@@ -15,14 +15,29 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
+#include "MProgressText.h"
 #include "PageHarness.h"
-#include "ProgressText.h"
+#ifndef _WIN32
+#include "PosixFaults.h"
+#endif
 
 using namespace fendro;
 using namespace fendro::test;
 
 class TestRunLifecycle : public TPageTest {
   Q_OBJECT
+
+ private:
+  // The task's page shown, with base chosen: the file to split, or the first of its three
+  // parts of 1 MiB but the last. False when a file or the choice failed.
+  bool TakeSetOf(int task, const QString& base, const QByteArray& bytes);
+  QLabel* LineOf(int task) const {
+    return task == tkSplit  ? window_->LabelProgressSplit
+           : task == tkJoin ? window_->LabelProgressJoin
+                            : window_->LabelProgressChecksum;
+  }
 
  private slots:
   void gapReportedAtAnalysis_data();
@@ -35,10 +50,30 @@ class TestRunLifecycle : public TPageTest {
   void progressDuringRunAndClosingFromMain();
   void endStateAfterRun_data();
   void endStateAfterRun();
+  void endStateAfterFailureOrAbort_data();
+  void endStateAfterFailureOrAbort();
   void dropOnPageAndOnMain_data();
   void dropOnPageAndOnMain();
   void placesRememberedAcrossSessions();
+  void dialogsOfferTheLastRunsOutput();
 };
+
+bool TestRunLifecycle::TakeSetOf(int task, const QString& base, const QByteArray& bytes) {
+  if (task == tkSplit) {
+    window_->MenuSplit->trigger();
+    if (!WriteFile(base, bytes) || !Choose(window_->ButtonInputFileSplit, base))
+      return false;
+    TypeSize("\b\b\b\b1024");
+    return true;
+  }
+  for (int part = 0; part < 3; ++part) {
+    if (!WriteFile(base + QStringLiteral(".00%1").arg(part + 1), bytes.mid(part << 20, 1 << 20)))
+      return false;
+  }
+  (task == tkJoin ? window_->MenuJoin : window_->MenuChecksum)->trigger();
+  return Choose(task == tkJoin ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum,
+                base + ".001");
+}
 
 void TestRunLifecycle::gapReportedAtAnalysis_data() {
   QTest::addColumn<bool>("join");
@@ -46,7 +81,8 @@ void TestRunLifecycle::gapReportedAtAnalysis_data() {
   QTest::newRow("checksum") << false;
 }
 
-// Part 3 of 4 is missing: the page says so when the set is chosen, not after Start.
+// Part 3 of 4 is missing: the page says so when the set is chosen, not after Start, and
+// shows no counts of the parts before the gap as if they were the set's.
 void TestRunLifecycle::gapReportedAtAnalysis() {
   QFETCH(bool, join);
   const QString base = Path("gap.bin");
@@ -63,8 +99,18 @@ void TestRunLifecycle::gapReportedAtAnalysis() {
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
   QCOMPARE(observer_.Messages, QList<QString>{message});
   QCOMPARE((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text(), message);
-  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(Status(), QStringLiteral("Incomplete"));
+  QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window), QColor(210, 0, 0));
   QCOMPARE(window_->RunningTask, tkNone);
+  QVERIFY(WaitForState(false, false));  // Start stays disabled
+  for (const TEdit* count :
+       join ? QList<TEdit*>{window_->EditInputFilesCount, window_->EditOutputFileJoinSize}
+            : QList<TEdit*>{window_->EditAmountOfChecksumFiles, window_->EditFileChecksumFileSize})
+    QCOMPARE(count->text(), QString());
+  // The page says it again when it is shown again.
+  window_->MenuAbout->trigger();
+  (join ? window_->MenuJoin : window_->MenuChecksum)->trigger();
+  QCOMPARE(Status(), QStringLiteral("Incomplete"));
 
   // A whole set chosen next clears the word.
   QVERIFY(WriteFile(base + ".003", Pattern(2048, 98)));
@@ -72,6 +118,9 @@ void TestRunLifecycle::gapReportedAtAnalysis() {
       Choose(join ? window_->ButtonInputFileJoin : window_->ButtonOpenFileChecksum, base + ".001"));
   QVERIFY((join ? window_->LabelProgressJoin : window_->LabelProgressChecksum)->text().isEmpty());
   QCOMPARE(observer_.Messages.size(), 1);
+  QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window), QColor(0, 255, 255));
+  QVERIFY(WaitForState(true, false));
 }
 
 void TestRunLifecycle::startWithVanishedOutputDirFails() {
@@ -100,42 +149,45 @@ void TestRunLifecycle::startWithVanishedOutputDirFails() {
   QVERIFY(!QFile::exists(Path("out")));
 }
 
+// One task at a time: during a split, Start on the Checksum page is disabled and says what
+// it waits for, and a click on it starts nothing.
 void TestRunLifecycle::secondStartDuringRunRefused() {
   const QString digits = Path("digits.txt");
   QVERIFY(WriteFile(digits, "123456789"));
   window_->MenuChecksum->trigger();
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, digits));
+  QVERIFY(WaitForState(true, false));
 
   const QString source = Path("long.bin");
   QVERIFY(WriteSparse(source, 64 << 20));
   window_->MenuSplit->trigger();
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
   TypeSize("\b\b\b\b1024");
-  bool clicked = false;
-  TTaskKind during = tkNone;
-  THoldRun second(
-      [&] { return PastFirstPart(window_->Splitter->Progress); },
-      [&] {
-        // The split holds still while the user goes to the Checksum page.
-        window_->MenuChecksum->trigger();
-        if (!QTest::qWaitFor([&] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs))
-          return;
-        QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
-        clicked = true;
-        during = window_->RunningTask;
-        window_->MenuSplit->trigger();
-      });
+  bool waited = false;
+  QString tip;
+  THoldRun second([&] { return PastFirstPart(window_->Splitter->Progress); },
+                  [&] {
+                    // The split holds still while the user goes to the Checksum page.
+                    window_->MenuChecksum->trigger();
+                    waited = WaitForState(false, false);
+                    tip = window_->ButtonStart->toolTip();
+                    QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
+                    window_->MenuSplit->trigger();
+                  });
   QVERIFY(ClickStart());
   QVERIFY(second.Done());
-  QVERIFY(clicked);
-  QCOMPARE(during, tkSplit);
-  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QVERIFY(waited);
+  QCOMPARE(tip, QStringLiteral("Wait until the split has finished"));
   // The split ran to its end undisturbed; the checksum never ran.
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QCOMPARE(SizeOf(source + ".064"), 1 << 20);
   QVERIFY(!QFile::exists(source + ".065"));
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(window_->RunningTask, tkNone);
+  // Once it has, the Checksum page's Start is there again.
+  window_->MenuChecksum->trigger();
+  QVERIFY(WaitForState(true, false));
+  QCOMPARE(window_->ButtonStart->toolTip(), QString());
 }
 
 void TestRunLifecycle::choosersRefusedDuringAnyRun_data() {
@@ -349,7 +401,9 @@ void TestRunLifecycle::progressDuringRunAndClosingFromMain() {
   QVERIFY(window_->isVisible());
   QVERIFY(!window_->PanelRunning->isVisible());
   QVERIFY2(line->text().startsWith("Aborted after "), qPrintable(line->text()));
-  QVERIFY(line->text().endsWith(" of 32 MiB"));
+  // The split's parts written are deleted, and the line says so.
+  QVERIFY2(line->text().endsWith(task == tkSplit ? " parts written were deleted" : " of 32 MiB"),
+           qPrintable(line->text()));
   QVERIFY(bar->value() < 100);
 }
 
@@ -366,34 +420,93 @@ void TestRunLifecycle::endStateAfterRun() {
   QFETCH(QString, summary);
   const QByteArray bytes = Pattern(2200000, 70);  // 2.1 MiB: 1024 + 1024 + 100 KiB
   const QString base = Path("set.bin");
-  QProgressBar* bar = nullptr;
-  QLabel* line = nullptr;
-  if (task == tkSplit) {
-    QVERIFY(WriteFile(base, bytes));
-    window_->MenuSplit->trigger();
-    QVERIFY(Choose(window_->ButtonInputFileSplit, base));
-    TypeSize("\b\b\b\b1024");
-    bar = window_->ProgressBarSplit;
-    line = window_->LabelProgressSplit;
-  } else {
-    for (int part = 0; part < 3; ++part)
-      QVERIFY(
-          WriteFile(base + QStringLiteral(".00%1").arg(part + 1), bytes.mid(part << 20, 1 << 20)));
-    if (task == tkJoin) {
-      window_->MenuJoin->trigger();
-      QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
-    } else {
-      window_->MenuChecksum->trigger();
-      QVERIFY(Choose(window_->ButtonOpenFileChecksum, base + ".001"));
-    }
-    bar = task == tkJoin ? window_->ProgressBarJoin : window_->ProgressBarChecksum;
-    line = task == tkJoin ? window_->LabelProgressJoin : window_->LabelProgressChecksum;
-  }
+  QVERIFY(TakeSetOf(task, base, bytes));
+  QProgressBar* bar = task == tkSplit  ? window_->ProgressBarSplit
+                      : task == tkJoin ? window_->ProgressBarJoin
+                                       : window_->ProgressBarChecksum;
+  QLabel* line = LineOf(task);
   QVERIFY(ClickStart());
   QCOMPARE(bar->value(), 100);
   // The split names its directory, the join its file.
   QCOMPARE(line->text(), summary.arg(task == tkJoin ? base : Dir()));
   QVERIFY(!window_->PanelRunning->isVisible());
+}
+
+void TestRunLifecycle::endStateAfterFailureOrAbort_data() {
+  QTest::addColumn<int>("task");
+  QTest::addColumn<bool>("abort");
+  QTest::addColumn<QString>("line");  // %1: the directory
+  QTest::newRow("split failed")
+      << int(tkSplit) << false
+      << "Failed: out of disk space: %1/set.bin.002; the 2 parts written were deleted";
+  QTest::newRow("split aborted")
+      << int(tkSplit) << true << "Aborted after 1.0 MiB of 2.1 MiB; the 1 part written was deleted";
+  QTest::newRow("join failed") << int(tkJoin) << false
+                               << "Failed: File access denied: %1/set.bin.002";
+  QTest::newRow("join aborted") << int(tkJoin) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+  QTest::newRow("checksum failed")
+      << int(tkChecksum) << false << "Failed: I/O error 5 (Input/output error): %1/set.bin.002";
+  QTest::newRow("checksum aborted")
+      << int(tkChecksum) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+}
+
+// A failed run says "Failed" on red, the line says why with the word once; an aborted one
+// says "Aborted". Neither leaves anything of its own: the split's parts are deleted, the
+// join's output too. Each run is held at its second part (the abort) or fails there.
+void TestRunLifecycle::endStateAfterFailureOrAbort() {
+#ifdef _WIN32
+  QSKIP("the failures are made through the POSIX system-call seam");
+#else
+  QFETCH(int, task);
+  QFETCH(bool, abort);
+  QFETCH(QString, line);
+  const QByteArray bytes = Pattern(2200000, 71);
+  const QString base = Path("set.bin");
+  QVERIFY(QDir(dir_->path()).mkpath("out"));
+  QVERIFY(TakeSetOf(task, base, bytes));
+  if (task == tkJoin)
+    ChooseDirectory(window_->ButtonOutputFileJoin, Path("out"));
+  QLabel* label = LineOf(task);
+  const TProgressInfo& progress = task == tkSplit  ? window_->Splitter->Progress
+                                  : task == tkJoin ? window_->Joiner->Progress
+                                                   : window_->Checksum->Progress;
+  const std::string second = FromQt(base + ".002");
+  TFullDisk fullDisk(second);
+  TRefusedOpen refused(second);
+  TFailingReads failing(second);
+  SystemCalls* calls = task == tkSplit  ? static_cast<SystemCalls*>(&fullDisk)
+                       : task == tkJoin ? static_cast<SystemCalls*>(&refused)
+                                        : static_cast<SystemCalls*>(&failing);
+  std::optional<THoldRun> hold;
+  if (abort)
+    hold.emplace([&] { return progress.BytesDone >= (1 << 20); }, [&] { ClickAbort(); });
+  SystemCalls* previous = abort ? nullptr : InstallSystemCalls(calls);
+  const bool started = ClickStart();
+  if (!abort)
+    InstallSystemCalls(previous);
+  QVERIFY(started);
+  if (abort)
+    QVERIFY(hold->Done());
+  QCOMPARE(label->text(), line.arg(dir_->path()));
+  QCOMPARE(Status(), abort ? QStringLiteral("Aborted") : QStringLiteral("Failed"));
+  QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window),
+           abort ? QColor(0, 255, 255) : QColor(210, 0, 0));
+  QCOMPARE(window_->RunningTask, tkNone);
+  if (task == tkSplit) {
+    QVERIFY(!QFile::exists(base + ".001"));
+    QVERIFY(!QFile::exists(base + ".002"));
+    QVERIFY(!QFile::exists(base + ".sha256"));
+  }
+  if (task == tkJoin)
+    QVERIFY(QDir(Path("out")).isEmpty());
+  // The word stays until the page is left; back on it, the idle word.
+  window_->MenuAbout->trigger();
+  (task == tkSplit  ? window_->MenuSplit
+   : task == tkJoin ? window_->MenuJoin
+                    : window_->MenuChecksum)
+      ->trigger();
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+#endif
 }
 
 void TestRunLifecycle::dropOnPageAndOnMain_data() {
@@ -460,13 +573,15 @@ void TestRunLifecycle::dropOnPageAndOnMain() {
         at = window_->ListViewMain->visualItemRect(item).center();
     }
   }
-  // A folder is no file to take, on any page.
+  // A folder is no file to take, on any page; a file the place does not take is refused
+  // during the drag, so that the source does not report it taken.
   QVERIFY(!DropOn(window_.get(), target, at, QUrl::fromLocalFile(dir_->path())));
-  QVERIFY(DropOn(window_.get(), target, at, QUrl::fromLocalFile(Path(file))));
+  QCOMPARE(DropOn(window_.get(), target, at, QUrl::fromLocalFile(Path(file))), !landsOn.isEmpty());
 
   const QString path = Path(file);
   if (landsOn.isEmpty()) {
-    QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+    QVERIFY(observer_.Beeps.isEmpty());
+    QCOMPARE(window_->PageControl->currentWidget()->objectName(), page);
     QVERIFY(window_->EditInputFileJoin->text().isEmpty());
     QVERIFY(!window_->ButtonOutputFileJoin->isEnabled());
     return;
@@ -499,21 +614,48 @@ void TestRunLifecycle::placesRememberedAcrossSessions() {
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("sets/old/s.bin.001")));
   window_->EditOutputFileSplitSize->setText(QStringLiteral("2000"));
+  window_->resize(700, 500);
+  QTRY_COMPARE(window_->size(), QSize(700, 500));
   window_.reset();  // the session ends
 
   QVERIFY(QDir(Path("in/deep")).removeRecursively());
   QVERIFY(QDir(Path("sets/old")).removeRecursively());
   window_ = std::make_unique<TFormMain>();
+  QCOMPARE(window_->size(), QSize(700, 500));
   QCOMPARE(window_->EditOutputFileSplitSize->text(), QStringLiteral("2000"));
   QCOMPARE(window_->Splitter->OutputDir, FromQt(Path("in/")));
   QVERIFY(WriteFile(Path("g.bin"), Pattern(10, 92)));
   window_->MenuSplit->trigger();
+  // The dialogs share one folder: where the last file was chosen, on any page.
   QVERIFY(Choose(window_->ButtonInputFileSplit, Path("g.bin")));
-  QCOMPARE(dialogInitialDir_, Path("in/"));
+  QCOMPARE(dialogInitialDir_, Path("sets/"));
   QCOMPARE(window_->EditOutputFileSplit->text(), Path("in/g.bin.001"));  // still picked
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("g.bin")));  // refused: no first part
-  QCOMPARE(dialogInitialDir_, Path("sets/"));
+  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+}
+
+// After a split into a folder of its own, the Join and Checksum dialogs open there, until a
+// file is chosen: then every dialog opens where that file was.
+void TestRunLifecycle::dialogsOfferTheLastRunsOutput() {
+  QVERIFY(QDir(dir_->path()).mkpath("in/out"));
+  QVERIFY(WriteFile(Path("in/f.bin"), Pattern(3000, 95)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/f.bin")));
+  ChooseDirectory(window_->ButtonOutputfileSplit, Path("in/out"));
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  QVERIFY(QFile::exists(Path("in/out/f.bin.003")));
+
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, Path("in/f.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/out/"));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("in/out/f.bin.001")));
+  QCOMPARE(dialogInitialDir_, Path("in/"));  // where the last file was chosen
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, Path("in/f.bin")));
+  QCOMPARE(dialogInitialDir_, Path("in/out/"));
 }
 
 QTEST_MAIN(TestRunLifecycle)

@@ -41,6 +41,7 @@ class TestSplitMedium : public TPageTest {
   void setLineFollowsTheSize();
   void fatLimitWarned();
   void freeSpaceWarned();
+  void warningsReadAgainWhenThePageIsShown();
   void choiceRememberedAcrossSessions();
 
  private:
@@ -242,6 +243,24 @@ void TestSplitMedium::freeSpaceWarned() {
                                     "3.00 MiB"));
   QVERIFY(startEnabled);
 #endif
+}
+
+// The disk changes while the page is away (files deleted, a stick changed): the free space
+// and the older set are read again when it is shown.
+void TestSplitMedium::warningsReadAgainWhenThePageIsShown() {
+  std::int64_t free = 1 << 20;
+  window_->VolumeQuery = [&free](const std::string&) { return TVolumeInfo{true, free, {}}; };
+  QVERIFY(WriteFile(Path("f.bin"), Pattern(3 << 20, 96)));
+  ChooseFile(Path("f.bin"));
+  QCOMPARE(Warnings(),
+           QStringLiteral("Only 1.00 MiB free in the output directory; the set needs 3.00 MiB"));
+  QVERIFY(!Plan().contains("replaces"));
+  free = 1LL << 40;
+  QVERIFY(WriteFile(Path("f.bin.001"), "old"));
+  window_->MenuMain->trigger();
+  window_->MenuSplit->trigger();
+  QCOMPARE(Warnings(), QString());
+  QVERIFY2(Plan().endsWith("; replaces an older set of 1 part"), qPrintable(Plan()));
 }
 
 void TestSplitMedium::choiceRememberedAcrossSessions() {

@@ -22,8 +22,8 @@
 #include <QUrl>
 
 #include "MPartSize.h"
+#include "MProgressText.h"
 #include "PageHarness.h"
-#include "ProgressText.h"
 #include "QtText.h"
 #ifndef _WIN32
 #include "PosixFaults.h"
@@ -44,7 +44,7 @@ class TestSplitPage : public TPageTest {
   void splitReportsAFullDiskOnce();
   void splitRefusesPartSize_data();
   void splitRefusesPartSize();
-  void splitAbortKeepsPartsWritten();
+  void splitAbortDeletesPartsWritten();
   void splitChecksumFileSwitch();
   void splitSpareParts();
   void enterInSizeBoxStarts();
@@ -162,6 +162,9 @@ void TestSplitPage::splitWritesParts() {
     QVERIFY(WriteFile(source + old, "old"));
   window_->MenuSplit->trigger();
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  // Said before Start, and not the parts it writes: what it deletes.
+  QVERIFY2(window_->LabelPlanSplit->text().endsWith("; replaces an older set of 4 parts"),
+           qPrintable(window_->LabelPlanSplit->text()));
   QVERIFY(ClickStart());
 
   QCOMPARE(SizeOf(source + ".001"), 1433600);
@@ -170,7 +173,10 @@ void TestSplitPage::splitWritesParts() {
   QVERIFY(!QFile::exists(source + ".004"));
   QCOMPARE(ReadFile(source + ".001") + ReadFile(source + ".002") + ReadFile(source + ".003"),
            bytes);
-  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".003");
+  // The box shows again what the next Start writes first; that Start replaces this set.
+  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".001");
+  QVERIFY2(window_->LabelPlanSplit->text().endsWith("; replaces an older set of 3 parts"),
+           qPrintable(window_->LabelPlanSplit->text()));
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QCOMPARE(window_->RunningTask, tkNone);
   QVERIFY(WaitForState(true, false));
@@ -178,7 +184,7 @@ void TestSplitPage::splitWritesParts() {
 }
 
 // The engine only records a full disk: the page says it, once, with a beep and the box, and
-// its line keeps it.
+// its line keeps it; the parts written are gone.
 void TestSplitPage::splitReportsAFullDiskOnce() {
 #ifdef _WIN32
   QSKIP("made through the POSIX system-call seam");
@@ -193,13 +199,16 @@ void TestSplitPage::splitReportsAFullDiskOnce() {
   const bool started = ClickStart();
   InstallSystemCalls(previous);
   QVERIFY(started);
-  const QString message = "Error: out of disk space: " + source + ".002";
+  const QString message =
+      "Error: out of disk space: " + source + ".002; the 2 parts written were deleted";
   QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
   QCOMPARE(observer_.Messages, QList<QString>{message});
   QVERIFY(observer_.Errors.isEmpty());
-  QCOMPARE(window_->LabelProgressSplit->text(), "Failed: " + message);
-  QVERIFY(!QFile::exists(source + ".003"));
-  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(window_->LabelProgressSplit->text(),
+           "Failed: out of disk space: " + source + ".002; the 2 parts written were deleted");
+  QVERIFY(!QFile::exists(source + ".001"));
+  QVERIFY(!QFile::exists(source + ".002"));
+  QCOMPARE(Status(), QStringLiteral("Failed"));
 #endif
 }
 
@@ -240,7 +249,7 @@ void TestSplitPage::splitRefusesPartSize() {
   QVERIFY(WaitForState(true, false));
 }
 
-void TestSplitPage::splitAbortKeepsPartsWritten() {
+void TestSplitPage::splitAbortDeletesPartsWritten() {
   const QString source = Path("long.bin");
   const qint64 size = 256 << 20;
   QVERIFY(WriteSparse(source, size));
@@ -259,14 +268,12 @@ void TestSplitPage::splitAbortKeepsPartsWritten() {
   QVERIFY(abortEnabled);
   QCOMPARE(Status(), QStringLiteral("Aborted"));
   QCOMPARE(window_->RunningTask, tkNone);
-  // The parts written so far stay: full ones up to the last, which may be short.
-  QCOMPARE(SizeOf(source + ".001"), 1 << 20);
-  int parts = 0;
-  while (QFile::exists(PartPath(source, parts + 1))) {
-    ++parts;
-  }
-  QVERIFY(parts >= 2 && parts < 256);
-  QCOMPARE(window_->EditOutputFileSplit->text(), PartPath(source, parts));
+  // The parts written so far are gone: they would join as a whole set. The line counts them.
+  QVERIFY(!QFile::exists(source + ".001"));
+  QVERIFY(!QFile::exists(source + ".002"));
+  QVERIFY2(window_->LabelProgressSplit->text().endsWith("; the 2 parts written were deleted"),
+           qPrintable(window_->LabelProgressSplit->text()));
+  QCOMPARE(window_->EditOutputFileSplit->text(), source + ".001");
   QVERIFY(WaitForState(true, false));
 }
 
