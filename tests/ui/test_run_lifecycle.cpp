@@ -632,7 +632,7 @@ void TestRunLifecycle::placesRememberedAcrossSessions() {
   QCOMPARE(window_->EditOutputFileSplit->text(), Path("in/g.bin.001"));  // still picked
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("g.bin")));  // refused: no first part
-  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(dialogInitialDir_, Folder());
 }
 
 // After a split into a folder of its own, the Join and Checksum dialogs open there, until a
