@@ -97,7 +97,8 @@ class TDigestPool {
   // Wakes a sleeping worker when there is a batch for it, or when none is working. Under
   // the lock.
   void WakeWorker();
-  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer);
+  // digest: the worker's own, reused from job to job; it starts over whatever the outcome.
+  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer, TDigest& digest);
 
   const TDigestKind kind_;
   mutable std::mutex mutex_;
