@@ -60,6 +60,28 @@ std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int6
   return index;
 }
 
+std::size_t TDigestPool::SubmitAll(std::vector<TRange> ranges) {
+  std::lock_guard lock(mutex_);
+  const std::size_t first = jobs_.size();
+  for (TRange& range : ranges) {
+    TJob& job = jobs_.emplace_back();
+    job.Path = std::move(range.Path);
+    job.Offset = range.Offset;
+    job.Length = range.Length;
+    job.Expected = range.Expected;
+    if (stopping_) {
+      job.Result.Error = "cancelled";
+      job.Done = true;
+      ++done_;
+    }
+  }
+  if (stopping_)
+    jobDone_.notify_all();
+  else if (idle_ > 0 && jobs_.size() > next_)
+    jobReady_.notify_all();  // each takes its share of what is queued
+  return first;
+}
+
 void TDigestPool::WakeWorker() {
   const std::size_t queued = jobs_.size() - next_;
   if (idle_ > 0 && (busy_ == 0 || queued >= kBatchJobs))

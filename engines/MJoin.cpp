@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "DigestPool.h"
 #include "Exceptions.h"
@@ -194,8 +195,11 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
     // each the very file of the size the analysis found.
     run.Current().clear();  // a thread that cannot start concerns no file
     run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
+    std::vector<TDigestPool::TRange> ranges;
+    ranges.reserve(static_cast<std::size_t>(run.Count));
     for (std::int32_t k = 1; k <= run.Count; ++k)
-      run.Pool->Submit(PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id);
+      ranges.push_back({PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id});
+    run.Pool->SubmitAll(std::move(ranges));
     // The sizes tie: what the digests say of each part decides which size is right.
     if (problem.NeedsDigests && !CheckDigestsTell(run))
       return;
