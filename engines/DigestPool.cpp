@@ -267,6 +267,10 @@ TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buf
     position += n;
     result.Bytes += n;
     bytesHashed_.fetch_add(n, std::memory_order_relaxed);
+    // To the end: a short read past the size the file had when opened is its end, without
+    // one more read to hear it (what matters for a set of many small parts).
+    if (length < 0 && static_cast<std::size_t>(n) < want && position >= file.Info().Size)
+      break;
   }
   if (!result.Error.empty()) {
     digest.Final();  // what was hashed of this job goes, so that the next starts clean
