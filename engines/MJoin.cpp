@@ -23,6 +23,7 @@ struct TJoiner::TAnalysis {
   std::string Base;  // SourceDir + BaseName
   TPartWalk Walk;    // the consecutive parts: sizes, identities; the gap
   TSetChecksums Checksums;
+  bool ChecksumsRead = false;  // else only where the checksum file is: no join checks it
 };
 
 // A run's own state.
@@ -99,19 +100,24 @@ void TJoiner::MakeOutputFileName() {
     OutputFileName = NextJoinedName(OutputFileName);
 }
 
-std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& base) {
+std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& base,
+                                                           bool readChecksums) {
   auto analysis = std::make_shared<TAnalysis>();
   analysis->Base = base;
   // One read of the directory: the parts, their sizes and identities, the checksum file.
   const TSetScan scan(base, TSetScan::TDetail::Files);
   analysis->Walk = WalkParts(scan);
-  analysis->Checksums = ReadSetChecksums(scan);
+  analysis->ChecksumsRead = readChecksums;
+  if (readChecksums)
+    analysis->Checksums = ReadSetChecksums(scan);
+  else
+    analysis->Checksums.Path = scan.ChecksumFile();
   return analysis;
 }
 
 std::int64_t TJoiner::CountParts() {
   TotalSize = 0;
-  analysis_ = Analyse(SourceDir + BaseName);
+  analysis_ = Analyse(SourceDir + BaseName, VerifyChecksums);
   TotalSize = analysis_->Walk.TotalSize;
   PartCount = analysis_->Walk.Count;
   Checksums = analysis_->Checksums;
@@ -159,9 +165,11 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   Unjoined.clear();
   TRun run(scope);
   run.Analysis = analysis_;
-  // An analysis of another set, or one that found nothing to join, is made again.
-  if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0)
-    run.Analysis = Analyse(sourceBase);
+  // An analysis of another set, or one that found nothing to join, is made again; so is one
+  // that left the checksum file unread when the join is to check the parts against it.
+  if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0 ||
+      (VerifyChecksums && !run.Analysis->ChecksumsRead))
+    run.Analysis = Analyse(sourceBase, VerifyChecksums);
   const TAnalysis& analysis = *run.Analysis;
   run.Current() = PartFileName(sourceBase, 1);
   // A gap fails the join before anything is written.
@@ -291,7 +299,7 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
 }
 
 std::string TJoiner::ChecksumProblem() const {
-  if (!analysis_)
+  if (!analysis_ || !analysis_->ChecksumsRead)
     return {};
   return ChecksumProblemOf(*analysis_, {}).Message;
 }
