@@ -3,7 +3,9 @@
 # set, opening, checking, listing, handing out digests) weighs more than the bytes:
 #   split --no-checksum-file   vs  GNU split -b PART -d --numeric-suffixes=1
 #   join --no-verify           vs  one cat of the parts in number order (the list made
-#                                  beforehand, untimed)
+#                                  beforehand, untimed), and vs that cat followed by sync -d
+#                                  of its file: our join syncs its output before it takes its
+#                                  name, which the second peer does too
 #   verify --jobs 1            vs  rhash -c of the set's checksum file
 #   verify (one job per core)  vs  as many rhash -c at once as there are cores, each on its
 #                                  share of the checksum file (split -n l/N)
@@ -125,6 +127,8 @@ for ((i = 0; i < runs; i++)); do
   joined
   samples[theirs join]+="$(time_theirs sh -c 'cd "$1" && xargs -0 cat < "$2" > "$3"' sh "$work/ours" "$work/list" "$work/joined") "
   cmp -s "$src" "$work/joined" || { echo "cat's join differs from the source" >&2; exit 1; }
+  joined
+  samples[theirs joinsync]+="$(time_theirs sh -c 'cd "$1" && xargs -0 cat < "$2" > "$3" && sync -d "$3"' sh "$work/ours" "$work/list" "$work/joined") "
   # rhash takes the names from where it runs, as sha256sum -c does.
   samples[theirs verify1]+="$(time_theirs sh -c 'cd "$1" && rhash -c data.bin.sha256' sh "$work/ours") "
   samples[theirs verifyN]+="$(time_theirs sh -c 'cd "$1" && for s in .share.*; do rhash -c "$s" >/dev/null & done; wait' sh "$work/ours") "
@@ -135,14 +139,15 @@ joined
 rows() {
   printf '%-16s %10s %10s %7s\n' task "ours (s)" "theirs (s)" ratio
   local step ours theirs peer
-  for step in split join verify1 verifyN; do
+  for step in split join joinsync verify1 verifyN; do
     case $step in
       split) peer="GNU split" ;;
       join) peer="cat of the parts" ;;
+      joinsync) peer="cat of the parts, then sync -d of the file" ;;
       verify1) peer="rhash -c; ours --jobs 1" ;;
       verifyN) peer="$cores rhash -c at once; ours $cores jobs" ;;
     esac
-    ours=$(printf '%s\n' ${samples[$1 $step]} | median)
+    ours=$(printf '%s\n' ${samples[$1 ${step/joinsync/join}]} | median)
     theirs=$(printf '%s\n' ${samples[theirs $step]} | median)
     printf '%-16s %10.3f %10.3f %7s   (vs %s)\n' "$step" "$ours" "$theirs" \
       "$(ratio "$ours" "$theirs")" "$peer"

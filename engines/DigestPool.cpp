@@ -1,6 +1,7 @@
 #include "DigestPool.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -57,6 +58,28 @@ std::size_t TDigestPool::Submit(std::string path, std::int64_t offset, std::int6
     }
   }
   return index;
+}
+
+std::size_t TDigestPool::SubmitAll(std::vector<TRange> ranges) {
+  std::lock_guard lock(mutex_);
+  const std::size_t first = jobs_.size();
+  for (TRange& range : ranges) {
+    TJob& job = jobs_.emplace_back();
+    job.Path = std::move(range.Path);
+    job.Offset = range.Offset;
+    job.Length = range.Length;
+    job.Expected = range.Expected;
+    if (stopping_) {
+      job.Result.Error = "cancelled";
+      job.Done = true;
+      ++done_;
+    }
+  }
+  if (stopping_)
+    jobDone_.notify_all();
+  else if (idle_ > 0 && jobs_.size() > next_)
+    jobReady_.notify_all();  // each takes its share of what is queued
+  return first;
 }
 
 void TDigestPool::WakeWorker() {
@@ -142,6 +165,8 @@ void TDigestPool::Cancel() {
 
 void TDigestPool::Work() {
   std::vector<unsigned char> buffer;
+  std::unique_ptr<TDigest> digest;  // one per worker: a context per part would cost more than
+                                    // hashing a small part
   std::vector<TJob*> batch;
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -177,11 +202,15 @@ void TDigestPool::Work() {
       try {
         if (buffer.empty())
           buffer.resize(kChunkSize);
-        results[i] = Hash(*batch[i], buffer);
+        if (!digest)
+          digest = std::make_unique<TDigest>(kind_);
+        results[i] = Hash(*batch[i], buffer, *digest);
       } catch (const std::bad_alloc&) {
         results[i].Error = "out of memory";
+        digest.reset();  // it may hold part of this job's bytes
       } catch (const std::exception& e) {
         results[i].Error = e.what();
+        digest.reset();
       }
     }
     lock.lock();
@@ -198,7 +227,8 @@ void TDigestPool::Work() {
   }
 }
 
-TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buffer) {
+TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buffer,
+                                TDigest& digest) {
   const std::int64_t offset = job.Offset;
   const std::int64_t length = job.Length;
   TDigestResult result;
@@ -212,12 +242,11 @@ TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buf
     result.Replaced = true;
     return result;
   }
-  TDigest digest(kind_);
   std::int64_t position = offset;
   while (length < 0 || result.Bytes < length) {
     if (cancelled_.load(std::memory_order_relaxed)) {
       result.Error = "cancelled";
-      return result;
+      break;
     }
     std::size_t want = buffer.size();
     if (length >= 0)
@@ -226,18 +255,26 @@ TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buf
     const std::int64_t n = file.ReadAt(buffer.data(), want, position);
     if (n < 0) {
       result.Error = file.ErrorText();
-      return result;
+      break;
     }
     if (n == 0) {
       if (length < 0)
         break;
       result.Error = "the file ended early";
-      return result;
+      break;
     }
     digest.Update(buffer.data(), static_cast<std::size_t>(n));
     position += n;
     result.Bytes += n;
     bytesHashed_.fetch_add(n, std::memory_order_relaxed);
+    // To the end: a short read past the size the file had when opened is its end, without
+    // one more read to hear it (what matters for a set of many small parts).
+    if (length < 0 && static_cast<std::size_t>(n) < want && position >= file.Info().Size)
+      break;
+  }
+  if (!result.Error.empty()) {
+    digest.Final();  // what was hashed of this job goes, so that the next starts clean
+    return result;
   }
   result.Digest = digest.Final();
   result.Ok = true;

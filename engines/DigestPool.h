@@ -56,6 +56,17 @@ class TDigestPool {
   std::size_t Submit(std::string path, std::int64_t offset, std::int64_t length,
                      std::optional<TFileId> expected = std::nullopt);
 
+  // A range to hash, as Submit takes it.
+  struct TRange {
+    std::string Path;
+    std::int64_t Offset = 0;
+    std::int64_t Length = -1;
+    std::optional<TFileId> Expected;
+  };
+  // Queues every range as Submit would, in order, with one lock and one wake for them all;
+  // returns the index of the first.
+  std::size_t SubmitAll(std::vector<TRange> ranges);
+
   // Whether the job has ended, well or not.
   bool Finished(std::size_t index) const;
   // The first job from index on that has not ended (the number of jobs when all have).
@@ -97,7 +108,8 @@ class TDigestPool {
   // Wakes a sleeping worker when there is a batch for it, or when none is working. Under
   // the lock.
   void WakeWorker();
-  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer);
+  // digest: the worker's own, reused from job to job; it starts over whatever the outcome.
+  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer, TDigest& digest);
 
   const TDigestKind kind_;
   mutable std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "DigestPool.h"
 #include "Exceptions.h"
@@ -24,6 +25,7 @@ struct TJoiner::TAnalysis {
   std::string Base;  // SourceDir + BaseName
   TPartWalk Walk;    // the consecutive parts: sizes, identities; the gap
   TSetChecksums Checksums;
+  bool ChecksumsRead = false;  // else only where the checksum file is: no join checks it
 };
 
 // A run's own state.
@@ -116,19 +118,24 @@ void TJoiner::MakeOutputFileName() {
     OutputFileName = NextJoinedName(OutputFileName);
 }
 
-std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& base) {
+std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& base,
+                                                           bool readChecksums) {
   auto analysis = std::make_shared<TAnalysis>();
   analysis->Base = base;
   // One read of the directory: the parts, their sizes and identities, the checksum file.
   const TSetScan scan(base, TSetScan::TDetail::Files);
   analysis->Walk = WalkParts(scan);
-  analysis->Checksums = ReadSetChecksums(scan);
+  analysis->ChecksumsRead = readChecksums;
+  if (readChecksums)
+    analysis->Checksums = ReadSetChecksums(scan);
+  else
+    analysis->Checksums.Path = scan.ChecksumFile();
   return analysis;
 }
 
 std::int64_t TJoiner::CountParts() {
   TotalSize = 0;
-  analysis_ = Analyse(SourceDir + BaseName);
+  analysis_ = Analyse(SourceDir + BaseName, VerifyChecksums);
   TotalSize = analysis_->Walk.TotalSize;
   PartCount = analysis_->Walk.Count;
   Checksums = analysis_->Checksums;
@@ -199,14 +206,16 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
       for (const std::string& part : Rebuilt)
         names += (names.empty() ? "" : ", ") + ExtractFileName(part);
       run.SpareNote = "rebuilt " + names + " from the spare parts";
-      run.Analysis = Analyse(sourceBase);
+      run.Analysis = Analyse(sourceBase, VerifyChecksums);
       analysis_ = run.Analysis;
     }
     Progress = {};
   }
-  // An analysis of another set, or one that found nothing to join, is made again.
-  if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0)
-    run.Analysis = Analyse(sourceBase);
+  // An analysis of another set, or one that found nothing to join, is made again; so is one
+  // that left the checksum file unread when the join is to check the parts against it.
+  if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0 ||
+      (VerifyChecksums && !run.Analysis->ChecksumsRead))
+    run.Analysis = Analyse(sourceBase, VerifyChecksums);
   const TAnalysis& analysis = *run.Analysis;
   run.Current() = PartFileName(sourceBase, 1);
   // A gap fails the join before anything is written.
@@ -241,8 +250,11 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
     // each the very file of the size the analysis found.
     run.Current().clear();  // a thread that cannot start concerns no file
     run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
+    std::vector<TDigestPool::TRange> ranges;
+    ranges.reserve(static_cast<std::size_t>(run.Count));
     for (std::int32_t k = 1; k <= run.Count; ++k)
-      run.Pool->Submit(PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id);
+      ranges.push_back({PartFileName(sourceBase, k), 0, run.Found(k).Size, run.Found(k).Id});
+    run.Pool->SubmitAll(std::move(ranges));
     // The sizes tie: what the digests say of each part decides which size is right.
     if (problem.NeedsDigests && !CheckDigestsTell(run))
       return;
@@ -336,7 +348,7 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
 }
 
 std::string TJoiner::ChecksumProblem() const {
-  if (!analysis_)
+  if (!analysis_ || !analysis_->ChecksumsRead)
     return {};
   return ChecksumProblemOf(*analysis_, {}).Message;
 }

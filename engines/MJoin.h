@@ -62,8 +62,10 @@ class TJoiner : public TErrorState {
   std::int64_t FirstPartSize = 0;
   std::int64_t TotalSize = 0;
   std::int32_t PartCount = 0;
-  TSetChecksums Checksums;       // the set's checksum file, read at analysis
-  bool VerifyChecksums = true;   // check the parts against it while joining
+  TSetChecksums Checksums;  // the set's checksum file, read at analysis (found only, when
+                            // VerifyChecksums is false)
+  // Check the parts against it while joining; false before the analysis: it is not read.
+  bool VerifyChecksums = true;
   unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
   bool Verified = false;         // the last join checked every part against the file
   // With PAR2 files beside the set (spare parts), a join first checks the parts with them
@@ -105,7 +107,8 @@ class TJoiner : public TErrorState {
     std::string Path;           // the file it concerns
     bool NeedsDigests = false;  // the sizes tie: the parts' digests will tell
   };
-  static std::shared_ptr<const TAnalysis> Analyse(const std::string& base);
+  // readChecksums false: the checksum file is found, not read (a join that checks nothing).
+  static std::shared_ptr<const TAnalysis> Analyse(const std::string& base, bool readChecksums);
   // Why the set does not match its checksum file as far as names and sizes tell;
   // digestMatches breaks a tie of sizes, when it is given.
   static TProblem ChecksumProblemOf(const TAnalysis& analysis,

@@ -176,16 +176,22 @@ void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
 bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
   TDigestPool pool(run.Checksums.Kind, run.Workers);
   std::vector<std::pair<TPartCheck*, std::size_t>> jobs;
+  std::vector<TDigestPool::TRange> ranges;
   std::map<std::int32_t, std::int64_t> sizes;  // the present parts up to the last listed
   for (TPartCheck& part : run.Parts) {
     if (part.Size >= 0 && part.Number >= 1 && part.Number <= run.Last)
-      sizes[part.Number] = part.Size;
+      sizes.emplace_hint(sizes.end(), part.Number, part.Size);
     if (part.State != psGood)
       continue;
     // To its end, of the very file the scan found: a part changed meanwhile shows.
-    jobs.emplace_back(&part, pool.Submit(part.Path, 0, -1, scan.Find(part.Number)->File->Id));
+    jobs.emplace_back(&part, ranges.size());
+    ranges.push_back({part.Path, 0, -1, scan.Find(part.Number)->File->Id});
     Progress.BytesTotal = std::max<std::int64_t>(Progress.BytesTotal, 0) + part.Size;
   }
+  // All at once: a handoff per part would cost more than hashing a small one.
+  const std::size_t first = pool.SubmitAll(std::move(ranges));
+  for (auto& job : jobs)
+    job.second += first;
   if (Progress.BytesTotal < 0)
     Progress.BytesTotal = 0;
   std::size_t waitingFor = 0;  // the first job not yet ended, in part order
@@ -208,9 +214,10 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
     return false;
   }
   Progress.BytesDone = pool.BytesHashed();
+  std::vector<TDigestResult> collected = pool.Collect();
   std::map<std::int32_t, TDigestResult> results;
   for (const auto& [part, index] : jobs)
-    results[part->Number] = pool.Result(index);
+    results.emplace_hint(results.end(), part->Number, std::move(collected[index]));
   const TSizeRuling ruling = RuleOnSizes(sizes, run.Last, [&](std::int32_t n) {
     const auto it = results.find(n);
     return it != results.end() && it->second.Ok && it->second.Bytes == sizes.find(n)->second &&

@@ -33,18 +33,33 @@ TSetScan::TSetScan(const std::string& base, TDetail detail) : base_(base) {
     TSetEntry part;
     part.Number = PartNumberOfName(entry.Name, baseName);
     part.Kind = entry.Kind;
-    if (detail == TDetail::Files &&
-        (entry.Kind == TEntryKind::File || entry.Kind == TEntryKind::Link))
-      part.File = RegularFileInfo(dir + entry.Name);
     part.Name = std::move(entry.Name);
     (part.Number != 0 ? parts_ : others_).push_back(std::move(part));
   }
+  if (detail == TDetail::Files)
+    QueryFiles(dir);
   std::sort(parts_.begin(), parts_.end(),
             [](const TSetEntry& a, const TSetEntry& b) { return a.Number < b.Number; });
   std::sort(others_.begin(), others_.end(),
             [](const TSetEntry& a, const TSetEntry& b) { return a.Name < b.Name; });
   if (checksumFound < 3)
     checksumFile_ = dir + checksumNames[checksumFound];
+}
+
+void TSetScan::QueryFiles(const std::string& dir) {
+  std::vector<TSetEntry*> queried;
+  std::vector<std::string> names;
+  for (std::vector<TSetEntry>* list : {&parts_, &others_}) {
+    for (TSetEntry& part : *list) {
+      if (part.Kind == TEntryKind::File || part.Kind == TEntryKind::Link) {
+        queried.push_back(&part);
+        names.push_back(part.Name);
+      }
+    }
+  }
+  std::vector<std::optional<TFileInfo>> infos = RegularFileInfos(dir, names);
+  for (std::size_t i = 0; i < queried.size(); ++i)
+    queried[i]->File = infos[i];
 }
 
 const TSetEntry* TSetScan::Find(std::int32_t number) const {

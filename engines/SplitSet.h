@@ -45,6 +45,9 @@ class TSetScan {
   TEntryKind Sha256Kind() const { return sha256Kind_; }
 
  private:
+  // What each entry that may be a regular file is: one query each, within the directory.
+  void QueryFiles(const std::string& dir);
+
   std::string base_;
   std::string checksumFile_;
   TEntryKind sha256Kind_ = TEntryKind::None;

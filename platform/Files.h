@@ -63,6 +63,10 @@ struct TFileInfo {
 };
 // Nothing for anything but a regular file, or when path cannot be queried.
 std::optional<TFileInfo> RegularFileInfo(const std::string& path);
+// RegularFileInfo of each of names (entries of directory), in their order; the names looked
+// up within the directory, not each from the root again.
+std::vector<std::optional<TFileInfo>> RegularFileInfos(const std::string& directory,
+                                                       const std::vector<std::string>& names);
 
 // Whether a file name (one component, no directory) is short enough for the file system:
 // NAME_MAX bytes on POSIX, 255 UTF-16 units on Windows.

@@ -18,13 +18,14 @@ int RunJoin(const Arguments& args) {
     throw UsageError{"'join' writes no spare parts"};
   TJoiner joiner;
   joiner.RepairParts = !args.noRepair;
+  // Before the analysis, which then leaves a checksum file unread that no join checks.
+  joiner.VerifyChecksums = !args.noVerify;
   joiner.SetSplitFileName(args.operands[0]);
   // The analysis' own words name the file: a name that is no first part, a gap.
   if (joiner.HasError)
     throw Exception(joiner.ErrorMessage);
   if (args.outputDir)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
-  joiner.VerifyChecksums = !args.noVerify;
   joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
   if (joiner.VerifyChecksums)
     WarnOfChecksumLines(joiner.Checksums);

@@ -97,6 +97,18 @@ std::optional<TFileInfo> RegularFileInfo(const std::string& path) {
   return TFileInfo{IdOf(info), static_cast<std::int64_t>(info.st_size)};
 }
 
+std::vector<std::optional<TFileInfo>> RegularFileInfos(const std::string& directory,
+                                                       const std::vector<std::string>& names) {
+  std::vector<std::optional<TFileInfo>> infos(names.size());
+  const std::string prefix =
+      directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  CurrentSystemCalls().StatEach(prefix, names, [&](std::size_t i, const struct stat* info) {
+    if (info != nullptr && S_ISREG(info->st_mode))
+      infos[i] = TFileInfo{IdOf(*info), static_cast<std::int64_t>(info->st_size)};
+  });
+  return infos;
+}
+
 bool NameFits(std::string_view fileName) {
   return fileName.size() <= NAME_MAX;
 }

@@ -28,6 +28,20 @@ int SystemCalls::FileStat(int fd, struct stat* info) {
 int SystemCalls::PathStat(const char* path, struct stat* info) {
   return ::stat(path, info);
 }
+void SystemCalls::StatEach(const std::string& directory, const std::vector<std::string>& names,
+                           const StatVisitor& visit) {
+  const int fd =
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    struct stat info {};
+    // A directory that cannot be opened is still searched, a path at a time.
+    const int result = fd >= 0 ? ::fstatat(fd, names[i].c_str(), &info, 0)
+                               : ::stat((directory + names[i]).c_str(), &info);
+    visit(i, result == 0 ? &info : nullptr);
+  }
+  if (fd >= 0)
+    ::close(fd);
+}
 int SystemCalls::Unlink(const char* path) {
   return ::unlink(path);
 }

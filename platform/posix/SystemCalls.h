@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace fendro {
 
@@ -20,6 +22,12 @@ class SystemCalls {
   virtual int Close(int fd);
   virtual int FileStat(int fd, struct stat* info);
   virtual int PathStat(const char* path, struct stat* info);
+  // stat of each of names, entries of directory (with its trailing '/', or "" for the
+  // current one), looked up within the directory opened once: visit(i, info) for the ith,
+  // info nullptr when it cannot be queried.
+  using StatVisitor = std::function<void(std::size_t index, const struct stat* info)>;
+  virtual void StatEach(const std::string& directory, const std::vector<std::string>& names,
+                        const StatVisitor& visit);
   virtual int Unlink(const char* path);
   virtual int MakeDir(const char* path, mode_t mode);
   // copy_file_range from the current offset of in to that of out.

@@ -17,6 +17,21 @@ struct TSystemHash::TState {
 
 namespace {
 
+// Fetched once for the process: an implicit fetch at every init takes OpenSSL's store lock,
+// which the digest threads of a set of many small parts then queue on.
+const EVP_MD* FetchedOnce(THashAlgorithm algorithm) {
+  const EVP_MD* md = nullptr;
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+  static const EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  static const EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  md = algorithm == THashAlgorithm::Sha256 ? sha256 : md5;
+#endif
+  // Where no provider offers it, the built-in table's entry still serves.
+  if (md == nullptr)
+    md = algorithm == THashAlgorithm::Sha256 ? EVP_sha256() : EVP_md5();
+  return md;
+}
+
 void Start(EVP_MD_CTX* ctx, const EVP_MD* md) {
   if (EVP_DigestInit_ex(ctx, md, nullptr) != 1)
     throw Exception("The system's digest library refused to start a digest");
@@ -25,7 +40,7 @@ void Start(EVP_MD_CTX* ctx, const EVP_MD* md) {
 }  // namespace
 
 TSystemHash::TSystemHash(THashAlgorithm algorithm) : state_(std::make_unique<TState>()) {
-  state_->Md = algorithm == THashAlgorithm::Sha256 ? EVP_sha256() : EVP_md5();
+  state_->Md = FetchedOnce(algorithm);
   state_->Ctx = EVP_MD_CTX_new();
   if (state_->Ctx == nullptr)
     throw std::bad_alloc();

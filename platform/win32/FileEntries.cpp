@@ -125,6 +125,17 @@ std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
   return entries;
 }
 
+std::vector<std::optional<TFileInfo>> RegularFileInfos(const std::string& directory,
+                                                       const std::vector<std::string>& names) {
+  const std::string prefix =
+      directory.empty() || IsPathDelimiter(directory.back()) ? directory : directory + kPathDelim;
+  std::vector<std::optional<TFileInfo>> infos;
+  infos.reserve(names.size());
+  for (const std::string& name : names)
+    infos.push_back(RegularFileInfo(prefix + name));
+  return infos;
+}
+
 std::optional<TFileInfo> RegularFileInfo(const std::string& path) {
   if (path.empty())
     return std::nullopt;

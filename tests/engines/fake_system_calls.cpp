@@ -119,6 +119,14 @@ int FaultyCalls::PathStat(const char* path, struct stat* info) {
   return result;
 }
 
+void FaultyCalls::StatEach(const std::string& directory, const std::vector<std::string>& names,
+                           const StatVisitor& visit) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    struct stat info {};
+    visit(i, PathStat((directory + names[i]).c_str(), &info) == 0 ? &info : nullptr);
+  }
+}
+
 int FaultyCalls::Unlink(const char* path) {
   if (Foreign())
     return SystemCalls::Unlink(path);

@@ -39,6 +39,9 @@ class FaultyCalls : public SystemCalls {
   int Close(int fd) override;
   int FileStat(int fd, struct stat* info) override;
   int PathStat(const char* path, struct stat* info) override;
+  // As many PathStat calls, one per name.
+  void StatEach(const std::string& directory, const std::vector<std::string>& names,
+                const StatVisitor& visit) override;
   int Unlink(const char* path) override;
   ssize_t CopyRange(int in, int out, std::size_t count) override;
   int Truncate(int fd, off_t length) override;
