@@ -96,7 +96,13 @@ cat "$name".00[123] | cmp - "$name" || fail "the parts are not the file"
 
 echo "-- join (fendro NAME.001, then Start; the name is taken: NAME.joined)"
 start "$(winpath "$name.001")"
-xdotool key alt+s
+# Start until the joined file is there: a key given before the window has taken the set
+# may be lost, and a second Start replaces the file the first one wrote.
+joined() {
+  xdotool key alt+s
+  [ -f "$name.joined" ]
+}
+await joined
 close_and_wait
 cmp "$name.joined" "$name" || fail "the joined file is not the file"
 # The checksum step types its name into the file dialog: in ASCII, a copy of the set.
@@ -127,11 +133,16 @@ await chosen
 expected=$("$wine" "$bin/fendro-cli.exe" checksum "$(winpath "$data/src.bin.001")" |
   tr -d '\r' | cut -d' ' -f1)
 [[ $expected =~ ^[0-9A-F]{8}$ ]] || fail "fendro-cli printed '$expected'"
-# The box is filled when the run ends: copy it until it holds the value.
-# Start (again: a key given while the dialog closes may be lost; a second run changes nothing),
-# then the checksum box, at its place in the window's fixed layout.
+# The box is filled when the run ends: copy it until it holds the value. Start (a key given
+# while the dialog closes may be lost), then the checksum box, at its place in the window's
+# fixed layout.
+# Start again only now and then: a Start given after the run has ended begins another,
+# which empties the box again.
+tries=0
 copied() {
-  xdotool key alt+s
+  if [ $((tries++ % 20)) -eq 0 ]; then
+    xdotool key alt+s
+  fi
   xdotool mousemove --window "$window" 181 151 click 1 key ctrl+a ctrl+c
   shown=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
   [ "$shown" = "$expected" ]
