@@ -18,7 +18,7 @@ std::vector<std::string> Par2FileNames(const std::string& baseName, std::uint32_
                                        std::uint32_t perFile);
 
 // Whether name (without directory) is BASE.par2 or a volume BASE.volE+M.par2 (or
-// BASE.volE-F.par2, the form of the specification's examples) of this base name.
+// BASE.volE-F.par2, the other form of a volume's name) of this base name.
 bool IsPar2FileOf(std::string_view name, std::string_view baseName);
 
 // The set's PAR2 files that exist: BASE.par2 first, then its volumes in name order, then those
