@@ -64,7 +64,7 @@ void TVerifier::SetFileName(const std::string& path) {
     BaseName = BaseOfFirstPart(path);
     Checksums = ReadSetChecksums(BaseName);
   } else if (ChecksumKindOfPath(path)) {
-    BaseName = path.substr(0, path.size() - ExtractFileExt(path).size());
+    BaseName = BaseOfChecksumFile(path);
     Checksums = ReadSetChecksums(BaseName, path);
   } else {
     BaseName.clear();

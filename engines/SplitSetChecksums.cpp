@@ -181,6 +181,12 @@ std::string FindChecksumFile(const std::string& base) {
   return {};
 }
 
+std::string BaseOfChecksumFile(const std::string& path) {
+  if (!ChecksumKindOfPath(path))
+    return {};
+  return path.substr(0, path.size() - ExtractFileExt(path).size());
+}
+
 TSetChecksums ReadSetChecksums(const std::string& base, const std::string& path) {
   TSetChecksums failed;
   failed.Path = path;

@@ -93,6 +93,9 @@ class TSetChecksumReader {
 // whatever stands under that name (a FIFO or a dangling link is found, and fails to be read,
 // rather than turning checking off); empty when there is none.
 std::string FindChecksumFile(const std::string& base);
+// The base of the set whose checksum file path names (BASE for BASE.sha256, .md5 or .sfv);
+// empty when path is no checksum file's name.
+std::string BaseOfChecksumFile(const std::string& path);
 // Reads the checksum file at path as that of the set with this base; failures in Error.
 TSetChecksums ReadSetChecksums(const std::string& base, const std::string& path);
 // Finds the set's checksum file and reads it; Path is empty when there is none.

@@ -17,6 +17,8 @@
 #include "MProgressText.h"
 #include "Par2Names.h"
 #include "Path.h"
+#include "SplitSetChecksums.h"
+#include "SplitSetNames.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -80,9 +82,10 @@ QListWidgetItem* SparePartItem(const TPar2PartCheck& part, bool repairable, bool
 // What the checksum is computed over: for a set's checksum file, the set it lists, whose
 // value is that of the file the set was cut from; otherwise the file chosen.
 std::string SetOf(const std::string& path) {
-  if (!ChecksumKindOfPath(path))
+  const std::string base = BaseOfChecksumFile(path);
+  if (base.empty())
     return path;
-  const std::string first = path.substr(0, path.size() - ExtractFileExt(path).size()) + ".001";
+  const std::string first = PartFileName(base, 1);
   return FileExists(first) ? first : path;
 }
 
