@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "DigestPool.h"
@@ -36,6 +37,7 @@ struct TJoiner::TRun {
   std::string Name;        // its path
   std::unique_ptr<TDigestPool> Pool;
   std::int32_t Checked = 0;  // parts whose digest has been compared
+  bool Stream = false;       // writing standard output: nothing written can be taken back
   const std::string& Base() const { return Analysis->Base; }
   const TFileInfo& Found(std::int32_t n) const {
     return Analysis->Walk.Parts[static_cast<std::size_t>(n - 1)];
@@ -184,7 +186,8 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   run.Current() = sourceBase;
   const TSetLock lock(sourceBase);
   run.Current() = destination;
-  CheckNameFits(destination);
+  if (!ToStandardOutput)
+    CheckNameFits(destination);
   Progress.PartCount = run.Count;
   Progress.BytesTotal = 0;
   for (std::int32_t n = 1; n <= run.Count; ++n)
@@ -201,7 +204,29 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
       return;
   }
   run.Current() = PartFileName(sourceBase, 1);
-  RunJoin(run, destination);
+  RunJoin(run, ToStandardOutput ? "standard output" : destination);
+}
+
+bool TJoiner::NextPart(TRun& run, TUntypedFile& input) {
+  // What went to standard output cannot be taken back: the part is checked first.
+  if (run.Stream && run.Pool && !CheckDigests(run, run.Part, true))
+    return false;
+  OpenPart(run, input);
+  return true;
+}
+
+void TJoiner::EndJoined(TRun& run, const std::string& written) {
+  std::string note =
+      Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
+      : run.Analysis->Checksums.Found() ? "parts not checked"
+                                        : "no checksum file: parts not checked";
+  // Added since the analysis, or not listed: never joined unchecked, and never in silence.
+  const std::string next = PartFileName(run.Base(), run.Count + 1);
+  if (FileExists(next)) {
+    Unjoined = next + " follows the set and was not joined";
+    note += "; " + Unjoined;
+  }
+  run.Scope.End(rrDone, note, written);
 }
 
 void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
@@ -220,10 +245,21 @@ void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
 
 void TJoiner::RunJoin(TRun& run, const std::string& destination) {
   run.Part = 1;
+  run.Stream = ToStandardOutput;
   TUntypedFile input;
-  OpenPart(run, input);
+  if (!NextPart(run, input)) {
+    run.Scope.End(rrAborted, {}, destination);
+    return;
+  }
   run.Current() = destination;
-  TTemporaryOutput output(destination);
+  // A file under a temporary name, or standard output, which takes every byte as it comes.
+  std::optional<TTemporaryOutput> temporary;
+  TUntypedFile standardOutput;
+  if (run.Stream)
+    standardOutput.OpenStandardOutput();
+  else
+    temporary.emplace(destination);
+  TUntypedFile& output = run.Stream ? standardOutput : temporary->File();
   std::int64_t partBytes = 0;  // of the current part
   int r = 0;
   int w = 0;
@@ -234,8 +270,7 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
         OnProgress(run.Name);
       const std::int64_t expected = run.Found(run.Part).Size;
       // Copying ahead stops at the size the analysis found: bytes added since are not ours.
-      r = output.File().BlockCopy(input, kBlockSize,
-                                  std::max<std::int64_t>(expected - partBytes, 0), w);
+      r = output.BlockCopy(input, kBlockSize, std::max<std::int64_t>(expected - partBytes, 0), w);
       partBytes += r;
       Progress.BytesDone += w;
       ProcessMessages();
@@ -253,30 +288,26 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
           break;
         Verified = run.Pool != nullptr;
         run.Current() = destination;
-        output.Finish();
-        const std::string final = Publish(output, destination);
-        std::string note =
-            Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
-            : run.Analysis->Checksums.Found() ? "parts not checked"
-                                              : "no checksum file: parts not checked";
-        // Added since the analysis, or not listed: never joined unchecked, and never
-        // in silence.
-        const std::string next = PartFileName(run.Base(), run.Count + 1);
-        if (FileExists(next)) {
-          Unjoined = next + " follows the set and was not joined";
-          note += "; " + Unjoined;
+        if (run.Stream) {
+          output.Close();
+          EndJoined(run, {});
+          return;
         }
-        run.Scope.End(rrDone, note, final);
+        temporary->Finish();
+        EndJoined(run, Publish(*temporary, destination));
         return;
       }
       ++run.Part;
       partBytes = 0;
-      OpenPart(run, input);
+      if (!NextPart(run, input))
+        break;
     }
   } catch (const EInOutError& e) {
-    output.Raise(e);
+    if (!temporary)
+      throw;
+    temporary->Raise(e);
   }
-  input.Close();
+  // The part in hand, if any, is closed with input: its close can fail nothing that matters.
   run.Current() = destination;
   if (Aborted) {
     run.Scope.End(rrAborted, {}, destination);

@@ -61,8 +61,12 @@ class TJoiner : public TErrorState {
   std::int64_t FirstPartSize = 0;
   std::int64_t TotalSize = 0;
   std::int32_t PartCount = 0;
-  TSetChecksums Checksums;       // the set's checksum file, read at analysis
-  bool VerifyChecksums = true;   // check the parts against it while joining
+  TSetChecksums Checksums;      // the set's checksum file, read at analysis
+  bool VerifyChecksums = true;  // check the parts against it while joining
+  // Writes the joined bytes to standard output instead of a file. Checked, a part's bytes go
+  // out only once its digest has been found good: the workers read each part ahead of the
+  // copy, which reads it again.
+  bool ToStandardOutput = false;
   unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
   bool Verified = false;         // the last join checked every part against the file
   // "x.257 follows the set and was not joined", of the last join; empty when none follows.
@@ -97,6 +101,12 @@ class TJoiner : public TErrorState {
                     const std::string& destination);
   // The copy, with the set locked; run.Current() names the file that an exception concerns.
   void RunJoin(TRun& run, const std::string& destination);
+  // Opens part run.Part, its digest checked first when the output takes no byte back;
+  // false when aborted while waiting for it.
+  bool NextPart(TRun& run, TUntypedFile& input);
+  // Ends a join whose every byte is written: "each part checked against ...", and a part
+  // that follows the set and was not joined.
+  void EndJoined(TRun& run, const std::string& written);
   // Opens part n as input, refusing a part that is not what the analysis found.
   void OpenPart(TRun& run, TUntypedFile& input);
   // When the sizes tie: waits for every part's digest (serving messages) and raises for the

@@ -1,5 +1,6 @@
 #include "MSplit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "MPartSize.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "SplitSource.h"
 
 namespace fendro {
 
@@ -32,6 +34,11 @@ void TFileSplitter::SetFileName(const std::string& path) {
   if (OutputDir.empty())
     OutputDir = IncludeBackslash(ExtractFilePath(path));
   BaseName = ExtractFileName(path);
+  MakeFirstPartName();
+}
+
+void TFileSplitter::SetBaseName(const std::string& name) {
+  BaseName = name;
   MakeFirstPartName();
 }
 
@@ -85,6 +92,33 @@ void TFileSplitter::SplitFile(std::string source, std::string destinationBase, T
   });
 }
 
+namespace {
+
+// The one place where a failed split ends: the parts it wrote go again, unless the run
+// keeps them (done, or aborted). A set cut short by a failure is of no use, and a stream
+// cannot be split again from where it failed; for now only a stream's parts go.
+class TFailedSplitParts {
+ public:
+  TFailedSplitParts(std::string base, bool discard) : base_(std::move(base)), discard_(discard) {}
+  ~TFailedSplitParts() {
+    if (!discard_)
+      return;
+    for (std::int32_t n = 1; n <= Created; ++n)
+      DeleteFile(PartFileName(base_, n));  // what cannot go stays; the failure is reported
+  }
+  TFailedSplitParts(const TFailedSplitParts&) = delete;
+  TFailedSplitParts& operator=(const TFailedSplitParts&) = delete;
+  void Keep() { discard_ = false; }
+
+  std::int32_t Created = 0;  // parts 1 to Created were made by this run
+
+ private:
+  std::string base_;
+  bool discard_;
+};
+
+}  // namespace
+
 void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
                              const std::string& destinationBase, TKib partSizeKib) {
   // The parameters are the run's own copies, and so are the settings taken here: the owner
@@ -100,17 +134,24 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   // The source proves readable, every name the run writes fits, and nothing in the way of
   // the new parts is the source or other than a file or link, before an older set is
   // touched.
-  TUntypedFile input;
-  input.OpenRead(source);
-  const std::int64_t size = input.Opened().Size;
-  const TSplitPlan plan = PlanFor(size, partSizeKib, countAsked);
+  TSplitSource input;
+  input.Open(source);
+  const bool stream = input.IsStream();
+  if (stream && countAsked > 0)
+    throw Exception(input.File().Path() +
+                    " cannot be cut into a number of parts: its size is unknown until it "
+                    "ends; give a part size");
+  const std::int64_t size = input.Size();
+  const TSplitPlan plan =
+      stream ? PlanSplit(0, partSizeKib) : PlanFor(size, partSizeKib, countAsked);
   if (plan.Count > INT32_MAX)
     throw Exception(source + ": the set would have more parts than part numbers go (2147483647)");
-  const auto partCount = static_cast<std::int32_t>(plan.Count);
+  // A stream's count is known only at its end.
+  const auto partCount = stream ? 0 : static_cast<std::int32_t>(plan.Count);
   Progress.BytesTotal = size > 0 ? size : -1;
   Progress.PartCount = size > 0 ? partCount : 0;
   const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
-  run.Current = PartFileName(destinationBase, partCount);
+  run.Current = PartFileName(destinationBase, std::max(partCount, 1));
   CheckNameFits(run.Current);
   if (writeChecksumFile) {
     run.Current = checksumFile;
@@ -121,14 +162,14 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const TSetScan scan(destinationBase, TSetScan::TDetail::Kinds);
   const std::string dir = ExtractFilePath(destinationBase);
   for (const TSetEntry& entry : scan.Parts()) {
-    if (entry.Number > partCount)
+    if (!stream && entry.Number > partCount)
       break;
     run.Current = dir + entry.Name;
-    CheckOutputPath(run.Current, &input);
+    CheckOutputPath(run.Current, &input.File());
   }
   if (writeChecksumFile && scan.Sha256Kind() != TEntryKind::None) {
     run.Current = checksumFile;
-    CheckOutputPath(checksumFile, &input);
+    CheckOutputPath(checksumFile, &input.File());
   }
   // Declared before the parts so that its workers are joined on every way out of the run.
   std::unique_ptr<TDigestPool> pool;
@@ -140,48 +181,86 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     // Room for the whole set now: a set too large for memory fails before it is written.
     partSizes.reserve(static_cast<std::size_t>(partCount));
   }
+  int r = 0;
+  int w = 0;
+  if (stream) {
+    // The older set stays until the new one has begun to arrive.
+    run.Current = input.File().Path();
+    r = input.ReadBlock(buffer_.data(), kBlockSize, Aborted);
+    if (r < 0)
+      return;  // aborted before anything was touched
+  }
   run.Current = PartFileName(destinationBase, 1);
   DeleteOldParts(scan);
 
-  // The plan's parts, each of its bytes; a source that ends sooner or goes on fails below.
+  TFailedSplitParts written(destinationBase, stream);
   std::int32_t part = 1;
   std::string partName = PartFileName(destinationBase, part);
   Progress.Part = part;
   TUntypedFile output;
-  output.Rewrite(partName, input);
+  output.Rewrite(partName, input.File());
+  written.Created = part;
   std::int64_t partStart = 0;  // bytes before the current part
   std::int64_t read = 0;       // bytes read from the source
-  int r = 0;
-  int w = 0;
-  for (;;) {
-    if (OnProgress)
-      OnProgress(partName);
-    if (size > 0) {
-      // Copying ahead stops at the end of the current part.
-      r = output.BlockCopy(input, kBlockSize, plan.BytesOfPart(part) - (read - partStart), w);
-    } else {
-      // A size of 0 proves nothing (/proc, some FUSE files): read until a read gives 0,
-      // through the buffer, since a kernel copy may report such a file as empty.
-      r = input.BlockRead(buffer_.data(), kBlockSize);
-      w = output.BlockWrite(buffer_.data(), r);
+  const auto nextPart = [&] {
+    output.Close();
+    if (pool) {
+      partSizes.push_back(Progress.BytesDone - partStart);
+      pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
     }
-    read += r;
-    Progress.BytesDone += w;
-    ProcessMessages();
-    if (Aborted || (size > 0 && read >= size) || r != kBlockSize || w != r)
-      break;
-    if (read - partStart == plan.PartBytes) {
-      output.Close();
-      if (pool) {
-        partSizes.push_back(Progress.BytesDone - partStart);
-        pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
+    if (part == INT32_MAX)
+      throw Exception(source + ": the set would have more parts than part numbers go");
+    partStart = Progress.BytesDone;
+    ++part;
+    partName = PartFileName(destinationBase, part);
+    run.Current = partName;
+    Progress.Part = part;
+    output.Rewrite(partName, input.File());
+    written.Created = part;
+  };
+  if (stream) {
+    // Until the stream ends; a part begins only when a byte for it has come.
+    for (;;) {
+      if (OnProgress)
+        OnProgress(partName);
+      w = output.BlockWrite(buffer_.data(), r);
+      read += r;
+      Progress.BytesDone += w;
+      ProcessMessages();
+      if (Aborted || r != kBlockSize || w != r)
+        break;
+      run.Current = input.File().Path();
+      r = w = input.ReadBlock(buffer_.data(), kBlockSize, Aborted);
+      if (r < 0) {
+        r = w = 0;
+        break;  // aborted while waiting
       }
-      partStart = Progress.BytesDone;
-      ++part;
-      partName = PartFileName(destinationBase, part);
       run.Current = partName;
-      Progress.Part = part;
-      output.Rewrite(partName, input);
+      if (r > 0 && read - partStart == plan.PartBytes)
+        nextPart();
+    }
+  } else {
+    // The plan's parts, each of its bytes; a source that ends sooner or goes on fails below.
+    for (;;) {
+      if (OnProgress)
+        OnProgress(partName);
+      if (size > 0) {
+        // Copying ahead stops at the end of the current part.
+        r = output.BlockCopy(input.File(), kBlockSize, plan.BytesOfPart(part) - (read - partStart),
+                             w);
+      } else {
+        // A size of 0 proves nothing (/proc, some FUSE files): read until a read gives 0,
+        // through the buffer, since a kernel copy may report such a file as empty.
+        r = input.File().BlockRead(buffer_.data(), kBlockSize);
+        w = output.BlockWrite(buffer_.data(), r);
+      }
+      read += r;
+      Progress.BytesDone += w;
+      ProcessMessages();
+      if (Aborted || (size > 0 && read >= size) || r != kBlockSize || w != r)
+        break;
+      if (read - partStart == plan.PartBytes)
+        nextPart();
     }
   }
   run.Current = partName;
@@ -194,16 +273,20 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   run.Current = source;
   // Fewer bytes than the size at the start, or a source grown since: the set is of no
   // version of the file.
-  if (!Aborted && size > 0 && (read != size || input.Size() > size))
+  if (!Aborted && !stream && size > 0 && (read != size || input.File().Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  if (!pool || Aborted)
+  if (!pool || Aborted) {
+    written.Keep();
     return;
+  }
   partSizes.push_back(Progress.BytesDone - partStart);
   pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
+  Progress.PartCount = part;
   // Aborted while the digests were due: the run ends aborted, with no checksum file.
   if (!SaveChecksums(run, *pool, destinationBase, partSizes))
     pool->Cancel();
+  written.Keep();
 }
 
 bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,

@@ -28,19 +28,23 @@ class TFileSplitter {
   // Stores the directory as given (it ends in the separator, or is empty).
   void SetOutputDir(const std::string& directory);
   void SetPartSize(TKib kib) { PartSize = kib; }
+  // Names the set otherwise than after its source: a stream ("-") has no name of its own.
+  void SetBaseName(const std::string& name);
 
   // The set a split of FileName would write now, with PartSize or PartCount: the very plan
   // the run executes. Raises as the run would fail: the source unreadable, a count that
   // whole kilobytes cannot make.
   TSplitPlan Plan() const;
 
-  // SplitFile(FileName, OutputDir + BaseName, PartSize).
+  // SplitFile(FileName, OutputDir + BaseName, PartSize). FileName "-" is standard input.
   void Split();
   // Deletes every part of an older set of that base, whatever its number and whatever gap
   // precedes it, and its checksum file base.sha256, which would not match the new set. One
   // that cannot be deleted raises, naming it.
   void DeleteOldParts(const std::string& destinationBase);
-  // The run: opens the source, plans the set (PlanSplit) from its size, checks the names the
+  // The run: opens the source (a regular file, or a stream read to its end: "-", a pipe, a
+  // FIFO, a device; a stream takes no PartCount, and the older set stays until its first
+  // block has come), plans the set (PlanSplit) from its size, checks the names the
   // run writes (their length, and what is in the way of each), takes the set's lock, deletes
   // the older set, and writes the parts the plan names. A source found shorter than its size
   // at the start, or longer at the end, fails the run ("SOURCE changed while it was being

@@ -2,6 +2,7 @@
 // level, the program's own path, and the untyped file with block transfers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,6 +126,20 @@ class TUntypedFile {
 
   // Read-only, never blocking (a FIFO cannot hold the open); only a regular file opens.
   void OpenRead(const std::string& path);
+  // A source read to its end, whatever it is: a pipe, a FIFO, a character device, or "-" for
+  // standard input. Its size is unknown (Opened().Size is -1); the open never blocks, and
+  // neither does a read that follows WaitReadable's true.
+  void OpenStream(const std::string& path);
+  // Standard output, for writing a stream of bytes (closing leaves the program's own
+  // standard output open).
+  void OpenStandardOutput();
+  bool IsStream() const { return stream_; }
+  // Whether a read now would find bytes or the end: true at once when bytes are buffered,
+  // else waits at most slice for the source.
+  bool WaitReadable(std::chrono::milliseconds slice);
+  // Up to count bytes, from the buffer or one read of the source: 0 at its end, -1 when it
+  // has nothing yet (wait again).
+  int ReadSome(void* buffer, int count);
   // Create, or truncate a regular file that exists. Never writes through a link (a link in
   // the way is replaced) nor into anything but a regular file, and never blocks.
   void Rewrite(const std::string& path);
@@ -185,6 +200,7 @@ class TUntypedFile {
   std::string path_;  // named in every error
   TFileInfo opened_;  // reading: what the open found
   bool writing_ = false;
+  bool stream_ = false;  // reading a pipe, FIFO or device; writing standard output
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t begin_ = 0;         // reading: next byte to hand out

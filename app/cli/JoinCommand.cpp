@@ -14,20 +14,26 @@ int RunJoin(const Arguments& args) {
     throw UsageError{"'join' takes no --dry-run"};
   if (args.noChecksumFile)
     throw UsageError{"'join' writes no checksum file"};
+  if (args.name || args.exec)
+    throw UsageError{"'join' takes no --name or --exec"};
+  const bool toStdout = args.outputDir && *args.outputDir == "-";
   TJoiner joiner;
   joiner.SetSplitFileName(args.operands[0]);
   // The analysis' own words name the file: a name that is no first part, a gap.
   if (joiner.HasError)
     throw Exception(joiner.ErrorMessage);
-  if (args.outputDir)
+  if (args.outputDir && !toStdout)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
+  joiner.ToStandardOutput = toStdout;
   joiner.VerifyChecksums = !args.noVerify;
   joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
   if (joiner.VerifyChecksums)
     WarnOfChecksumLines(joiner.Checksums);
   const TOutcome& outcome = RunEngine(args, joiner, [&] { joiner.Join(); });
   const int status = ExitStatus(outcome);
-  if (status == kExitOk) {
+  if (status == kExitOk && toStdout) {
+    Note(outcome.Message);  // stdout holds the joined bytes alone
+  } else if (status == kExitOk) {
     PrintLine(Shown(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
     // Whether the parts were checked, and a part the join left out.
     Note(outcome.Message);

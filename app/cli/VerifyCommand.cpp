@@ -8,7 +8,7 @@ namespace fendro::cli {
 int RunVerify(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001 or a checksum file");
   if (args.size || args.parts || args.preset || args.dryRun || args.outputDir ||
-      args.noChecksumFile || args.noVerify)
+      args.noChecksumFile || args.noVerify || args.name || args.exec || args.inPlace)
     throw UsageError{"'verify' takes no options"};
   TVerifier verifier;
   verifier.Workers = DigestWorkers(args, verifier.Workers);

@@ -89,6 +89,7 @@ void TUntypedFile::OpenRead(const std::string& path) {
   opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
   posix::AdviseSequential(calls, fd, info);
   writing_ = false;
+  stream_ = false;
   diskFull_ = false;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
@@ -159,6 +160,7 @@ void TUntypedFile::StartWriting(int fd, const std::string& path) {
   fd_ = fd;
   path_ = path;
   writing_ = true;
+  stream_ = false;
   diskFull_ = false;
   copiedAhead_ = 0;
   kernelCopy_ = true;

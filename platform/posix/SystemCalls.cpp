@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -36,6 +37,15 @@ int SystemCalls::MakeDir(const char* path, mode_t mode) {
 }
 ssize_t SystemCalls::CopyRange(int in, int out, std::size_t count) {
   return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+}
+int SystemCalls::Poll(int fd, int timeoutMs) {
+  struct pollfd entry {
+    fd, POLLIN, 0
+  };
+  return ::poll(&entry, 1, timeoutMs);
+}
+int SystemCalls::Duplicate(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 int SystemCalls::Truncate(int fd, off_t length) {
   return ::ftruncate(fd, length);

@@ -41,6 +41,9 @@ class SystemCalls {
   // 0, or -1 with errno when the directory cannot be read.
   using DirectoryVisitor = std::function<void(const char* name, unsigned char type)>;
   virtual int ListDirectory(const char* path, const DirectoryVisitor& visit);
+  // poll for POLLIN of one descriptor: 1 readable (or at its end), 0 timed out, -1 errno.
+  virtual int Poll(int fd, int timeoutMs);
+  virtual int Duplicate(int fd);  // fcntl(F_DUPFD_CLOEXEC)
   virtual ssize_t ReadLink(const char* path, char* buffer, std::size_t size);  // readlink
 };
 

@@ -79,6 +79,7 @@ void TUntypedFile::OpenRead(const std::string& path) {
   opened_ = {IdOf(info), static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
                                                    info.nFileSizeLow)};
   writing_ = false;
+  stream_ = false;
   diskFull_ = false;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
@@ -148,6 +149,7 @@ void TUntypedFile::StartWritingHandle(void* handle, const std::string& path) {
   handle_ = handle;
   path_ = path;
   writing_ = true;
+  stream_ = false;
   diskFull_ = false;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
