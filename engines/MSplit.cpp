@@ -12,6 +12,7 @@
 #include "MPartSize.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "Process.h"
 #include "SplitSource.h"
 
 namespace fendro {
@@ -103,8 +104,11 @@ class TFailedSplitParts {
   ~TFailedSplitParts() {
     if (!discard_)
       return;
+    // What cannot go stays; the failure is reported all the same. A checksum file there is
+    // this run's: the older one went with the older set.
     for (std::int32_t n = 1; n <= Created; ++n)
-      DeleteFile(PartFileName(base_, n));  // what cannot go stays; the failure is reported
+      DeleteFile(PartFileName(base_, n));
+    DeleteFile(base_ + std::string(ChecksumExtension(dkSha256)));
   }
   TFailedSplitParts(const TFailedSplitParts&) = delete;
   TFailedSplitParts& operator=(const TFailedSplitParts&) = delete;
@@ -126,6 +130,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const bool writeChecksumFile = WriteChecksumFile;
   const unsigned checksumWorkers = ChecksumWorkers;
   const std::int64_t countAsked = PartCount;
+  const std::string command = PartCommand;
   if (countAsked <= 0 && partSizeKib < 1) {
     run.Current.clear();  // no file is concerned
     throw Exception(kPartSizeTooSmall);
@@ -202,12 +207,19 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   written.Created = part;
   std::int64_t partStart = 0;  // bytes before the current part
   std::int64_t read = 0;       // bytes read from the source
-  const auto nextPart = [&] {
-    output.Close();
+  // The part in hand is complete: hashed, its command run.
+  const auto partDone = [&] {
     if (pool) {
       partSizes.push_back(Progress.BytesDone - partStart);
       pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
     }
+    return command.empty() || RunPartCommand(command, pool.get(), partName, part);
+  };
+  // False when aborted during the command of the part that ends.
+  const auto nextPart = [&] {
+    output.Close();
+    if (!partDone())
+      return false;
     if (part == INT32_MAX)
       throw Exception(source + ": the set would have more parts than part numbers go");
     partStart = Progress.BytesDone;
@@ -217,6 +229,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     Progress.Part = part;
     output.Rewrite(partName, input.File());
     written.Created = part;
+    return true;
   };
   if (stream) {
     // Until the stream ends; a part begins only when a byte for it has come.
@@ -236,8 +249,10 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
         break;  // aborted while waiting
       }
       run.Current = partName;
-      if (r > 0 && read - partStart == plan.PartBytes)
-        nextPart();
+      if (r > 0 && read - partStart == plan.PartBytes && !nextPart()) {
+        r = w = 0;
+        break;
+      }
     }
   } else {
     // The plan's parts, each of its bytes; a source that ends sooner or goes on fails below.
@@ -259,34 +274,62 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
       ProcessMessages();
       if (Aborted || (size > 0 && read >= size) || r != kBlockSize || w != r)
         break;
-      if (read - partStart == plan.PartBytes)
-        nextPart();
+      if (read - partStart == plan.PartBytes && !nextPart())
+        break;
     }
   }
   run.Current = partName;
   if (w != r) {
-    output.Close();
+    if (output.IsOpen())
+      output.Close();
     run.End(rrDiskFull, "Error: out of disk space: " + partName, partName);
     return;
   }
-  output.Close();
+  if (output.IsOpen())
+    output.Close();
   run.Current = source;
   // Fewer bytes than the size at the start, or a source grown since: the set is of no
   // version of the file.
   if (!Aborted && !stream && size > 0 && (read != size || input.File().Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  if (!pool || Aborted) {
-    written.Keep();
-    return;
-  }
-  partSizes.push_back(Progress.BytesDone - partStart);
-  pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
   Progress.PartCount = part;
-  // Aborted while the digests were due: the run ends aborted, with no checksum file.
-  if (!SaveChecksums(run, *pool, destinationBase, partSizes))
-    pool->Cancel();
+  // Aborted while the digests or a command were due: the run ends aborted, with no
+  // checksum file.
+  if (Aborted || !partDone() ||
+      (pool && (!SaveChecksums(run, *pool, destinationBase, partSizes) ||
+                (!command.empty() && !RunPartCommand(command, nullptr, checksumFile, 0))))) {
+    if (pool)
+      pool->Cancel();
+  }
   written.Keep();
+}
+
+namespace {
+// A relative path that starts with "-" would read as an option to most commands.
+std::string CommandArgument(const std::string& path) {
+  return path.starts_with('-') ? std::string(".") + kPathDelim + path : path;
+}
+}  // namespace
+
+bool TFileSplitter::RunPartCommand(const std::string& command, TDigestPool* pool,
+                                   const std::string& path, std::int32_t number) {
+  if (pool != nullptr && number > 0 && !WaitPumping(Aborted, [&](auto slice) {
+        return pool->WaitFor(static_cast<std::size_t>(number - 1), slice);
+      }))
+    return false;
+  const std::string argument = CommandArgument(path);
+  TChildProcess child;
+  child.Start(command, argument,
+              {"FENDRO_PART=" + argument,
+               "FENDRO_PART_NUMBER=" + (number > 0 ? std::to_string(number) : std::string())});
+  if (!WaitPumping(Aborted, [&](auto slice) { return child.WaitFor(slice); })) {
+    child.Stop();  // never left running behind us
+    return false;
+  }
+  if (!child.Succeeded())
+    throw Exception("The command run on " + path + " failed (" + child.Status() + "): " + command);
+  return true;
 }
 
 bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,

@@ -65,6 +65,12 @@ class TFileSplitter {
   std::int64_t PartCount = 0;
   TProgressEvent OnProgress;
   bool WriteChecksumFile = true;  // base.sha256 beside the parts
+  // Run after each part is complete (its digest taken first, since it may move the part
+  // away) and at the end on the checksum file, through the shell (TChildProcess) with the
+  // file's path as its argument and in $FENDRO_PART, the part's number in
+  // $FENDRO_PART_NUMBER (empty for the checksum file). The run waits for it; a command that
+  // fails fails the run, naming the file and how the command ended. Empty: none.
+  std::string PartCommand;
   // Digest threads; 0: one per processor core. Two keep up with the copy where the
   // processor hashes in hardware; more only compete with it (measured in bench/).
   unsigned ChecksumWorkers = 2;
@@ -81,6 +87,10 @@ class TFileSplitter {
   void RunSplit(TRunScope& run, const std::string& source, const std::string& destinationBase,
                 TKib partSizeKib);
   void DeleteOldParts(const TSetScan& scan);
+  // PartCommand on a complete file: part number, or the checksum file (number 0). False
+  // when aborted meanwhile, the command stopped.
+  bool RunPartCommand(const std::string& command, TDigestPool* pool, const std::string& path,
+                      std::int32_t number);
   // Waits for the parts' digests, serving messages, and writes them as base.sha256; false
   // when the run was aborted meanwhile. A part that cannot be hashed fails the run naming it.
   bool SaveChecksums(TRunScope& run, TDigestPool& pool, const std::string& destinationBase,

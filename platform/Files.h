@@ -150,9 +150,20 @@ class TUntypedFile {
   // to be renamed to target when complete.
   void CreateTemporary(const std::string& target);
   const std::string& Path() const { return path_; }
+#ifdef _WIN32
+  bool IsOpen() const {
+    return handle_ != nullptr;
+  }
+#else
+  bool IsOpen() const {
+    return fd_ >= 0;
+  }
+#endif
   TFileId Id() const;  // of the open file
   // Identity and size of the file as it was opened for reading or created (size 0).
-  const TFileInfo& Opened() const { return opened_; }
+  const TFileInfo& Opened() const {
+    return opened_;
+  }
   std::int64_t Size();                            // size in bytes of the open file
   int BlockRead(void* buffer, int count);         // bytes read, 0 at the end
   int BlockWrite(const void* buffer, int count);  // bytes written

@@ -55,6 +55,10 @@ void CheckStreamOptions(const Arguments& args, const std::string& source, bool s
     if (args.dryRun)
       throw UsageError{"--dry-run needs a file of known size, not " + what};
   }
+  if (args.exec && args.exec->empty())
+    throw UsageError{"--exec needs a command"};
+  if (args.exec && args.dryRun)
+    throw UsageError{"--dry-run runs no command"};
   if (source == "-" && !args.name)
     throw UsageError{"a split of standard input needs --name NAME, the name of the set"};
   if (!args.name)
@@ -92,6 +96,8 @@ int RunSplit(const Arguments& args) {
   if (args.outputDir)
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.WriteChecksumFile = !args.noChecksumFile;
+  if (args.exec)
+    splitter.PartCommand = *args.exec;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
   if (args.dryRun)
     return PrintDryRun(splitter);

@@ -44,6 +44,13 @@ class SystemCalls {
   // poll for POLLIN of one descriptor: 1 readable (or at its end), 0 timed out, -1 errno.
   virtual int Poll(int fd, int timeoutMs);
   virtual int Duplicate(int fd);  // fcntl(F_DUPFD_CLOEXEC)
+  // posix_spawn of a command's shell in a process group of its own: standard input from
+  // /dev/null, standard output onto standard error, the signals we ignore or block back to
+  // their defaults.
+  virtual int Spawn(pid_t* pid, const char* path, char* const argv[], char* const envp[]);
+  // waitpid with WUNTRACED, and WNOHANG unless block.
+  virtual pid_t WaitChild(pid_t pid, int* status, bool block);
+  virtual int SignalChild(pid_t pid, int signal);  // kill (a negative pid: its group)
   virtual ssize_t ReadLink(const char* path, char* buffer, std::size_t size);  // readlink
 };
 
