@@ -11,38 +11,12 @@
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
+#include "MJoinRun.h"
 #include "MUtil.h"
 #include "Path.h"
 #include "SplitSetOutput.h"
 
 namespace fendro {
-
-// What an analysis found. A run holds it whole, so that a new analysis meanwhile (the
-// owner's SetSplitFileName) changes nothing the run reads or checks.
-struct TJoiner::TAnalysis {
-  std::string Base;  // SourceDir + BaseName
-  TPartWalk Walk;    // the consecutive parts: sizes, identities; the gap
-  TSetChecksums Checksums;
-};
-
-// A run's own state.
-struct TJoiner::TRun {
-  explicit TRun(TRunScope& scope) : Scope(scope) {}
-  TRunScope& Scope;
-  std::string& Current() { return Scope.Current; }  // the file an exception concerns
-  std::shared_ptr<const TAnalysis> Analysis;
-  bool Verify = false;     // with a usable checksum file
-  std::int32_t Count = 0;  // the parts joined: N
-  std::int32_t Part = 0;   // the part being read
-  std::string Name;        // its path
-  std::unique_ptr<TDigestPool> Pool;
-  std::int32_t Checked = 0;  // parts whose digest has been compared
-  bool Stream = false;       // writing standard output: nothing written can be taken back
-  const std::string& Base() const { return Analysis->Base; }
-  const TFileInfo& Found(std::int32_t n) const {
-    return Analysis->Walk.Parts[static_cast<std::size_t>(n - 1)];
-  }
-};
 
 TJoiner::TJoiner() {
   SetOutputDir("");
@@ -130,7 +104,10 @@ void TJoiner::Join() {
   TRunScope run(Outcome, Aborted, Progress, TFailures::Recorded, "joining", this);
   run.Current = SplitFileName;
   run.Do([&] {
-    if (IsBlank(SplitFileName)) {
+    if (InPlace && !IsBlank(SplitFileName)) {
+      // Its first part may have its final name already: the journal tells.
+      RunJoinInPlace(run);
+    } else if (IsBlank(SplitFileName)) {
       run.End(rrFailed, "Splitfilename not assigned", SplitFileName);
     } else if (!FileExists(SplitFileName)) {
       run.End(rrFailed, "splitfilename does not exist: " + SplitFileName, SplitFileName);

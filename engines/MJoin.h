@@ -17,6 +17,7 @@ namespace fendro {
 
 class TDigestPool;
 class TTemporaryOutput;
+struct TJoinJournal;
 
 // The next name to try when name is taken: NAME.joined, NAME.joined.2, NAME.joined.3, ...
 std::string NextJoinedName(const std::string& name);
@@ -67,6 +68,13 @@ class TJoiner : public TErrorState {
   // out only once its digest has been found good: the workers read each part ahead of the
   // copy, which reads it again.
   bool ToStandardOutput = false;
+  // Joins into the first part instead of a copy, needing no room for a second one: every
+  // part checked against the checksum file first (refused without one, or without
+  // VerifyChecksums), then each later part appended to the first part's file and deleted
+  // once its bytes are on the device, and the first part given the joined file's name (in
+  // the set's directory, whatever OutputDir says) at the end. A journal beside the set
+  // (TJoinJournal) records every step, so that a run cut short is finished by the next.
+  bool InPlace = false;
   unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
   bool Verified = false;         // the last join checked every part against the file
   // "x.257 follows the set and was not joined", of the last join; empty when none follows.
@@ -82,6 +90,8 @@ class TJoiner : public TErrorState {
   // an unusable file, a listed part missing, a part not listed, a size that cannot be.
   // Empty when they match or there is no checksum file.
   std::string ChecksumProblem() const;
+  // Whether an in-place join of the set was cut short and waits for a run to finish it.
+  bool InPlacePending() const;
 
  private:
   struct TAnalysis;
@@ -116,6 +126,16 @@ class TJoiner : public TErrorState {
   // differs from the checksum file's, in part order; wait: wait (serving messages) for all.
   // False when aborted while waiting.
   bool CheckDigests(TRun& run, std::int32_t last, bool wait);
+  // The join into the first part (MJoinInPlace.cpp): begun, or taken up where a run left it.
+  void RunJoinInPlace(TRunScope& scope);
+  // Checks the whole set and writes the journal that an in-place join starts with; false
+  // when aborted meanwhile.
+  bool BeginInPlace(TRun& run, const std::string& journalPath, TJoinJournal& journal);
+  // Takes up a journal's join: the parts it appended deleted, the rest checked again;
+  // false when there is nothing left but the journal, or when aborted.
+  bool ResumeInPlace(TRun& run, const std::string& journalPath, TJoinJournal& journal);
+  // Appends each part after journal.Appended to the first part; false when aborted.
+  bool AppendInPlace(TRun& run, const std::string& journalPath, TJoinJournal& journal);
   // Gives the complete output the name destination or the next free one; yields it.
   std::string Publish(TTemporaryOutput& output, const std::string& destination);
 

@@ -143,6 +143,9 @@ class TUntypedFile {
   // Create, or truncate a regular file that exists. Never writes through a link (a link in
   // the way is replaced) nor into anything but a regular file, and never blocks.
   void Rewrite(const std::string& path);
+  // An existing regular file (a link is not followed), cut to `at` bytes and written on
+  // from there.
+  void OpenAppend(const std::string& path, std::int64_t at);
   // The same, refusing the file that `reading` has open.
   void Rewrite(const std::string& path, const TUntypedFile& reading);
   // Creates a new hidden file beside target, named to say what it is

@@ -17,10 +17,18 @@ int RunJoin(const Arguments& args) {
   if (args.name || args.exec)
     throw UsageError{"'join' takes no --name or --exec"};
   const bool toStdout = args.outputDir && *args.outputDir == "-";
+  if (args.inPlace && args.outputDir)
+    throw UsageError{"--in-place joins into the set's own directory: it takes no -o"};
+  if (args.inPlace && args.noVerify)
+    throw UsageError{
+        "--in-place deletes the parts: it checks every part first, so it takes no "
+        "--no-verify"};
   TJoiner joiner;
   joiner.SetSplitFileName(args.operands[0]);
-  // The analysis' own words name the file: a name that is no first part, a gap.
-  if (joiner.HasError)
+  // The analysis' own words name the file: a name that is no first part, a gap. A join in
+  // place cut short leaves a gap, which its journal explains.
+  joiner.InPlace = args.inPlace;
+  if (joiner.HasError && !(args.inPlace && joiner.InPlacePending()))
     throw Exception(joiner.ErrorMessage);
   if (args.outputDir && !toStdout)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));

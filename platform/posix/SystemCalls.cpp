@@ -80,6 +80,9 @@ pid_t SystemCalls::WaitChild(pid_t pid, int* status, bool block) {
 int SystemCalls::SignalChild(pid_t pid, int signal) {
   return ::kill(pid, signal);
 }
+off_t SystemCalls::Seek(int fd, off_t offset) {
+  return ::lseek(fd, offset, SEEK_SET);
+}
 int SystemCalls::Truncate(int fd, off_t length) {
   return ::ftruncate(fd, length);
 }

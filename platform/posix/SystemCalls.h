@@ -25,6 +25,7 @@ class SystemCalls {
   // copy_file_range from the current offset of in to that of out.
   virtual ssize_t CopyRange(int in, int out, std::size_t count);
   virtual int Truncate(int fd, off_t length);
+  virtual off_t Seek(int fd, off_t offset);                   // lseek from the start
   virtual int LinkStat(const char* path, struct stat* info);  // lstat
   virtual int Sync(int fd);                                   // fdatasync
   // rename; with noReplace it fails with EEXIST instead of replacing an existing entry.

@@ -126,6 +126,27 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   opened_ = {IdOf(info), 0};
 }
 
+void TUntypedFile::OpenAppend(const std::string& path, std::int64_t at) {
+  ReleaseQuietly();
+  const HANDLE h = OpenForWriting(path, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE)
+    RaiseLastError(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER offset{};
+  offset.QuadPart = at;
+  if (!IsRegular(h, info)) {
+    ::CloseHandle(h);
+    RaiseRefusal(TErrorKind::NotRegularFile, path);
+  }
+  if (!::SetFilePointerEx(h, offset, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    RaiseInOutError(static_cast<int>(error), path);
+  }
+  StartWritingHandle(h, path);
+  opened_ = {IdOf(info), at};
+}
+
 void TUntypedFile::CreateTemporary(const std::string& target) {
   ReleaseQuietly();
   TPartialNames names(target, ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
