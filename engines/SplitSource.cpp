@@ -1,23 +1,11 @@
 #include "SplitSource.h"
 
-#include "Exceptions.h"
 #include "MCommon.h"
 
 namespace fendro {
 
 void TSplitSource::Open(const std::string& path) {
-  if (path == "-") {
-    file_.OpenStream(path);
-    return;
-  }
-  try {
-    file_.OpenRead(path);
-  } catch (const EInOutError& e) {
-    // A FIFO, a device, /dev/stdin on a pipe: read as a stream.
-    if (e.Kind != TErrorKind::NotRegularFile)
-      throw;
-    file_.OpenStream(path);
-  }
+  file_.OpenSource(path);
 }
 
 int TSplitSource::ReadBlock(void* buffer, int count, const bool& aborted) {

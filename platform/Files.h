@@ -126,10 +126,12 @@ class TUntypedFile {
 
   // Read-only, never blocking (a FIFO cannot hold the open); only a regular file opens.
   void OpenRead(const std::string& path);
-  // A source read to its end, whatever it is: a pipe, a FIFO, a character device, or "-" for
-  // standard input. Its size is unknown (Opened().Size is -1); the open never blocks, and
+  // Read-only, in one open (a FIFO's writer may come and go meanwhile): a regular file as
+  // OpenRead opens it; anything else that reads but is no directory (a pipe, a FIFO, a
+  // character device) as a stream read to its end, and "-", standard input, as a stream
+  // always. A stream's size is unknown (Opened().Size is -1); the open never blocks, and
   // neither does a read that follows WaitReadable's true.
-  void OpenStream(const std::string& path);
+  void OpenSource(const std::string& path);
   // Standard output, for writing a stream of bytes (closing leaves the program's own
   // standard output open).
   void OpenStandardOutput();

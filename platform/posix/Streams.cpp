@@ -1,5 +1,5 @@
-// The untyped file on what has no size: a pipe, a FIFO or a device read to its end, and
-// standard output written as a stream.
+// The untyped file on what has no size: a source that may be a pipe, a FIFO or a device,
+// read to its end, and standard output written as a stream.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ constexpr const char* kStandardInput = "standard input";
 constexpr const char* kStandardOutput = "standard output";
 }  // namespace
 
-void TUntypedFile::OpenStream(const std::string& path) {
+void TUntypedFile::OpenSource(const std::string& path) {
   ReleaseQuietly();
   SystemCalls& calls = CurrentSystemCalls();
   const bool standard = path == "-";
@@ -40,9 +40,12 @@ void TUntypedFile::OpenStream(const std::string& path) {
   }
   fd_ = fd;
   path_ = shown;
-  opened_ = {IdOf(info), -1};
+  // Standard input as a file may not start at its beginning: a stream all the same.
+  stream_ = standard || !S_ISREG(info.st_mode);
+  opened_ = {IdOf(info), stream_ ? -1 : static_cast<std::int64_t>(info.st_size)};
+  if (!stream_)
+    calls.AdviseSequential(fd);  // a hint only: its failure is harmless
   writing_ = false;
-  stream_ = true;
   diskFull_ = false;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);

@@ -1,5 +1,5 @@
-// The untyped file on what has no size: a pipe or a device read to its end, and standard
-// output written as a stream.
+// The untyped file on what has no size: a source that may be a pipe or a device, read to
+// its end, and standard output written as a stream.
 #include "WinApi.h"
 
 #include <algorithm>
@@ -31,7 +31,7 @@ HANDLE DuplicateStandard(DWORD which) {
 
 }  // namespace
 
-void TUntypedFile::OpenStream(const std::string& path) {
+void TUntypedFile::OpenSource(const std::string& path) {
   ReleaseQuietly();
   const bool standard = path == "-";
   const std::string shown = standard ? kStandardInput : path;
@@ -42,9 +42,14 @@ void TUntypedFile::OpenStream(const std::string& path) {
     RaiseLastError(shown);
   handle_ = h;
   path_ = shown;
-  opened_ = {{}, -1};
+  BY_HANDLE_FILE_INFORMATION info{};
+  // Standard input as a file may not start at its beginning: a stream all the same.
+  stream_ = standard || !IsRegular(h, info);
+  opened_ = {stream_ ? TFileId{} : IdOf(info),
+             stream_ ? -1
+                     : static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
+                                                 info.nFileSizeLow)};
   writing_ = false;
-  stream_ = true;
   diskFull_ = false;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
