@@ -131,6 +131,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const unsigned checksumWorkers = ChecksumWorkers;
   const std::int64_t countAsked = PartCount;
   const std::string command = PartCommand;
+  const bool streams = ReadStreams;
   if (countAsked <= 0 && partSizeKib < 1) {
     run.Current.clear();  // no file is concerned
     throw Exception(kPartSizeTooSmall);
@@ -140,7 +141,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   // the new parts is the source or other than a file or link, before an older set is
   // touched.
   TSplitSource input;
-  input.Open(source);
+  input.Open(source, streams);
   const bool stream = input.IsStream();
   if (stream && countAsked > 0)
     throw Exception(input.File().Path() +
@@ -293,7 +294,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   if (!Aborted && !stream && size > 0 && (read != size || input.File().Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  Progress.PartCount = part;
+  if (stream)
+    Progress.PartCount = part;  // known now
   // Aborted while the digests or a command were due: the run ends aborted, with no
   // checksum file.
   if (Aborted || !partDone() ||

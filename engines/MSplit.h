@@ -36,15 +36,15 @@ class TFileSplitter {
   // whole kilobytes cannot make.
   TSplitPlan Plan() const;
 
-  // SplitFile(FileName, OutputDir + BaseName, PartSize). FileName "-" is standard input.
+  // SplitFile(FileName, OutputDir + BaseName, PartSize).
   void Split();
   // Deletes every part of an older set of that base, whatever its number and whatever gap
   // precedes it, and its checksum file base.sha256, which would not match the new set. One
   // that cannot be deleted raises, naming it.
   void DeleteOldParts(const std::string& destinationBase);
-  // The run: opens the source (a regular file, or a stream read to its end: "-", a pipe, a
-  // FIFO, a device; a stream takes no PartCount, and the older set stays until its first
-  // block has come), plans the set (PlanSplit) from its size, checks the names the
+  // The run: opens the source (a regular file, or with ReadStreams a stream read to its end:
+  // "-", a pipe, a FIFO, a device; a stream takes no PartCount, and the older set stays
+  // until its first block has come), plans the set (PlanSplit) from its size, checks the names the
   // run writes (their length, and what is in the way of each), takes the set's lock, deletes
   // the older set, and writes the parts the plan names. A source found shorter than its size
   // at the start, or longer at the end, fails the run ("SOURCE changed while it was being
@@ -65,6 +65,9 @@ class TFileSplitter {
   std::int64_t PartCount = 0;
   TProgressEvent OnProgress;
   bool WriteChecksumFile = true;  // base.sha256 beside the parts
+  // A source that is no regular file is read as a stream (TSplitSource), "-" as standard
+  // input; off, such a source is refused, and "-" is a file of that name.
+  bool ReadStreams = false;
   // Run after each part is complete (its digest taken first, since it may move the part
   // away) and at the end on the checksum file, through the shell (TChildProcess) with the
   // file's path as its argument and in $FENDRO_PART, the part's number in

@@ -4,8 +4,11 @@
 
 namespace fendro {
 
-void TSplitSource::Open(const std::string& path) {
-  file_.OpenSource(path);
+void TSplitSource::Open(const std::string& path, bool streams) {
+  if (streams)
+    file_.OpenSource(path);
+  else
+    file_.OpenRead(path);
 }
 
 int TSplitSource::ReadBlock(void* buffer, int count, const bool& aborted) {

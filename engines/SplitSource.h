@@ -13,9 +13,10 @@ namespace fendro {
 
 class TSplitSource {
  public:
-  // A regular file opens as a file; "-" and anything else that reads but is no directory
-  // open as a stream. Raises as the open fails.
-  void Open(const std::string& path);
+  // A regular file opens as a file. With streams, "-" (standard input) and anything else
+  // that reads but is no directory open as a stream; without, they are refused as no file
+  // (and "-" is a file of that name). Raises as the open fails.
+  void Open(const std::string& path, bool streams);
   bool IsStream() const { return file_.IsStream(); }
   // Bytes of a file as opened; -1 for a stream.
   std::int64_t Size() const { return file_.Opened().Size; }

@@ -96,6 +96,7 @@ int RunSplit(const Arguments& args) {
   if (args.outputDir)
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.WriteChecksumFile = !args.noChecksumFile;
+  splitter.ReadStreams = true;
   if (args.exec)
     splitter.PartCommand = *args.exec;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);

@@ -52,6 +52,7 @@ class StreamSplit : public EngineTest {
   const TOutcome& SplitStdin(const Bytes& bytes, SystemCalls& calls) {
     const PipedStdin input(bytes);
     const ScopedCalls installed(calls);
+    splitter.ReadStreams = true;
     splitter.SetFileName("-");
     splitter.SetBaseName("data");
     splitter.SetOutputDir(dir.Path());
