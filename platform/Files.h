@@ -192,6 +192,10 @@ class TUntypedFile {
 
  private:
   friend void CheckOutputPath(const std::string& path, const TUntypedFile* reading);
+#ifdef _WIN32
+  friend bool IsBeingRead(const TUntypedFile* reading,
+                          const struct _BY_HANDLE_FILE_INFORMATION& info);
+#endif
   void Flush();  // writes out pending bytes; stops quietly at a full disk
   int CopyAhead(TUntypedFile& source, int count, std::int64_t ahead);
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);

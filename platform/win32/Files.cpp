@@ -25,6 +25,16 @@ bool IsDiskFull(DWORD error) {
 
 }  // namespace
 
+// Whether the file of info is the one `reading` has open. A stream with no identity (a
+// pipe, a console) is no file on disk.
+bool IsBeingRead(const TUntypedFile* reading, const BY_HANDLE_FILE_INFORMATION& info) {
+  if (reading == nullptr || reading->handle_ == nullptr)
+    return false;
+  if (reading->stream_)
+    return reading->opened_.Id != TFileId{} && reading->opened_.Id == IdOf(info);
+  return reading->Id() == IdOf(info);
+}
+
 void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
   const HANDLE h = OpenEntry(path);
   if (h == INVALID_HANDLE_VALUE)
@@ -39,7 +49,7 @@ void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
     return;
   if (!regular)
     RaiseRefusal(TErrorKind::NotRegularFile, path);
-  if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
+  if (IsBeingRead(reading, info))
     RaiseRefusal(TErrorKind::FileBeingRead, path);
 }
 
@@ -114,7 +124,7 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   try {
     if (!IsRegular(h, info))
       RaiseRefusal(TErrorKind::NotRegularFile, path);
-    if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
+    if (IsBeingRead(reading, info))
       RaiseRefusal(TErrorKind::FileBeingRead, path);
     if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(h))
       RaiseLastError(path);

@@ -8,6 +8,8 @@
 
 namespace fendro {
 
+using namespace win32;
+
 namespace {
 
 // Our environment block with the additions, each replacing a variable of its name.

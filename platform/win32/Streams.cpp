@@ -35,7 +35,7 @@ void TUntypedFile::OpenSource(const std::string& path) {
   ReleaseQuietly();
   const bool standard = path == "-";
   const std::string shown = standard ? kStandardInput : path;
-  const HANDLE h = standard ? DuplicateStandard(STD_INPUT_HANDLE)
+  const HANDLE h = standard ? ::GetStdHandle(STD_INPUT_HANDLE)
                             : ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, kShareAll,
                                             nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE)
@@ -44,8 +44,9 @@ void TUntypedFile::OpenSource(const std::string& path) {
   path_ = shown;
   BY_HANDLE_FILE_INFORMATION info{};
   // Standard input as a file may not start at its beginning: a stream all the same.
-  stream_ = standard || !IsRegular(h, info);
-  opened_ = {stream_ ? TFileId{} : IdOf(info),
+  const bool regular = IsRegular(h, info);
+  stream_ = standard || !regular;
+  opened_ = {regular ? IdOf(info) : TFileId{},
              stream_ ? -1
                      : static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
                                                  info.nFileSizeLow)};
