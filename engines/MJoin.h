@@ -90,6 +90,9 @@ class TJoiner : public TErrorState {
   // an unusable file, a listed part missing, a part not listed, a size that cannot be.
   // Empty when they match or there is no checksum file.
   std::string ChecksumProblem() const;
+  // The name an in-place join of the analysed set would give it now: in the set's directory,
+  // the set's name or the first free NAME.joined, ...
+  std::string InPlaceOutputName() const;
   // Whether an in-place join of the set was cut short and waits for a run to finish it.
   bool InPlacePending() const;
 

@@ -48,6 +48,13 @@ bool CheckJournalParts(TRunScope& scope, const bool& aborted, const TJoinJournal
 
 }  // namespace
 
+std::string TJoiner::InPlaceOutputName() const {
+  std::string target = SourceDir + BaseName;
+  while (EntryKindOf(target) != TEntryKind::None)
+    target = NextJoinedName(target);
+  return target;
+}
+
 bool TJoiner::InPlacePending() const {
   return EntryKindOf(TJoinJournal::PathFor(SourceDir + BaseName)) != TEntryKind::None;
 }
@@ -134,9 +141,7 @@ bool TJoiner::BeginInPlace(TRun& run, const std::string& journalPath, TJoinJourn
     run.Scope.End(rrAborted, {}, base);
     return false;
   }
-  std::string target = base;
-  while (EntryKindOf(target) != TEntryKind::None)
-    target = NextJoinedName(target);
+  const std::string target = InPlaceOutputName();
   run.Current() = target;
   CheckNameFits(target);
   journal.Output = ExtractFileName(target);

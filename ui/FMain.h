@@ -136,6 +136,8 @@ class TFormMain : public QMainWindow {
   TEdit*& EditOutputFileJoinSize = join_->EditOutputFileJoinSize;
   QLabel*& Label10 = join_->Label10;
   QLabel*& LabelChecksumFileJoin = join_->LabelChecksumFileJoin;
+  QCheckBox*& CheckBoxInPlaceJoin = join_->CheckBoxInPlaceJoin;
+  QLabel*& LabelInPlaceJoin = join_->LabelInPlaceJoin;
   QProgressBar* const ProgressBarJoin = join_->Panel.Bar;
   QLabel* const LabelProgressJoin = join_->Panel.Line;
   TOpenDialog* const OpenDialogJoin = &join_->OpenDialogJoin;

@@ -1,5 +1,6 @@
 #include "JoinPage.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,6 +30,13 @@ std::string ChecksumFileText(const TJoiner& joiner) {
   return "Checksum file " + name + " found: every part is checked while joining";
 }
 
+// What joining in place saves, or why the set cannot be joined so.
+std::string InPlaceText(const TJoiner& joiner) {
+  if (!joiner.Checksums.Found() || !joiner.ChecksumProblem().empty())
+    return "Needs a checksum file that matches the set";
+  return "Needs no room for a second copy: saves " + SizeText(joiner.TotalSize) + " of free space";
+}
+
 }  // namespace
 
 TJoinPage::TJoinPage(TPageHost& host)
@@ -38,6 +46,7 @@ TJoinPage::TJoinPage(TPageHost& host)
           [this] { ButtonInputFileJoinClick(ButtonInputFileJoin); });
   OnEvent(ButtonOutputFileJoin, &QPushButton::clicked, this,
           [this] { ButtonOutputFileJoinClick(ButtonOutputFileJoin); });
+  OnEvent(CheckBoxInPlaceJoin, &QCheckBox::toggled, this, [this] { ShowOutputName(); });
   Panel.FollowIn(EditInputFileJoin);
   host.FileChoosers.push_back(ButtonInputFileJoin);
 }
@@ -59,6 +68,12 @@ void TJoinPage::CreateControls() {
   EditOutputFileJoinSize = MakeEdit(this, "EditOutputFileJoinSize", 73, false);
   Label10 = MakeLabel(this, "Label10", QStringLiteral("Kilobytes"));
   LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 17, false);
+  CheckBoxInPlaceJoin =
+      Named(new QCheckBox(QStringLiteral("Join in place (deletes the parts)"), this),
+            "CheckBoxInPlaceJoin");
+  CheckBoxInPlaceJoin->setFixedHeight(21);
+  CheckBoxInPlaceJoin->setEnabled(false);
+  LabelInPlaceJoin = MakeTextLine(this, "LabelInPlaceJoin", 17, false);
 
   grid_ = MakePageGrid(this, Label15);
   AddPathRow(grid_, 1, Label7, EditInputFileJoin, ButtonInputFileJoin);
@@ -72,7 +87,9 @@ void TJoinPage::CreateControls() {
   grid_->addWidget(Panel.Bar, 5, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
-  grid_->setRowStretch(8, 1);
+  grid_->addWidget(CheckBoxInPlaceJoin, 8, gcCaption, 1, ToRight(gcCaption), kInCell);
+  grid_->addWidget(LabelInPlaceJoin, 9, gcCaption, 1, ToRight(gcCaption));
+  grid_->setRowStretch(10, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);
   setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
@@ -80,6 +97,12 @@ void TJoinPage::CreateControls() {
   setTabOrder(ButtonOutputFileJoin, EditOutputFileJoinSize);
   setTabOrder(EditOutputFileJoinSize, EditInputFileJoinSize);
   setTabOrder(EditInputFileJoinSize, EditInputFilesCount);
+  setTabOrder(EditInputFilesCount, CheckBoxInPlaceJoin);
+}
+
+void TJoinPage::ShowOutputName() {
+  const bool inPlace = CheckBoxInPlaceJoin->isEnabled() && CheckBoxInPlaceJoin->isChecked();
+  EditOutputFileJoin->setText(ToQt(inPlace ? Joiner->InPlaceOutputName() : Joiner->OutputFileName));
 }
 
 QList<std::pair<QLabel*, int>> TJoinPage::Captions() const {
@@ -114,7 +137,10 @@ void TJoinPage::Take(const std::string& path) {
     if (!outputPicked_)
       Joiner->SetOutputDir(std::string());
     Joiner->SetSplitFileName(path);
-    EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+    const std::string inPlace = InPlaceText(*Joiner);
+    CheckBoxInPlaceJoin->setEnabled(Joiner->Checksums.Found() && Joiner->ChecksumProblem().empty());
+    LabelInPlaceJoin->setText(ToQt(inPlace));
+    ShowOutputName();
     EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
     EditInputFilesCount->setText(QString::number(Joiner->PartCount));
@@ -135,7 +161,7 @@ void TJoinPage::ButtonOutputFileJoinClick(QObject*) {
     return;
   Joiner->SetOutputDir(directory);
   outputPicked_ = true;
-  EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
+  ShowOutputName();
   SavePlaces();
 }
 
@@ -150,6 +176,7 @@ void TJoinPage::StartJoin() {
   if (RefuseMissingOutputDir(Joiner->OutputDir))
     return;
   runName_ = Joiner->BaseName;
+  Joiner->InPlace = CheckBoxInPlaceJoin->isEnabled() && CheckBoxInPlaceJoin->isChecked();
   Joiner->OnProgress = [this](const std::string& path) { JoinProgress(path); };
   Run();
 }

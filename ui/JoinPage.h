@@ -10,6 +10,7 @@
 #include "MJoin.h"
 #include "Toolkit.h"
 
+class QCheckBox;
 class QPushButton;
 
 namespace fendro {
@@ -37,6 +38,10 @@ class TJoinPage : public TFunctionPage {
   TEdit* EditOutputFileJoinSize = nullptr;
   QLabel* Label10 = nullptr;
   QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
+  // Join into the first part: offered only for a set whose checksum file can check it; off
+  // by default. The label says what it saves.
+  QCheckBox* CheckBoxInPlaceJoin = nullptr;
+  QLabel* LabelInPlaceJoin = nullptr;
   TOpenDialog OpenDialogJoin;
 
   // The engine, created and destroyed by the window (FormCreate, FormDestroy).
@@ -69,6 +74,8 @@ class TJoinPage : public TFunctionPage {
 
  private:
   void CreateControls();
+  // The output box: the name the join will write, in place or in the output directory.
+  void ShowOutputName();
 
   bool outputPicked_ = false;  // until the user picks one, the output follows the set
   std::string dialogDir_;      // the folder the dialog last took a set from
