@@ -125,6 +125,17 @@ std::string Changed(const std::string& part, const std::string& how) {
 
 }  // namespace
 
+void TJoiner::RefuseIncomplete(TRun& run) {
+  const TPartWalk& walk = run.Analysis->Walk;
+  run.Current() = PartFileName(run.Base(), 1);
+  if (walk.HasGap()) {
+    run.Current() = PartFileName(run.Base(), walk.Count + 1);
+    throw Exception(GapMessage(run.Base(), walk));
+  }
+  if (walk.Count == 0)
+    RaiseInOutError(kErrorNotFound, run.Current());
+}
+
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
   TRunScope run(Outcome, Aborted, Progress, TFailures::Recorded, "joining", this);
   run.Do([&] { RunJoinFiles(run, sourceBase, destination); });
@@ -141,14 +152,7 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0)
     run.Analysis = Analyse(sourceBase);
   const TAnalysis& analysis = *run.Analysis;
-  run.Current() = PartFileName(sourceBase, 1);
-  // A gap fails the join before anything is written.
-  if (analysis.Walk.HasGap()) {
-    run.Current() = PartFileName(sourceBase, analysis.Walk.Count + 1);
-    throw Exception(GapMessage(sourceBase, analysis.Walk));
-  }
-  if (analysis.Walk.Count == 0)
-    RaiseInOutError(kErrorNotFound, run.Current());
+  RefuseIncomplete(run);
   run.Count = analysis.Walk.Count;
   TProblem problem;
   if (VerifyChecksums && analysis.Checksums.Found()) {

@@ -109,6 +109,8 @@ class TJoiner : public TErrorState {
   // digestMatches breaks a tie of sizes, when it is given.
   static TProblem ChecksumProblemOf(const TAnalysis& analysis,
                                     const std::function<bool(std::int32_t)>& digestMatches);
+  // A set with a gap, or with no first part, fails before anything is written.
+  static void RefuseIncomplete(TRun& run);
   // JoinFiles' work within a run, the run's checks, the set locked, then the copy.
   void RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
                     const std::string& destination);

@@ -110,13 +110,7 @@ bool TJoiner::BeginInPlace(TRun& run, const std::string& journalPath, TJoinJourn
   // The set as it is now: a join in place deletes parts, so nothing older is trusted.
   run.Analysis = Analyse(base);
   const TAnalysis& analysis = *run.Analysis;
-  run.Current() = PartFileName(base, 1);
-  if (analysis.Walk.HasGap()) {
-    run.Current() = PartFileName(base, analysis.Walk.Count + 1);
-    throw Exception(GapMessage(base, analysis.Walk));
-  }
-  if (analysis.Walk.Count == 0)
-    RaiseInOutError(kErrorNotFound, run.Current());
+  RefuseIncomplete(run);
   if (!analysis.Checksums.Found() || !VerifyChecksums)
     throw Exception(
         "A join in place deletes the parts: it needs the set's checksum file, to "

@@ -202,6 +202,8 @@ class TUntypedFile {
   void CutCopiedAhead();
   void Refill();
   int ReadBuffered(void* buffer, int count);  // from the read-ahead buffer, refilled as needed
+  int TakeBuffered(void* buffer, int count);  // what the read-ahead buffer holds, up to count
+  void StartReading();                        // the state of a file just opened for reading
   void ReleaseQuietly();
   void Wrote(std::int64_t n);
   void Create(const std::string& path, const TUntypedFile* reading);

@@ -88,12 +88,8 @@ void TUntypedFile::OpenRead(const std::string& path) {
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
   posix::AdviseSequential(calls, fd, info);
-  writing_ = false;
   stream_ = false;
-  diskFull_ = false;
-  if (!buffer_)
-    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
-  begin_ = end_ = 0;
+  StartReading();
 }
 
 void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) {

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "Exceptions.h"
 #include "FileCalls.h"
@@ -44,12 +42,8 @@ void TUntypedFile::OpenSource(const std::string& path) {
   stream_ = standard || !S_ISREG(info.st_mode);
   opened_ = {IdOf(info), stream_ ? -1 : static_cast<std::int64_t>(info.st_size)};
   if (!stream_)
-    calls.AdviseSequential(fd);  // a hint only: its failure is harmless
-  writing_ = false;
-  diskFull_ = false;
-  if (!buffer_)
-    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
-  begin_ = end_ = 0;
+    posix::AdviseSequential(calls, fd, info);
+  StartReading();
 }
 
 void TUntypedFile::OpenStandardOutput() {
@@ -88,10 +82,7 @@ int TUntypedFile::ReadSome(void* buffer, int count) {
     if (n == 0)
       return 0;
   }
-  const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count));
-  std::memcpy(buffer, buffer_.get() + begin_, take);
-  begin_ += take;
-  return static_cast<int>(take);
+  return TakeBuffered(buffer, count);
 }
 
 }  // namespace fendro

@@ -88,12 +88,8 @@ void TUntypedFile::OpenRead(const std::string& path) {
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
                                                    info.nFileSizeLow)};
-  writing_ = false;
   stream_ = false;
-  diskFull_ = false;
-  if (!buffer_)
-    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
-  begin_ = end_ = 0;
+  StartReading();
 }
 
 namespace {

@@ -2,9 +2,6 @@
 // its end, and standard output written as a stream.
 #include "WinApi.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Exceptions.h"
 #include "FileHandles.h"
 #include "Files.h"
@@ -50,11 +47,7 @@ void TUntypedFile::OpenSource(const std::string& path) {
              stream_ ? -1
                      : static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
                                                  info.nFileSizeLow)};
-  writing_ = false;
-  diskFull_ = false;
-  if (!buffer_)
-    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
-  begin_ = end_ = 0;
+  StartReading();
 }
 
 void TUntypedFile::OpenStandardOutput() {
@@ -97,10 +90,7 @@ int TUntypedFile::ReadSome(void* buffer, int count) {
     if (n == 0)
       return 0;
   }
-  const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count));
-  std::memcpy(buffer, buffer_.get() + begin_, take);
-  begin_ += take;
-  return static_cast<int>(take);
+  return TakeBuffered(buffer, count);
 }
 
 }  // namespace fendro
