@@ -236,10 +236,17 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
   // A file under a temporary name, or standard output, which takes every byte as it comes.
   std::optional<TTemporaryOutput> temporary;
   TUntypedFile standardOutput;
-  if (run.Stream)
+  if (run.Stream) {
     standardOutput.OpenStandardOutput();
-  else
+    // Redirected into one of the parts, the join would write over what it reads.
+    for (std::int32_t n = 1; n <= run.Count; ++n) {
+      if (standardOutput.Opened().Id == run.Found(n).Id)
+        throw Exception("Standard output is " + PartFileName(run.Base(), n) +
+                        ", a part of the set being joined");
+    }
+  } else {
     temporary.emplace(destination);
+  }
   TUntypedFile& output = run.Stream ? standardOutput : temporary->File();
   std::int64_t partBytes = 0;  // of the current part
   int r = 0;

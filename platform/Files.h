@@ -185,6 +185,9 @@ class TUntypedFile {
 
   // Size of the physical reads and writes: small enough to stay in the processor's cache.
   static constexpr std::size_t kChunkSize = 64 * 1024;
+  // The buffer asked for a pipe that a stream is read from (the most an unprivileged
+  // process may ask for by default).
+  static constexpr int kPipeBytes = 1024 * 1024;
   // Most the kernel is asked to copy file to file at once.
   static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
   // How much of a file to be synced is written before its writeback is started.

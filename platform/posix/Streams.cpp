@@ -43,6 +43,8 @@ void TUntypedFile::OpenSource(const std::string& path) {
   opened_ = {IdOf(info), stream_ ? -1 : static_cast<std::int64_t>(info.st_size)};
   if (!stream_)
     posix::AdviseSequential(calls, fd, info);
+  else if (S_ISFIFO(info.st_mode))
+    calls.GrowPipe(fd, kPipeBytes);  // a hint only: fewer waits on either side
   StartReading();
 }
 

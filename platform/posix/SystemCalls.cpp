@@ -47,6 +47,9 @@ int SystemCalls::Poll(int fd, int timeoutMs) {
   };
   return ::poll(&entry, 1, timeoutMs);
 }
+int SystemCalls::GrowPipe(int fd, int bytes) {
+  return ::fcntl(fd, F_SETPIPE_SZ, bytes);
+}
 int SystemCalls::Duplicate(int fd) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }

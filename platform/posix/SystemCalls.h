@@ -45,6 +45,8 @@ class SystemCalls {
   // poll for POLLIN of one descriptor: 1 readable (or at its end), 0 timed out, -1 errno.
   virtual int Poll(int fd, int timeoutMs);
   virtual int Duplicate(int fd);  // fcntl(F_DUPFD_CLOEXEC)
+  // fcntl(F_SETPIPE_SZ): a pipe's buffer made larger, so that its writer runs ahead; a hint.
+  virtual int GrowPipe(int fd, int bytes);
   // posix_spawn of a command's shell in a process group of its own: standard input from
   // /dev/null, standard output onto standard error, the signals we ignore or block back to
   // their defaults.

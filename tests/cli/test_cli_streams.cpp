@@ -125,6 +125,14 @@ TEST_F(CliStreamTest, AJoinToStandardOutputIsTheFileAndStopsBeforeADamagedPart) 
     EXPECT_TRUE(r.out == original) << verify;
   }
   EXPECT_FALSE(fs::exists(source));  // no file written
+  // Standard output onto a part is refused before a byte is written.
+  const std::string second = Read(source + ".002");
+  const Result refused =
+      RunCli({"join", source + ".001", "-o", "-"}, cli_test::Setup::StdoutTo(source + ".002"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Standard output is " + source + ".002"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(Read(source + ".002") == second);
   // Part 3 damaged at its last byte: parts 1 and 2 go out, no byte of part 3.
   FlipBit(source + ".003", 10239);
   Write("out", "");
