@@ -49,7 +49,8 @@ if [ -f "$framework" ]; then
     comp fendro-cli join -
     comp fendro-cli verify ""
     comp fendro-cli verify --jobs 2 -' _ "$framework" "$completion")
-  split="--dry-run --help --jobs= --list-presets --no-checksum-file --output-dir= --parts= --preset="
+  split="--dry-run --exec= --help --jobs= --list-presets --name= --no-checksum-file --output-dir="
+  split+=" --parts= --preset="
   split+=" --progress --quiet --size= -h -n -o -q -s"
   want="checksum join split verify
 --help --list-presets --version
@@ -60,7 +61,7 @@ outdir set.001
 bd25 cd650 cd700 dvd dvd-dl fat32 floppy mail10 mail25 upload2g
 cd650 cd700
 $split
---help --jobs= --no-verify --output-dir= --progress --quiet -h -o -q
+--help --in-place --jobs= --no-verify --output-dir= --progress --quiet -h -o -q
 outdir set.001 set.sha256
 --help --jobs= --progress --quiet -h -q"
   [ "$got" = "$want" ] || { printf 'completion:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; exit 1; }
