@@ -7,14 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "Console.h"
+#include "Desktop.h"
 #include "FMain.h"
 #include "Toolkit.h"
 #include "WindowArgs.h"
 
 int main(int argc, char* argv[]) {
-  // Read before Qt starts: --help needs no display, and a name stays the bytes it was.
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Read before Qt starts: --help needs no display, and a name stays the bytes it was. On
+  // Windows argv is in the ANSI code page: the wide command line holds every name.
+  std::vector<std::string> args = fendro::CommandLineArguments(argc, argv);
+  if (!args.empty())
+    args.erase(args.begin());  // the program's name
   const fendro::TWindowArgs parsed = fendro::ParseWindowArgs(args);
+  if (parsed.Action != fendro::TWindowArgs::waRun) {
+    fendro::UseParentConsole();
+    fendro::UseUtf8Console();
+  }
   switch (parsed.Action) {
     case fendro::TWindowArgs::waHelp:
       std::fputs(fendro::WindowUsage().c_str(), stdout);

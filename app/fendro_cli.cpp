@@ -35,6 +35,8 @@ int Run(int argc, char** argv) {
     return RunChecksum(args);
   if (args.command == "verify")
     return RunVerify(args);
+  if (args.command == "repair")
+    return RunRepair(args);
   throw UsageError{"unknown command '" + args.command + "'"};
 }
 

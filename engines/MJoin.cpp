@@ -15,6 +15,7 @@
 #include "MUtil.h"
 #include "Path.h"
 #include "SplitSetOutput.h"
+#include "SplitSetSpares.h"
 
 namespace fendro {
 
@@ -48,8 +49,17 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   // The analysis' own figure for the part it found; the name's otherwise (a directory).
   FirstPartSize =
       analysis_->Walk.Count > 0 ? analysis_->Walk.Parts.front().Size : FileSizeByName(path);
-  // A set with a gap fails here, before a join is started.
-  SetError(GapMessage(analysis_->Base, analysis_->Walk));
+  // A set with a gap fails here, before a join is started, unless its spare parts can fill
+  // it: the join's check then tells how many are bad.
+  SpareNote.clear();
+  HasSpares = HasSpareParts(analysis_->Base);
+  const std::string gap = GapMessage(analysis_->Base, analysis_->Walk);
+  if (!gap.empty() && RepairParts && HasSpares) {
+    SpareNote = ExtractFileName(PartFileName(analysis_->Base, analysis_->Walk.Count + 1)) +
+                " is missing; it will be rebuilt from the spare parts";
+    return;
+  }
+  SetError(gap);
 }
 
 std::string NextJoinedName(const std::string& name) {
@@ -109,7 +119,8 @@ void TJoiner::Join() {
       RunJoinInPlace(run);
     } else if (IsBlank(SplitFileName)) {
       run.End(rrFailed, "Splitfilename not assigned", SplitFileName);
-    } else if (!FileExists(SplitFileName)) {
+    } else if (!FileExists(SplitFileName) &&
+               !(RepairParts && HasSpareParts(SourceDir + BaseName))) {
       run.End(rrFailed, "splitfilename does not exist: " + SplitFileName, SplitFileName);
     } else {
       RunJoinFiles(run, SourceDir + BaseName, OutputFileName);
@@ -146,8 +157,35 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   scope.Start();
   Verified = false;
   Unjoined.clear();
+  Rebuilt.clear();
   TRun run(scope);
   run.Analysis = analysis_;
+  // Bad parts rebuilt first, under the lock the join then keeps.
+  std::optional<TSetLock> lock;
+  if (RepairParts && HasSpareParts(sourceBase)) {
+    // The output's name is checked before a part is rewritten, as before anything else.
+    run.Current() = destination;
+    CheckNameFits(destination);
+    run.Current() = sourceBase;
+    lock.emplace(sourceBase);
+    run.Current() = sourceBase + ".par2";
+    TSpareCheck found;
+    if (!CheckSpareParts(sourceBase, {}, TSpareAction::Repair, ChecksumWorkers, Aborted, Progress,
+                         found))
+      return;
+    Rebuilt = found.Rebuilt;
+    if (!found.Error.empty())
+      run.SpareNote = "spare parts not used: " + found.Error;
+    if (!Rebuilt.empty()) {
+      std::string names;
+      for (const std::string& part : Rebuilt)
+        names += (names.empty() ? "" : ", ") + ExtractFileName(part);
+      run.SpareNote = "rebuilt " + names + " from the spare parts";
+      run.Analysis = Analyse(sourceBase);
+      analysis_ = run.Analysis;
+    }
+    Progress = {};
+  }
   // An analysis of another set, or one that found nothing to join, is made again.
   if (!run.Analysis || run.Analysis->Base != sourceBase || run.Analysis->Walk.Count == 0)
     run.Analysis = Analyse(sourceBase);
@@ -165,7 +203,8 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
     run.Count = analysis.Checksums.LastPart();
   }
   run.Current() = sourceBase;
-  const TSetLock lock(sourceBase);
+  if (!lock)
+    lock.emplace(sourceBase);
   run.Current() = destination;
   if (!ToStandardOutput)
     CheckNameFits(destination);
@@ -201,6 +240,8 @@ void TJoiner::EndJoined(TRun& run, const std::string& written) {
       Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
       : run.Analysis->Checksums.Found() ? "parts not checked"
                                         : "no checksum file: parts not checked";
+  if (!run.SpareNote.empty())
+    note = run.SpareNote + "; " + note;
   // Added since the analysis, or not listed: never joined unchecked, and never in silence.
   const std::string next = PartFileName(run.Base(), run.Count + 1);
   if (FileExists(next)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Files.h"
 #include "MCommon.h"
@@ -77,6 +78,15 @@ class TJoiner : public TErrorState {
   bool InPlace = false;
   unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
   bool Verified = false;         // the last join checked every part against the file
+  // With PAR2 files beside the set (spare parts), a join first checks the parts with them
+  // and rebuilds the bad ones, under the set's lock; when the spares do not suffice it fails
+  // before anything is written. False: the set is joined as it is.
+  bool RepairParts = true;
+  std::vector<std::string> Rebuilt;  // the parts the last join rebuilt, full paths
+  // At analysis, for a set with spare parts whose walk found a part missing: "x.003 is
+  // missing; it will be rebuilt from the spare parts" (instead of the gap's error).
+  std::string SpareNote;
+  bool HasSpares = false;  // the set has PAR2 files, as analysis found
   // "x.257 follows the set and was not joined", of the last join; empty when none follows.
   std::string Unjoined;
   bool Aborted = false;

@@ -32,6 +32,7 @@ struct TJoiner::TRun {
   std::unique_ptr<TDigestPool> Pool;
   std::int32_t Checked = 0;  // parts whose digest has been compared
   bool Stream = false;       // writing standard output: nothing written can be taken back
+  std::string SpareNote;     // what the spare parts did, for the outcome's note
   const std::string& Base() const { return Analysis->Base; }
   const TFileInfo& Found(std::int32_t n) const {
     return Analysis->Walk.Parts[static_cast<std::size_t>(n - 1)];

@@ -243,7 +243,7 @@ TVolumeInfo VolumeForSplit(TVolumeInfo volume, const std::string& destinationBas
 }
 
 std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& where,
-                                      const TVolumeInfo& volume) {
+                                      const TVolumeInfo& volume, std::int64_t spareBytes) {
   std::vector<std::string> warnings;
   if (!volume.Known)
     return warnings;
@@ -256,9 +256,10 @@ std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string&
                        volume.Limit.Name + "); use at most " +
                        std::to_string(volume.Limit.MaxFileBytes / kKib) + " KB");
   }
-  if (volume.FreeBytes >= 0 && volume.FreeBytes < plan.FileSize) {
+  const std::int64_t needed = plan.FileSize + spareBytes;
+  if (volume.FreeBytes >= 0 && volume.FreeBytes < needed) {
     warnings.push_back("Only " + FormatHumanSize(volume.FreeBytes) + " free in " + directory +
-                       "; the set needs " + FormatHumanSize(plan.FileSize));
+                       "; the set needs " + FormatHumanSize(needed));
   }
   return warnings;
 }

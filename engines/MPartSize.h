@@ -67,8 +67,9 @@ TVolumeInfo VolumeForSplit(TVolumeInfo volume, const std::string& destinationBas
 // What the page and fendro-cli say before a split, from what the volume of the output
 // directory reports: a part too large for its file system, and too little free space.
 // Neither stops the split. `where` names the directory in the text: its path, empty for
-// the current directory. Empty when there is nothing to say or nothing is known.
+// the current directory. spareBytes: the spare parts' files, which need room too. Empty
+// when there is nothing to say or nothing is known.
 std::vector<std::string> PlanWarnings(const TSplitPlan& plan, const std::string& where,
-                                      const TVolumeInfo& volume);
+                                      const TVolumeInfo& volume, std::int64_t spareBytes = 0);
 
 }  // namespace fendro

@@ -13,6 +13,7 @@
 #include "MUtil.h"
 #include "Path.h"
 #include "Process.h"
+#include "SplitSetSpares.h"
 #include "SplitSource.h"
 
 namespace fendro {
@@ -132,6 +133,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const std::int64_t countAsked = PartCount;
   const std::string command = PartCommand;
   const bool streams = ReadStreams;
+  const std::int32_t spareParts = SpareParts;
+  const unsigned spareWorkers = SpareWorkers;
   if (countAsked <= 0 && partSizeKib < 1) {
     run.Current.clear();  // no file is concerned
     throw Exception(kPartSizeTooSmall);
@@ -163,6 +166,21 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     run.Current = checksumFile;
     CheckNameFits(checksumFile);
   }
+  std::vector<std::string> spareNames;
+  if (spareParts > 0) {
+    // Refused, as PAR2 cannot protect the set so, before anything is touched.
+    run.Current = input.File().Path();
+    if (stream)
+      throw Exception(run.Current +
+                      ": spare parts need a source of known size; a stream's is "
+                      "known only at its end");
+    const TPar2Plan spares = PlanSpareParts(plan, destinationBase, spareParts);
+    for (const std::string& name : spares.FileNames) {
+      run.Current = ExtractFilePath(destinationBase) + name;
+      CheckNameFits(run.Current);
+      spareNames.push_back(run.Current);
+    }
+  }
   run.Current = destinationBase;
   const TSetLock lock(destinationBase);
   const TSetScan scan(destinationBase, TSetScan::TDetail::Kinds);
@@ -187,6 +205,13 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     // Room for the whole set now: a set too large for memory fails before it is written.
     partSizes.reserve(static_cast<std::size_t>(partCount));
   }
+  std::unique_ptr<TSpareWriter> spares;
+  if (spareParts > 0) {
+    run.Current = destinationBase + ".par2";
+    spares =
+        std::make_unique<TSpareWriter>(source, plan, destinationBase, spareParts, spareWorkers);
+    Progress.BytesTotal = size + spares->BytesTotal();
+  }
   int r = 0;
   int w = 0;
   if (stream) {
@@ -206,10 +231,14 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   TUntypedFile output;
   output.Rewrite(partName, input.File());
   written.Created = part;
+  if (spares)
+    spares->PartStarted(part);
   std::int64_t partStart = 0;  // bytes before the current part
   std::int64_t read = 0;       // bytes read from the source
   // The part in hand is complete: hashed, its command run.
   const auto partDone = [&] {
+    if (spares)
+      spares->PartWritten(part);
     if (pool) {
       partSizes.push_back(Progress.BytesDone - partStart);
       pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
@@ -230,6 +259,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     Progress.Part = part;
     output.Rewrite(partName, input.File());
     written.Created = part;
+    if (spares)
+      spares->PartStarted(part);
     return true;
   };
   if (stream) {
@@ -296,13 +327,47 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   input.Close();
   if (stream)
     Progress.PartCount = part;  // known now
-  // Aborted while the digests or a command were due: the run ends aborted, with no
-  // checksum file.
-  if (Aborted || !partDone() ||
-      (pool && (!SaveChecksums(run, *pool, destinationBase, partSizes) ||
-                (!command.empty() && !RunPartCommand(command, nullptr, checksumFile, 0))))) {
+  if (Aborted || !partDone()) {
+    written.Keep();  // aborted: the parts written stay
+    return;
+  }
+  if (spares) {
+    run.Current = destinationBase + ".par2";
+    // Aborted meanwhile: the writer leaves nothing.
+    if (!spares->Finish(Aborted, Progress, size)) {
+      written.Keep();
+      return;
+    }
+    // What the run wrote of the set, as for a split without them.
+    Progress.BytesDone = size;
+    Progress.BytesTotal = size;
+  }
+  // Aborted while the digests were due: the run ends aborted, with neither file.
+  bool saved = !pool;
+  try {
+    saved = saved || SaveChecksums(run, *pool, destinationBase, partSizes);
+    // The files the set ends with, each given to the command too.
+    if (saved && !command.empty()) {
+      std::vector<std::string> last = spareNames;
+      if (pool)
+        last.insert(last.begin(), checksumFile);
+      for (const std::string& file : last) {
+        if (!RunPartCommand(command, nullptr, file, 0)) {
+          saved = false;
+          break;
+        }
+      }
+    }
+  } catch (...) {
+    if (spares)
+      spares->Discard();
+    throw;
+  }
+  if (!saved) {
     if (pool)
       pool->Cancel();
+    if (spares)
+      spares->Discard();
   }
   written.Keep();
 }

@@ -50,9 +50,9 @@ class TFileSplitter {
   // at the start, or longer at the end, fails the run ("SOURCE changed while it was being
   // split"). With WriteChecksumFile, workers hash each finished part meanwhile, and
   // base.sha256 is written (whole, through a temporary name) once every part is; a run that
-  // ends otherwise leaves none. Ends in Outcome: a file error passes to the caller (Passes);
-  // a full disk, met by any write, is recorded as "Error: out of disk space: PATH". A part
-  // size below 1 fails before anything is touched.
+  // ends otherwise leaves none; so are the spare parts. Ends in Outcome: a file error passes to the
+  // caller (Passes); a full disk, met by any write, is recorded as "Error: out of disk space:
+  // PATH". A part size below 1 fails before anything is touched.
   void SplitFile(std::string source, std::string destinationBase, TKib partSizeKib);
 
   std::string FileName;
@@ -77,6 +77,11 @@ class TFileSplitter {
   // Digest threads; 0: one per processor core. Two keep up with the copy where the
   // processor hashes in hardware; more only compete with it (measured in bench/).
   unsigned ChecksumWorkers = 2;
+  // Spare parts written beside the set as PAR2 files (SplitSetSpares): any SpareParts parts
+  // can later be rebuilt. Like the checksum file, they are written only once every part is,
+  // and a run that ends otherwise leaves none. The source's size must be known in advance.
+  std::int32_t SpareParts = 0;
+  unsigned SpareWorkers = 0;  // recovery threads; 0: one per processor core
   bool Aborted = false;
   TOutcome Outcome;        // how the last run ended
   TProgressInfo Progress;  // how far the current run has got

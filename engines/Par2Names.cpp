@@ -121,4 +121,8 @@ void DeleteStalePar2Volumes(const std::string& base, const std::vector<std::stri
   }
 }
 
+bool HasPar2Extension(std::string_view path) {
+  return path.ends_with(kExtension);
+}
+
 }  // namespace fendro

@@ -26,6 +26,9 @@ bool IsPar2FileOf(std::string_view name, std::string_view baseName);
 // when it is given none).
 std::vector<std::string> FindPar2Files(const std::string& base);
 
+// Whether path names a PAR2 file: it ends in ".par2".
+bool HasPar2Extension(std::string_view path);
+
 // The set a PAR2 file given by name belongs to: its directory and base name, the name less
 // ".par2", a volume's ".volE+M" and a first part's ".001" ("d/x.vol0+1.par2" -> "d/x").
 std::string Par2SetBaseOf(const std::string& par2Path);

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "MChecksumFile.h"
 #include "MCommon.h"
+#include "Par2Names.h"
 #include "Path.h"
 
 namespace fendro {
@@ -106,6 +107,9 @@ void DeleteOlderSet(const TSetScan& scan) {
   }
   if (scan.Sha256Kind() == TEntryKind::File || scan.Sha256Kind() == TEntryKind::Link)
     DeleteOlder(scan.Base() + std::string(ChecksumExtension(dkSha256)));
+  // Recovery files of the older parts would take the new ones for damaged.
+  for (const std::string& path : FindPar2Files(scan.Base()))
+    DeleteOlder(path);
 }
 
 TSetChecksums ReadSetChecksums(const TSetScan& scan) {

@@ -70,8 +70,8 @@ TPartWalk WalkParts(const std::string& base);
 std::string GapMessage(const std::string& base, const TPartWalk& walk);
 
 // Deletes every part of an older set with this base, whatever its number and whatever gap
-// precedes it (each regular file or link named as a part), and its checksum file
-// base.sha256. One that cannot be deleted raises EInOutError naming it, and what is left
+// precedes it (each regular file or link named as a part), its checksum file base.sha256,
+// and its PAR2 files. One that cannot be deleted raises EInOutError naming it, and what is left
 // is older parts only.
 void DeleteOlderSet(const TSetScan& scan);
 

@@ -68,6 +68,20 @@ std::string RootOf(std::string_view path) {
 #endif
 }
 
+std::string DriveName(std::string_view root) {
+#ifdef _WIN32
+  const bool drive = root.size() >= 2 && root.size() <= 3 && root[1] == ':' &&
+                     (root.size() == 2 || IsSeparator(root[2]));
+  if (drive && root[0] >= 'a' && root[0] <= 'z')
+    return std::string(1, static_cast<char>(root[0] - 'a' + 'A'));
+  if (drive)
+    return std::string(root.substr(0, 1));
+  if (root.size() > 1 && IsSeparator(root.back()))
+    root.remove_suffix(1);
+#endif
+  return std::string(root);
+}
+
 bool IsWithin(std::string_view path, std::string_view directory) {
   if (directory.empty() || !path.starts_with(directory))
     return false;

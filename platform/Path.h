@@ -12,11 +12,14 @@ inline constexpr char kPathDelim = '\\';
 inline constexpr bool IsPathDelimiter(char c) {
   return c == '\\' || c == ':';
 }
+// What the file name of a program ends in.
+inline constexpr std::string_view kProgramSuffix = ".exe";
 #else
 inline constexpr char kPathDelim = '/';
 inline constexpr bool IsPathDelimiter(char c) {
   return c == '/';
 }
+inline constexpr std::string_view kProgramSuffix = "";
 #endif
 
 // A path as the user typed it, in this syntax: on Windows "/" (which the system accepts as
@@ -38,6 +41,10 @@ std::string ExtractFileExt(std::string_view path);
 // Of an absolute, clean path: its root. "/" on POSIX; on Windows the drive ("C:\") or the
 // share ("\\server\share\").
 std::string RootOf(std::string_view path);
+
+// How a message names a volume by its root: on Windows a drive by its upper-case letter ("A"
+// for "a:\"), any other root without its last separator; on POSIX the mount point as it is.
+std::string DriveName(std::string_view root);
 
 // Whether the clean path is the clean directory itself or lies beneath it.
 bool IsWithin(std::string_view path, std::string_view directory);

@@ -1,11 +1,11 @@
 #include "AboutPage.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "Files.h"
+#include "Path.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -13,10 +13,10 @@ namespace fendro {
 namespace {
 
 QString AboutText() {
-  const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/fendro-cli");
-  const QString where = QFileInfo(cli).isExecutable()
-                            ? QStringLiteral("fendro-cli is at %1.").arg(cli)
-                            : QStringLiteral("fendro-cli is installed next to fendro.");
+  const std::string cli =
+      ExtractFilePath(ProgramFileName()) + "fendro-cli" + std::string(kProgramSuffix);
+  const QString where = FileExists(cli) ? QStringLiteral("fendro-cli is at %1.").arg(ToQt(cli))
+                                        : QStringLiteral("fendro-cli is installed next to fendro.");
   return QStringLiteral(
              "Fendro %1\n\n"
              "Fendro cuts a large file into numbered parts (NAME.001, NAME.002, ...) of a size "

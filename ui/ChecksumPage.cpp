@@ -8,10 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 
 #include "Gui.h"
 #include "MChecksumFile.h"
+#include "Par2Names.h"
 #include "Path.h"
 #include "Places.h"
 #include "ProgressText.h"
@@ -53,6 +55,28 @@ QListWidgetItem* PartItem(const TPartCheck& part) {
   return item;
 }
 
+// One line of the list of parts by the spare parts' checksums; what a repair would do or
+// did to a bad one.
+QListWidgetItem* SparePartItem(const TPar2PartCheck& part, bool repairable, bool rebuilt) {
+  const bool good = part.State == TPar2PartState::Good;
+  const std::string name = ShownFileName(ExtractFileName(part.Path));
+  std::string text =
+      rebuilt ? name + ": rebuilt from the spare parts"
+      : good  ? name + ": OK"
+              : name + (part.State == TPar2PartState::Missing ? " is missing" : " is damaged");
+  if (!good && !rebuilt)
+    text += repairable ? "; it will be rebuilt from the spare parts"
+                       : "; the spare parts cannot rebuild it";
+  auto* item = new QListWidgetItem(BadMark(!good && !rebuilt) + ToQt(text));
+  if (!good && !rebuilt) {
+    QFont font = item->font();
+    font.setBold(true);
+    item->setFont(font);
+    item->setForeground(QColor(0xB0, 0x00, 0x20));
+  }
+  return item;
+}
+
 }  // namespace
 
 TChecksumPage::TChecksumPage(TPageHost& host)
@@ -61,6 +85,8 @@ TChecksumPage::TChecksumPage(TPageHost& host)
   CreateControls();
   OnEvent(ButtonOpenFileChecksum, &QPushButton::clicked, this,
           [this] { ButtonOpenFileChecksumClick(ButtonOpenFileChecksum); });
+  OnEvent(ButtonRepairChecksum, &QPushButton::clicked, this,
+          [this] { ButtonRepairChecksumClick(); });
   Panel.FollowIn(EditInputFileChecksum);
   host.FileChoosers.push_back(ButtonOpenFileChecksum);
 }
@@ -82,6 +108,10 @@ void TChecksumPage::CreateControls() {
   ListVerifyChecksum->setFixedHeight(48);
   ListVerifyChecksum->setSelectionMode(QAbstractItemView::NoSelection);
   ListVerifyChecksum->setVisible(false);
+  ButtonRepairChecksum =
+      Named(new QPushButton(QStringLiteral("Repair"), this), "ButtonRepairChecksum");
+  ButtonRepairChecksum->setFixedHeight(23);
+  ButtonRepairChecksum->setVisible(false);
 
   grid_ = MakePageGrid(this, Label24);
   AddPathRow(grid_, 1, Label17, EditInputFileChecksum, ButtonOpenFileChecksum);
@@ -90,6 +120,7 @@ void TChecksumPage::CreateControls() {
   grid_->addWidget(EditAmountOfChecksumFiles, 2, gcWide, kInCell);
   grid_->addWidget(Label23, 3, gcCaption, kInCell);
   grid_->addWidget(EditChecksum, 3, gcBox, 1, gcWide - gcBox, kInCell);
+  grid_->addWidget(ButtonRepairChecksum, 3, gcButton - 1, 1, 2, kInCell);
   grid_->setRowMinimumHeight(3, 73);  // the progress at the height of the Join page's
   grid_->addWidget(Panel.Bar, 4, gcCaption, 1, ToRight(gcCaption));
   // The list of parts covers the foot of the progress line, which leaves two lines of text
@@ -116,11 +147,38 @@ bool TChecksumPage::Ready() const {
 }
 
 const TProgressInfo& TChecksumPage::Progress() const {
-  return verifying_ ? Verifier->Progress : Checksum->Progress;
+  switch (phase_) {
+    case TPhase::Checksum:
+      break;
+    case TPhase::Verifying:
+      return Verifier->Progress;
+    case TPhase::Spares:
+    case TPhase::Repair:
+      return Repairer->Progress;
+  }
+  return Checksum->Progress;
 }
 
 std::string TChecksumPage::Doing() const {
-  return (verifying_ ? "Checking the parts of " : "Calculating the checksum of ") + runName_;
+  switch (phase_) {
+    case TPhase::Checksum:
+      break;
+    case TPhase::Verifying:
+      return "Checking the parts of " + runName_;
+    case TPhase::Spares:
+      return "Checking the spare parts of " + runName_;
+    case TPhase::Repair:
+      return "Repairing " + runName_;
+  }
+  return "Calculating the checksum of " + runName_;
+}
+
+bool TChecksumPage::EngineAborted() const {
+  return repairRun_ ? Repairer->Aborted : Checksum->Aborted;
+}
+
+const TOutcome& TChecksumPage::Outcome() const {
+  return repairRun_ ? Repairer->Outcome : Checksum->Outcome;
 }
 
 void TChecksumPage::ButtonOpenFileChecksumClick(QObject*) {
@@ -146,7 +204,14 @@ void TChecksumPage::Take(const std::string& path) {
     EditChecksum->clear();
     ListVerifyChecksum->clear();
     ListVerifyChecksum->setVisible(false);
+    ButtonRepairChecksum->setVisible(false);
     Verifier->SetFileName(path);
+    // A set's spare parts: chosen by its first part or its checksum file, never by a file
+    // that merely shares the set's name.
+    const bool set = IsFirstPartName(path) || path == Verifier->Checksums.Path;
+    spares_ = set && HasSpareParts(Verifier->BaseName);
+    if (spares_)
+      Repairer->SetFileName(PartFileName(Verifier->BaseName, 1));
     host_.ButtonStart->setEnabled(true);
     host_.ButtonAbort->setEnabled(true);
   });
@@ -165,7 +230,9 @@ void TChecksumPage::StartChecksum() {
   EditChecksum->clear();
   ListVerifyChecksum->clear();
   ListVerifyChecksum->setVisible(false);
-  verifying_ = false;
+  ButtonRepairChecksum->setVisible(false);
+  phase_ = TPhase::Checksum;
+  repairRun_ = false;
   Checksum->OnProgress = [this](const std::string& path) { ChecksumProgress(path); };
   Checksum->ClearError();  // what it holds now is of an earlier run
   runName_ = ExtractFileName(Checksum->FileName);
@@ -173,20 +240,77 @@ void TChecksumPage::StartChecksum() {
 }
 
 void TChecksumPage::RunEngine() {
+  if (repairRun_) {
+    Repairer->Repair();
+    return;
+  }
   Checksum->Calculate();
   // A broken set is where the parts' states help most: they are shown whatever the
   // checksum met, unless it could not even open a file.
   if (!Checksum->Aborted && !Checksum->Outcome.Passes)
     VerifyChecksumSet();
+  if (!Checksum->Aborted && !Checksum->Outcome.Passes && spares_)
+    CheckSpareParts();
 }
 
 void TChecksumPage::AbortChecksum() {
   Checksum->Aborted = true;
   Verifier->Aborted = true;
+  Repairer->Aborted = true;
+}
+
+void TChecksumPage::ButtonRepairChecksumClick() {
+  if (RefuseWhileBusy())
+    return;
+  repairRun_ = true;
+  phase_ = TPhase::Repair;
+  runName_ = ExtractFileName(Repairer->BaseName);
+  Run();
+}
+
+void TChecksumPage::CheckSpareParts() {
+  phase_ = TPhase::Spares;
+  Repairer->Check();
+  ListVerifyChecksum->setVisible(true);
+  ShowSpareCheck();
+}
+
+void TChecksumPage::ShowSpareCheck() {
+  const TSpareCheck& found = Repairer->Found;
+  if (!Repairer->Outcome.Succeeded()) {
+    ListVerifyChecksum->addItem(BadMark(true) + ToQt(Repairer->Outcome.Message));
+    return;
+  }
+  const bool repairable = found.Verdict.Repairable;
+  // At the top, where the short list shows it: the verdict, then the parts by the spare
+  // parts' checksums; all of them where no checksum file told, or after a repair.
+  int row = 0;
+  if (!repairRun_)
+    ListVerifyChecksum->insertItem(row++, BadMark(!found.AllGood()) + ToQt(found.VerdictText()));
+  const bool all = !Verifier->Checksums.Found() || repairRun_;
+  for (const bool news : {true, false}) {
+    for (const TPar2PartCheck& part : found.Parts) {
+      const bool rebuilt =
+          std::find(found.Rebuilt.begin(), found.Rebuilt.end(), part.Path) != found.Rebuilt.end();
+      // The news first: what is bad, or was rebuilt.
+      if ((part.State != TPar2PartState::Good || rebuilt) == news && (news || all))
+        ListVerifyChecksum->insertItem(row++, SparePartItem(part, repairable, rebuilt));
+    }
+  }
+  ButtonRepairChecksum->setVisible(!repairRun_ && !found.AllGood() && repairable);
 }
 
 void TChecksumPage::ShowEnd() {
-  verifying_ = false;
+  if (repairRun_) {
+    phase_ = TPhase::Checksum;
+    ListVerifyChecksum->clear();
+    ListVerifyChecksum->setVisible(true);
+    ShowSpareCheck();
+    Panel.ShowEnd(Repairer->Outcome, Repairer->Progress,
+                  SizeText(Repairer->Progress.BytesDone) + " read; " + Repairer->Outcome.Message);
+    return;
+  }
+  phase_ = TPhase::Checksum;
   const TProgressInfo& progress = Checksum->Progress;
   std::string summary = SizeText(progress.BytesDone) + " read from " +
                         CountText(Checksum->FileCount, "file", "files");
@@ -201,7 +325,7 @@ void TChecksumPage::ShowEnd() {
 void TChecksumPage::VerifyChecksumSet() {
   if (!Verifier->Checksums.Found())
     return;
-  verifying_ = true;
+  phase_ = TPhase::Verifying;
   Verifier->OnProgress = [this](const std::string& path) { Panel.ShowPath(path); };
   Verifier->Verify();
   ListVerifyChecksum->setVisible(true);

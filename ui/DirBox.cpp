@@ -115,7 +115,7 @@ void TFormDirBox::AppException(QObject*, Exception& e) {
   TApplication& application = TApplication::Instance();
   if (auto* io = dynamic_cast<EInOutError*>(&e);
       io != nullptr && io->Kind == TErrorKind::NotReady) {
-    e.SetMessage("Drive:  " + DriveCombo->Drive() + ": not ready.");
+    e.SetMessage("Drive:  " + DriveName(DriveCombo->Drive()) + ": not ready.");
     try {
       DriveCombo->SetDrive(FallbackVolume());
     } catch (const Exception&) {

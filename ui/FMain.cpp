@@ -187,11 +187,13 @@ void TFormMain::FormCreate(QObject*) {
   Joiner = std::make_unique<TJoiner>();
   Checksum = std::make_unique<TChecksum>();
   Verifier = std::make_unique<TVerifier>();
+  Repairer = std::make_unique<TRepairer>();
   PageControl->setCurrentWidget(TabMain);
   RunningTask = tkNone;
 }
 
 void TFormMain::FormDestroy(QObject*) {
+  Repairer.reset();
   Verifier.reset();
   Checksum.reset();
   Joiner.reset();

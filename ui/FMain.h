@@ -115,6 +115,9 @@ class TFormMain : public QMainWindow {
   QLabel*& LabelPlanSplit = split_->LabelPlanSplit;
   QLabel*& LabelWarningsSplit = split_->LabelWarningsSplit;
   QCheckBox*& CheckBoxChecksumFile = split_->CheckBoxChecksumFile;
+  QLabel*& LabelSpareSplit = split_->LabelSpareSplit;
+  QSpinBox*& SpinEditSpareSplit = split_->SpinEditSpareSplit;
+  QLabel*& LabelSpareUnitSplit = split_->LabelSpareUnitSplit;
   QProgressBar* const ProgressBarSplit = split_->Panel.Bar;
   QLabel* const LabelProgressSplit = split_->Panel.Line;
   TOpenDialog* const OpenDialogSplit = &split_->OpenDialogSplit;
@@ -136,6 +139,7 @@ class TFormMain : public QMainWindow {
   TEdit*& EditOutputFileJoinSize = join_->EditOutputFileJoinSize;
   QLabel*& Label10 = join_->Label10;
   QLabel*& LabelChecksumFileJoin = join_->LabelChecksumFileJoin;
+  QLabel*& LabelSpareJoin = join_->LabelSpareJoin;
   QCheckBox*& CheckBoxInPlaceJoin = join_->CheckBoxInPlaceJoin;
   QLabel*& LabelInPlaceJoin = join_->LabelInPlaceJoin;
   QProgressBar* const ProgressBarJoin = join_->Panel.Bar;
@@ -155,6 +159,7 @@ class TFormMain : public QMainWindow {
   QLabel*& Label23 = checksum_->Label23;
   TEdit*& EditChecksum = checksum_->EditChecksum;
   QListWidget*& ListVerifyChecksum = checksum_->ListVerifyChecksum;
+  QPushButton*& ButtonRepairChecksum = checksum_->ButtonRepairChecksum;
   QProgressBar* const ProgressBarChecksum = checksum_->Panel.Bar;
   QLabel* const LabelProgressChecksum = checksum_->Panel.Line;
   TOpenDialog* const OpenDialogChecksum = &checksum_->OpenDialogChecksum;
@@ -164,6 +169,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TJoiner>& Joiner = join_->Joiner;
   std::unique_ptr<TChecksum>& Checksum = checksum_->Checksum;
   std::unique_ptr<TVerifier>& Verifier = checksum_->Verifier;
+  std::unique_ptr<TRepairer>& Repairer = checksum_->Repairer;
   TTaskKind& RunningTask = host_.RunningTask;
   // What the Split page learns of its output directory's file system.
   std::function<TVolumeInfo(const std::string& directory)>& VolumeQuery = split_->VolumeQuery;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Files.h"
+#include "Path.h"
 #include "Toolkit.h"
 
 namespace fendro {
@@ -16,10 +17,14 @@ std::optional<std::string> DraggedFile(const QMimeData* mime) {
   const QUrl url = mime->urls().first();
   if (!url.isLocalFile())
     return std::nullopt;
-  // The bytes of the name from the URL's own percent-encoding: toLocalFile() would lose
-  // those that are not UTF-8.
+  // The URL's own name (a drive, a share), in the system's syntax; but a POSIX name may hold
+  // bytes that are not UTF-8, which toLocalFile() would lose: those are taken from the URL's
+  // percent-encoding as they are.
   const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-  std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  const bool utf8 = QString::fromUtf8(bytes).toUtf8() == bytes;
+  const std::string path =
+      utf8 ? NativePath(FromQt(url.toLocalFile()))
+           : std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   if (!FileExists(path))  // directories, and what is gone meanwhile
     return std::nullopt;
   return path;

@@ -5,6 +5,7 @@
 #include "Directories.h"
 #include "Files.h"
 #include "Gui.h"
+#include "Path.h"
 #include "Toolkit.h"
 #include "Widgets.h"
 
@@ -107,7 +108,8 @@ std::optional<std::string> TFunctionPage::ChooseFile(TOpenDialog& dialog, const 
   dialog.FileMustExist = true;
   if (!dialog.Execute(window()))
     return std::nullopt;
-  return FromQt(dialog.FileName);
+  // Qt's dialog names files with "/" on every system.
+  return NativePath(FromQt(dialog.FileName));
 }
 
 void TFunctionPage::ReportAnalysisError(const TErrorState& engine) {

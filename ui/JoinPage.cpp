@@ -30,6 +30,13 @@ std::string ChecksumFileText(const TJoiner& joiner) {
   return "Checksum file " + name + " found: every part is checked while joining";
 }
 
+// What the page says of the set's spare parts at analysis; empty when it has none.
+std::string SpareText(const TJoiner& joiner) {
+  if (!joiner.SpareNote.empty())
+    return joiner.SpareNote;
+  return joiner.HasSpares ? "Spare parts found: a bad part is rebuilt before the join" : "";
+}
+
 // What joining in place saves, or why the set cannot be joined so.
 std::string InPlaceText(const TJoiner& joiner) {
   if (!joiner.Checksums.Found() || !joiner.ChecksumProblem().empty())
@@ -68,6 +75,7 @@ void TJoinPage::CreateControls() {
   EditOutputFileJoinSize = MakeEdit(this, "EditOutputFileJoinSize", 73, false);
   Label10 = MakeLabel(this, "Label10", QStringLiteral("Kilobytes"));
   LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 17, false);
+  LabelSpareJoin = MakeTextLine(this, "LabelSpareJoin", 17, false);
   CheckBoxInPlaceJoin =
       Named(new QCheckBox(QStringLiteral("Join in place (deletes the parts)"), this),
             "CheckBoxInPlaceJoin");
@@ -87,9 +95,10 @@ void TJoinPage::CreateControls() {
   grid_->addWidget(Panel.Bar, 5, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
-  grid_->addWidget(CheckBoxInPlaceJoin, 8, gcCaption, 1, ToRight(gcCaption), kInCell);
-  grid_->addWidget(LabelInPlaceJoin, 9, gcCaption, 1, ToRight(gcCaption));
-  grid_->setRowStretch(10, 1);
+  grid_->addWidget(LabelSpareJoin, 8, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(CheckBoxInPlaceJoin, 9, gcCaption, 1, ToRight(gcCaption), kInCell);
+  grid_->addWidget(LabelInPlaceJoin, 10, gcCaption, 1, ToRight(gcCaption));
+  grid_->setRowStretch(11, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);
   setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
@@ -145,6 +154,7 @@ void TJoinPage::Take(const std::string& path) {
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
     EditInputFilesCount->setText(QString::number(Joiner->PartCount));
     LabelChecksumFileJoin->setText(ToQt(ChecksumFileText(*Joiner)));
+    LabelSpareJoin->setText(ToQt(SpareText(*Joiner)));
     ButtonOutputFileJoin->setEnabled(true);
     host_.ButtonStart->setEnabled(true);
     host_.ButtonAbort->setEnabled(true);

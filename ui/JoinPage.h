@@ -1,6 +1,6 @@
 // The Join page: the first part of a set, its size and its number of parts, the joined
-// file's path and size, and what the set's checksum file promises. It drives the window's one
-// joiner.
+// file's path and size, and what the set's checksum file and spare parts promise. It drives the
+// window's one joiner.
 #pragma once
 
 #include <memory>
@@ -38,6 +38,7 @@ class TJoinPage : public TFunctionPage {
   TEdit* EditOutputFileJoinSize = nullptr;
   QLabel* Label10 = nullptr;
   QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
+  QLabel* LabelSpareJoin = nullptr;         // its spare parts, and a part they will rebuild
   // Join into the first part: offered only for a set whose checksum file can check it; off
   // by default. The label says what it saves.
   QCheckBox* CheckBoxInPlaceJoin = nullptr;

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QListWidget>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include "RunPanel.h"
@@ -21,22 +19,13 @@ namespace fendro {
 
 namespace {
 
-QIcon LoadIcon(const QString& path, int size) {
-  QIcon icon(path);  // scalable through Qt's SVG icon engine
-  if (!icon.pixmap(size, size).isNull())
-    return icon;
-  // Without the icon engine plugin: render the SVG ourselves at the common scales.
-  QSvgRenderer renderer(path);
-  QIcon rendered;
-  for (const int scale : {1, 2, 3, 4}) {
-    QPixmap pixmap(size * scale, size * scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    rendered.addPixmap(pixmap);
-  }
-  return rendered;
+// The PNGs rendered at build time for scales 1 to 4.
+QIcon LoadIcon(const QString& name) {
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icons/%1.png").arg(name));
+  for (const int scale : {2, 3, 4})
+    icon.addFile(QStringLiteral(":/icons/%1@%2x.png").arg(name).arg(scale));
+  return icon;
 }
 
 // Only A-Z change; other letters keep their case.
@@ -60,8 +49,7 @@ TMainPage::TMainPage() : ImageList1(32) {
 void TMainPage::LoadIcons() {
   InitIconResources();
   for (const char* file : {"scissors", "zip", "question", "binary"}) {
-    ImageList1.Images.append(
-        LoadIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file)), ImageList1.Size));
+    ImageList1.Images.append(LoadIcon(QLatin1String(file)));
   }
 }
 

@@ -50,6 +50,7 @@ TPlaces TPlaces::Load() {
   places.ByParts = settings.value(QStringLiteral("split/byParts")).toBool();
   places.Parts = settings.value(QStringLiteral("split/parts")).toInt();
   places.ChecksumFile = settings.value(QStringLiteral("split/checksumFile"), true).toBool();
+  places.SpareParts = settings.value(QStringLiteral("split/spareParts"), 0).toInt();
   return places;
 }
 
@@ -65,6 +66,7 @@ void TPlaces::Save() const {
   settings.setValue(QStringLiteral("split/byParts"), ByParts);
   settings.setValue(QStringLiteral("split/parts"), Parts);
   settings.setValue(QStringLiteral("split/checksumFile"), ChecksumFile);
+  settings.setValue(QStringLiteral("split/spareParts"), SpareParts);
 }
 
 }  // namespace fendro

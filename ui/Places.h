@@ -1,6 +1,6 @@
 // The places and choices the window remembers between sessions, in Qt's settings store
 // (~/.config/fendro/fendro.ini): the folder each file dialog last took a file from, the
-// output folders the user picked, and the Split page's part size choices.
+// output folders the user picked, and the Split page's part size and spare part choices.
 #pragma once
 
 #include <QString>
@@ -27,6 +27,7 @@ class TPlaces {
   bool ByParts = false;
   int Parts = 0;
   bool ChecksumFile = true;
+  int SpareParts = 0;
 };
 
 }  // namespace fendro

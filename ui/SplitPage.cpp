@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "MUtil.h"
 #include "Path.h"
 #include "Places.h"
+#include "SplitSetSpares.h"
 #include "Widgets.h"
 
 namespace fendro {
@@ -89,10 +91,24 @@ void TSplitPage::CreateControls() {
             "CheckBoxChecksumFile");
   CheckBoxChecksumFile->setChecked(true);
   CheckBoxChecksumFile->setFixedHeight(21);
+  LabelSpareSplit = MakeLabel(this, "LabelSpareSplit", QStringLiteral("Spare parts"));
+  SpinEditSpareSplit = Named(new QSpinBox(this), "SpinEditSpareSplit");
+  SpinEditSpareSplit->setRange(0, 32768);
+  SpinEditSpareSplit->setValue(0);
+  SpinEditSpareSplit->setFixedSize(73, 21);
+  LabelSpareUnitSplit = MakeLabel(this, "LabelSpareUnitSplit", QStringLiteral("(PAR2)"));
 
   grid_ = MakePageGrid(this, Label14);
   AddPathRow(grid_, 1, Label1, EditInputFileSplit, ButtonInputFileSplit);
   AddSizeRow(grid_, 2, Label5, EditInputFileSplitSize, Label6);
+  // The spare parts where the other pages have their count of files.
+  auto* spares = new QHBoxLayout;
+  spares->setSpacing(6);
+  spares->addWidget(SpinEditSpareSplit);
+  spares->addWidget(LabelSpareUnitSplit);
+  spares->addStretch(1);
+  grid_->addWidget(LabelSpareSplit, 2, gcMiddle, kInCell);
+  grid_->addLayout(spares, 2, gcWide, kInCell);
   grid_->setRowMinimumHeight(2, 35);  // the output stands apart from the input
   AddPathRow(grid_, 3, Label2, EditOutputFileSplit, ButtonOutputfileSplit);
   AddSizeRow(grid_, 4, Label3, EditOutputFileSplitSize, Label4);
@@ -119,7 +135,8 @@ void TSplitPage::CreateControls() {
   setTabOrder(EditOutputFileSplitSize, ComboBoxPresetSplit);
   setTabOrder(ComboBoxPresetSplit, CheckBoxPartsSplit);
   setTabOrder(CheckBoxPartsSplit, SpinEditPartsSplit);
-  setTabOrder(SpinEditPartsSplit, EditInputFileSplitSize);
+  setTabOrder(SpinEditPartsSplit, SpinEditSpareSplit);
+  setTabOrder(SpinEditSpareSplit, EditInputFileSplitSize);
 }
 
 void TSplitPage::ConnectEvents() {
@@ -137,6 +154,7 @@ void TSplitPage::ConnectEvents() {
           [this] { ComboBoxPresetSplitSelect(); });
   OnEvent(CheckBoxPartsSplit, &QCheckBox::toggled, this, [this] { CheckBoxPartsSplitClick(); });
   OnEvent(SpinEditPartsSplit, &QSpinBox::valueChanged, this, [this] { ApplyPartCount(); });
+  OnEvent(SpinEditSpareSplit, &QSpinBox::valueChanged, this, [this] { ShowPlan(); });
   OnEvent(EditOutputFileSplitSize, &QLineEdit::textEdited, this,
           [this] { EditOutputFileSplitSizeEdited(); });
   OnEvent(EditOutputFileSplitSize, &QLineEdit::textChanged, this, [this] { ShowPlan(); });
@@ -243,10 +261,22 @@ void TSplitPage::ShowPlan() {
       const TSplitPlan set = PlanSplit(fileSize, size.Kib);
       plan = DescribePlan(set);
       const std::string& directory = Splitter->OutputDir;
-      const TVolumeInfo volume =
-          VolumeForSplit(VolumeQuery(directory), directory + Splitter->BaseName);
+      const std::string base = directory + Splitter->BaseName;
+      std::int64_t spareBytes = 0;
+      if (const int spares = SpinEditSpareSplit->value(); spares > 0) {
+        // What PAR2 cannot protect is said here, as Start would refuse it.
+        try {
+          const TPar2Plan spare = PlanSpareParts(set, base, spares);
+          plan = DescribeSparePlan(set, spare);
+          spareBytes = spare.Bytes;
+        } catch (const Exception& e) {
+          warnings = e.what();
+        }
+      }
+      const TVolumeInfo volume = VolumeForSplit(VolumeQuery(directory), base);
       // The "Output file" box shows which directory.
-      for (const std::string& warning : PlanWarnings(set, "the output directory", volume))
+      for (const std::string& warning :
+           PlanWarnings(set, "the output directory", volume, spareBytes))
         warnings += (warnings.empty() ? "" : "\n") + warning;
     }
   }
@@ -280,6 +310,7 @@ void TSplitPage::StartSplit() {
   SavePlaces();  // the part size
   Splitter->SetPartSize(partSize);
   Splitter->WriteChecksumFile = CheckBoxChecksumFile->isChecked();
+  Splitter->SpareParts = SpinEditSpareSplit->value();
   runName_ = ExtractFileName(Splitter->FileName);
   runDir_ = Folder(Splitter->OutputDir);  // one picked meanwhile is not the run's
   Splitter->OnProgress = [this](const std::string& path) { SplitProgress(path); };
@@ -292,9 +323,13 @@ void TSplitPage::AbortSplit() {
 
 void TSplitPage::ShowEnd() {
   const TProgressInfo& progress = Splitter->Progress;
+  const std::string spares =
+      Splitter->SpareParts > 0 && Splitter->Outcome.Succeeded()
+          ? " + " + CountText(Splitter->SpareParts, "spare part", "spare parts")
+          : "";
   Panel.ShowEnd(Splitter->Outcome, progress,
-                CountText(progress.Part, "part", "parts") + ", " + SizeText(progress.BytesDone) +
-                    " written to " + runDir_);
+                CountText(progress.Part, "part", "parts") + spares + ", " +
+                    SizeText(progress.BytesDone) + " written to " + runDir_);
 }
 
 void TSplitPage::LoadPlaces(const TPlaces& places) {
@@ -318,6 +353,9 @@ void TSplitPage::LoadPlaces(const TPlaces& places) {
       ComboBoxPresetSplit->setCurrentIndex(static_cast<int>(i) + 1);
   }
   CheckBoxChecksumFile->setChecked(places.ChecksumFile);
+  if (places.SpareParts >= SpinEditSpareSplit->minimum() &&
+      places.SpareParts <= SpinEditSpareSplit->maximum())
+    SpinEditSpareSplit->setValue(places.SpareParts);
 }
 
 void TSplitPage::StorePlaces(TPlaces& places) const {
@@ -328,6 +366,7 @@ void TSplitPage::StorePlaces(TPlaces& places) const {
   places.Preset = preset != nullptr ? ViewText(preset->Id) : QString();
   places.ByParts = CheckBoxPartsSplit->isChecked();
   places.Parts = SpinEditPartsSplit->value();
+  places.SpareParts = SpinEditSpareSplit->value();
   places.ChecksumFile = CheckBoxChecksumFile->isChecked();
 }
 

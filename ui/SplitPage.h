@@ -1,7 +1,7 @@
 // The Split page: the file to split, its size, the output directory and the first part's
 // name, the part size (typed, for a medium, or for a number of parts), the set that Start
-// will write and what the output directory cannot hold, and the switch for the checksum
-// file. It drives the window's one splitter.
+// will write and what the output directory cannot hold, the switch for the checksum file
+// and the number of spare parts. It drives the window's one splitter.
 #pragma once
 
 #include <functional>
@@ -50,6 +50,10 @@ class TSplitPage : public TFunctionPage {
   QLabel* LabelPlanSplit = nullptr;
   QLabel* LabelWarningsSplit = nullptr;
   QCheckBox* CheckBoxChecksumFile = nullptr;  // write BASE.sha256 beside the parts
+  // Spare parts written beside the set (PAR2 files): any this many parts can be rebuilt.
+  QLabel* LabelSpareSplit = nullptr;
+  QSpinBox* SpinEditSpareSplit = nullptr;
+  QLabel* LabelSpareUnitSplit = nullptr;
   TOpenDialog OpenDialogSplit;
 
   // The engine, created and destroyed by the window (FormCreate, FormDestroy).

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Clock.h"
+#include "Desktop.h"
 #include "Files.h"
 #include "Gui.h"
 
@@ -43,7 +44,8 @@ void Beep(int type) {
     uiObserver->Beeps.append(type);
     return;
   }
-  QApplication::beep();
+  if (!SystemBeep(type))
+    QApplication::beep();
 }
 
 }  // namespace

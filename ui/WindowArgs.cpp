@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Files.h"
+#include "Path.h"
 
 namespace fendro {
 
@@ -72,12 +73,13 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& args) {
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return Error("unknown option '" + arg + "' (try 'fendro --help')", 2);
     } else if (!result.File.empty()) {
-      return Error(
-          "one file at a time: '" + result.File + "' and '" + arg + "' (try 'fendro --help')", 2);
+      return Error("one file at a time: '" + result.File + "' and '" + NativePath(arg) +
+                       "' (try 'fendro --help')",
+                   2);
     } else if (arg.empty()) {
       return Error("an empty file name (try 'fendro --help')", 2);
     } else {
-      result.File = arg;
+      result.File = NativePath(arg);  // as the window shows it, and finds the set's other parts
     }
   }
   if (!result.File.empty() && !FileExists(result.File)) {

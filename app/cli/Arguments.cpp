@@ -31,13 +31,17 @@ const char kUsage[] =
     "      --preset takes the size of a medium (see --list-presets).\n"
     "      --dry-run prints the size and name of each part that would be written,\n"
     "      the set in one line, and warnings about DIR; it writes nothing.\n"
+    "      --spare K also writes K spare parts, PAR2 files FILE.par2 and\n"
+    "      FILE.volE+M.par2, each as large as a part: any K parts of the set can\n"
+    "      later be rebuilt from them, by 'repair', by 'join' or by par2.\n"
     "      FILE \"-\" is standard input; it, a pipe, a FIFO or a device is read to its\n"
     "      end and needs -s or --preset (its size is unknown, so -n cannot be used).\n"
     "      --name NAME names the set NAME.001, ... (needed for \"-\").\n"
     "      --exec CMD runs '/bin/sh -c CMD fendro PART' after each part is written,\n"
     "      the part's path also in $FENDRO_PART and its number in $FENDRO_PART_NUMBER,\n"
     "      and at the end on the checksum file; a CMD that fails stops the split.\n"
-    "  join FIRST.001 [-o|--output-dir DIR | -o -] [--no-verify] [--in-place]\n"
+    "  join FIRST.001 [-o|--output-dir DIR | -o -] [--no-verify] [--no-repair]\n"
+    "                 [--in-place]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
@@ -46,6 +50,9 @@ const char kUsage[] =
     "      When the set has a checksum file (FIRST.sha256, .md5 or .sfv), every part\n"
     "      is checked against it during the join, and a bad part stops it;\n"
     "      --no-verify skips the check.\n"
+    "      When the set has spare parts (FIRST.par2), missing and damaged parts are\n"
+    "      rebuilt first, and said so; when too many are bad the join fails before\n"
+    "      writing anything. --no-repair joins the set as it is.\n"
     "      -o - writes the joined bytes to standard output, each part only once it is\n"
     "      checked. --in-place turns the first part into the joined file and deletes\n"
     "      each other part once appended (needs a checksum file; no second copy; a\n"
@@ -58,6 +65,12 @@ const char kUsage[] =
     "      Check every part of a set against its checksum file (.sha256, .md5 or .sfv):\n"
     "      one line per part (OK, MISSING, WRONG SIZE, DAMAGED, UNLISTED, UNREADABLE),\n"
     "      bad parts first, then a summary. Exit status 0 only when every part is good.\n"
+    "      A set with spare parts (FIRST.par2) is checked with them too, with or\n"
+    "      without a checksum file, and a line says whether it can be repaired.\n"
+    "  repair FIRST.001 | repair FIRST.par2\n"
+    "      Rebuild the missing and damaged parts of a set from its spare parts, in\n"
+    "      place, each checked before it takes its name; prints the parts rebuilt.\n"
+    "      When too many are bad, nothing is written.\n"
     "\n"
     "Options:\n"
     "      --list-presets  show the presets' names and sizes and exit\n"
@@ -83,6 +96,8 @@ enum OptionCode {
   kOptionNoChecksumFile,
   kOptionNoVerify,
   kOptionJobs,
+  kOptionSpare,
+  kOptionNoRepair,
   kOptionName,
   kOptionExec,
   kOptionInPlace
@@ -101,6 +116,8 @@ const option kLongOptions[] = {
     {"no-checksum-file", no_argument, nullptr, kOptionNoChecksumFile},
     {"no-verify", no_argument, nullptr, kOptionNoVerify},
     {"jobs", required_argument, nullptr, kOptionJobs},
+    {"spare", required_argument, nullptr, kOptionSpare},
+    {"no-repair", no_argument, nullptr, kOptionNoRepair},
     {"name", required_argument, nullptr, kOptionName},
     {"exec", required_argument, nullptr, kOptionExec},
     {"in-place", no_argument, nullptr, kOptionInPlace},
@@ -171,6 +188,12 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
         break;
       case kOptionJobs:
         args.jobs = optarg;
+        break;
+      case kOptionSpare:
+        args.spare = optarg;
+        break;
+      case kOptionNoRepair:
+        args.noRepair = true;
         break;
       case kOptionName:
         args.name = optarg;
@@ -247,6 +270,21 @@ std::optional<TKib> PartSizeOf(const Arguments& args) {
   if (!result.Ok())
     throw UsageError{result.Error};
   return result.Kib;
+}
+
+std::int32_t SparePartsOf(const Arguments& args) {
+  if (!args.spare)
+    return 0;
+  const std::string& text = *args.spare;
+  std::int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > 32768)
+      throw UsageError{"invalid number of spare parts '" + text + "'"};
+    value = value * 10 + (c - '0');
+  }
+  if (text.empty() || value == 0 || value > 32768)
+    throw UsageError{"the number of spare parts must be 1 to 32768, not '" + text + "'"};
+  return value;
 }
 
 unsigned DigestWorkers(const Arguments& args, unsigned fallback) {

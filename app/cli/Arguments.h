@@ -33,7 +33,9 @@ struct Arguments {
   std::optional<std::string> outputDir;
   bool noChecksumFile = false;
   bool noVerify = false;
-  std::optional<std::string> jobs;  // digest threads
+  std::optional<std::string> jobs;   // digest threads
+  std::optional<std::string> spare;  // spare parts of a split
+  bool noRepair = false;
   std::optional<std::string> name;  // split: the set's base name
   std::optional<std::string> exec;  // split: the command run on each part
   bool inPlace = false;             // join: into the first part, deleting the others
@@ -54,6 +56,8 @@ std::int64_t ParsePartCount(const std::string& text);
 // The part size of -s or --preset, the default without either; for -n, none: the splitter
 // sizes the parts from the source it reads. Raises UsageError for more than one of them.
 std::optional<TKib> PartSizeOf(const Arguments& args);
+// The spare parts of --spare: 1 to 32768 (PAR2's recovery slices bound them); 0 without.
+std::int32_t SparePartsOf(const Arguments& args);
 // The number of digest threads asked for; fallback (the engine's own) when not given.
 unsigned DigestWorkers(const Arguments& args, unsigned fallback);
 

@@ -12,6 +12,7 @@ int RunSplit(const Arguments& args);
 int RunJoin(const Arguments& args);
 int RunChecksum(const Arguments& args);
 int RunVerify(const Arguments& args);
+int RunRepair(const Arguments& args);
 
 // The directory of -o with its separator; raises "Directory not found: DIR".
 std::string OutputDirectory(const std::string& dir);

@@ -14,6 +14,8 @@ int RunJoin(const Arguments& args) {
     throw UsageError{"'join' takes no --dry-run"};
   if (args.noChecksumFile)
     throw UsageError{"'join' writes no checksum file"};
+  if (args.spare)
+    throw UsageError{"'join' writes no spare parts"};
   if (args.name || args.exec)
     throw UsageError{"'join' takes no --name or --exec"};
   const bool toStdout = args.outputDir && *args.outputDir == "-";
@@ -24,6 +26,7 @@ int RunJoin(const Arguments& args) {
         "--in-place deletes the parts: it checks every part first, so it takes no "
         "--no-verify"};
   TJoiner joiner;
+  joiner.RepairParts = !args.noRepair;
   joiner.SetSplitFileName(args.operands[0]);
   // The analysis' own words name the file: a name that is no first part, a gap. A join in
   // place cut short leaves a gap, which its journal explains.
@@ -37,6 +40,8 @@ int RunJoin(const Arguments& args) {
   joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
   if (joiner.VerifyChecksums)
     WarnOfChecksumLines(joiner.Checksums);
+  if (!joiner.SpareNote.empty())
+    Note(joiner.SpareNote);
   const TOutcome& outcome = RunEngine(args, joiner, [&] { joiner.Join(); });
   const int status = ExitStatus(outcome);
   if (status == kExitOk && toStdout) {

@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "Path.h"
 #include "ProgressLine.h"
+#include "SplitSetSpares.h"
 
 namespace fendro::cli {
 
@@ -30,9 +31,16 @@ int PrintDryRun(const TFileSplitter& splitter) {
       });
   if (!listed)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
-  PrintLine(DescribePlan(plan));
+  std::int64_t spareBytes = 0;
+  if (splitter.SpareParts > 0) {
+    const TPar2Plan spares = PlanSpareParts(plan, base, splitter.SpareParts);
+    PrintLine(DescribeSparePlan(plan, spares));
+    spareBytes = spares.Bytes;
+  } else {
+    PrintLine(DescribePlan(plan));
+  }
   const TVolumeInfo volume = VolumeForSplit(QueryVolume(splitter.OutputDir), base);
-  for (const std::string& warning : PlanWarnings(plan, splitter.OutputDir, volume))
+  for (const std::string& warning : PlanWarnings(plan, splitter.OutputDir, volume, spareBytes))
     Fail("warning: " + warning);
   return kExitOk;
 }
@@ -54,6 +62,8 @@ void CheckStreamOptions(const Arguments& args, const std::string& source, bool s
       throw UsageError{"a split of " + what + " needs a part size: give -s or --preset"};
     if (args.dryRun)
       throw UsageError{"--dry-run needs a file of known size, not " + what};
+    if (args.spare)
+      throw UsageError{"spare parts need a file of known size, not " + what};
   }
   if (args.exec && args.exec->empty())
     throw UsageError{"--exec needs a command"};
@@ -78,6 +88,8 @@ int RunSplit(const Arguments& args) {
   ExpectOperand(args, "a FILE");
   if (args.noVerify)
     throw UsageError{"'split' has nothing to verify"};
+  if (args.noRepair)
+    throw UsageError{"'split' has nothing to repair"};
   if (args.inPlace)
     throw UsageError{"'split' takes no --in-place"};
   const std::string& source = args.operands[0];
@@ -100,6 +112,7 @@ int RunSplit(const Arguments& args) {
   if (args.exec)
     splitter.PartCommand = *args.exec;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
+  splitter.SpareParts = SparePartsOf(args);
   if (args.dryRun)
     return PrintDryRun(splitter);
   // Each part is listed once its first block is in it.

@@ -59,6 +59,43 @@ mkdir joined
 [ "$(run join "parts/$name.001" -o joined)" = "joined\\$name" ] || fail "join printed otherwise"
 cmp "$work/source" "joined/$name" || fail "joined file differs from the source"
 
+# Spare parts: the same PAR2 files as the native build's, verify's verdict, a part lost and
+# another damaged rebuilt by repair, and by join. A build without the PAR2 module says so
+# and is passed over.
+mkdir -p "$work/win/spared" "$work/linux/spared"
+cp "$work/source" "$work/win/spared/$name"
+cp "$work/source" "$work/linux/spared/$name"
+cd "$work/win/spared"
+status=0
+run split "$name" -s 1000 --spare 2 >split.out 2>err.out || status=$?
+if [ "$status" -ne 0 ] && grep -q 'has no spare parts (PAR2)' err.out; then
+  echo "note: this build has no spare parts; their round trip is passed over"
+else
+  [ "$status" -eq 0 ] || fail "split --spare 2: exit $status, $(cat err.out)"
+  (cd "$work/linux/spared" && "$native" split "$name" -s 1000 --spare 2 >/dev/null)
+  for file in "$work"/linux/spared/*.par2; do
+    cmp "$file" "${file##*/}" || fail "${file##*/} differs from the native build's"
+  done
+  run verify "$name.001" >verify.out || fail "verify of a set with spare parts: $(cat verify.out)"
+  grep -q '^nothing to repair: 2 spare parts$' verify.out || fail "verify said $(cat verify.out)"
+  rm "$name.002"
+  printf 'x' | dd of="$name.003" bs=1 seek=5 conv=notrunc 2>/dev/null
+  status=0
+  run verify "$name.001" >verify.out || status=$?
+  [ "$status" -eq 1 ] || fail "verify of a broken set: exit $status"
+  grep -q '^can be repaired: 2 bad parts, 2 spare parts$' verify.out || fail "verify said $(cat verify.out)"
+  run repair "$name.par2" >repair.out 2>err.out || fail "repair: $(cat err.out)"
+  for n in 001 002 003; do
+    cmp "$name.$n" "$work/linux/spared/$name.$n" || fail "$name.$n not rebuilt"
+  done
+  rm "$name.001"
+  mkdir joined
+  run join "$name.001" -o joined >/dev/null 2>err.out || fail "join rebuilding: $(cat err.out)"
+  cmp "$work/source" "joined/$name" || fail "join after a rebuild differs from the source"
+  grep -q "rebuilt $name.001 from the spare parts" err.out || fail "join said $(cat err.out)"
+fi
+
+cd "$work/win"
 # Failures and usage errors keep their exit codes and texts.
 status=0
 run checksum absent.bin 2>err.out >/dev/null || status=$?

@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliSetInUse,
                          ::testing::Values(InUseCase{"split", {"split", "@", "-s", "2"}, true},
                                            InUseCase{"split", {"join", "@1", "-o", "out"}, true},
                                            InUseCase{"split", {"split", "@y", "-s", "1"}, false},
+                                           InUseCase{"split", {"repair", "@1"}, true},
                                            InUseCase{"join", {"split", "@", "-s", "2"}, true},
                                            InUseCase{"join", {"join", "@1", "-o", "."}, true}),
                          [](const auto& i) {

@@ -102,6 +102,7 @@ TEST_F(CliStreamTest, AStreamNeedsAPartSizeAndAName) {
       {{"split", "-", "-s", "10", "--name", "a/b"}, "--name takes a file name without a directory"},
       {{"split", file, "--name", "other"}, "--name names a split of standard input"},
       {{"split", "-", "-s", "10", "--name", "x", "--dry-run"}, "--dry-run needs a file"},
+      {{"split", "-", "-s", "10", "--name", "x", "--spare", "1"}, "spare parts need a file"},
   };
   for (const auto& c : cases) {
     const Result r = RunCli(c.args, cli_test::Setup::StdinFrom("/dev/null"));

@@ -1,8 +1,11 @@
 // TVerifier: each state a part can be in, the checksum file damaged or cut short, the
 // other tools' forms, progress, and an abort from the message pump.
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "Files.h"
 #include "Gui.h"
@@ -11,8 +14,48 @@
 #include "Path.h"
 #include "test_support.h"
 
+#ifndef _WIN32
+#include "SystemCalls.h"
+#include "fake_system_calls.h"
+#endif
+
 namespace fendro::test {
 namespace {
+
+#ifndef _WIN32
+// Reads made by threads other than the test's wait until Release.
+class HeldWorkerReads : public SystemCalls {
+ public:
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+  ssize_t Read(int fd, void* buffer, std::size_t count) override {
+    Hold();
+    return SystemCalls::Read(fd, buffer, count);
+  }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) override {
+    Hold();
+    return SystemCalls::ReadAt(fd, buffer, count, offset);
+  }
+
+ private:
+  void Hold() {
+    if (std::this_thread::get_id() == owner_)
+      return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return released_; });
+  }
+
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+};
+#endif
 
 std::string Str(const Bytes& b) {
   return std::string(b.begin(), b.end());
@@ -293,9 +336,19 @@ TEST_F(Verify, ProgressAndAbortFromTheMessagePump) {
     list += FormatChecksumLine(DigestOf(dkSha256, Str(big[0])), "m v.bin.00" + std::to_string(i));
   WriteFile(base + ".sha256", TextBytes(list));
   int passes = 0;
+#ifndef _WIN32
+  // The worker's reads wait until the abort, so that it lands while the worker is busy
+  // however the threads are scheduled.
+  HeldWorkerReads held;
+  ScopedCalls installed(held);
+#endif
   SetProcessMessagesHook([&] {
-    if (++passes == 1)
+    if (++passes == 1) {
       verifier.Aborted = true;
+#ifndef _WIN32
+      held.Release();
+#endif
+    }
   });
   verifier.Workers = 1;
   verifier.SetFileName(base + ".001");
@@ -304,7 +357,9 @@ TEST_F(Verify, ProgressAndAbortFromTheMessagePump) {
   EXPECT_EQ(verifier.Outcome.Result, rrAborted);
   EXPECT_TRUE(verifier.Aborted);
   EXPECT_FALSE(verifier.AllGood());
+#ifndef _WIN32
   EXPECT_LT(verifier.Progress.BytesDone, verifier.Progress.BytesTotal);
+#endif
 }
 
 }  // namespace

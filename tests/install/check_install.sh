@@ -28,7 +28,8 @@ framework=/usr/share/bash-completion/bash_completion
 if [ -f "$framework" ]; then
   # What Tab offers after each command line (the last word is the one being completed).
   mkdir "$root/cwd" "$root/cwd/outdir"
-  touch "$root/cwd/a.bin" "$root/cwd/set.001" "$root/cwd/set.002" "$root/cwd/set.sha256"
+  touch "$root/cwd/a.bin" "$root/cwd/set.001" "$root/cwd/set.002" "$root/cwd/set.sha256" \
+    "$root/cwd/set.par2"
   got=$(cd "$root/cwd" && bash -c '
     source "$1" && source "$2"
     comp() {
@@ -48,11 +49,12 @@ if [ -f "$framework" ]; then
     comp fendro-cli split --preset cd700 a.bin -n 3 -
     comp fendro-cli join -
     comp fendro-cli verify ""
-    comp fendro-cli verify --jobs 2 -' _ "$framework" "$completion")
+    comp fendro-cli verify --jobs 2 -
+    comp fendro-cli repair ""
+    comp fendro-cli split a.bin --spare 2 -' _ "$framework" "$completion")
   split="--dry-run --exec= --help --jobs= --list-presets --name= --no-checksum-file --output-dir="
-  split+=" --parts= --preset="
-  split+=" --progress --quiet --size= -h -n -o -q -s"
-  want="checksum join split verify
+  split+=" --parts= --preset= --progress --quiet --size= --spare= -h -n -o -q -s"
+  want="checksum join repair split verify
 --help --list-presets --version
 $split
 outdir
@@ -61,9 +63,11 @@ outdir set.001
 bd25 cd650 cd700 dvd dvd-dl fat32 floppy mail10 mail25 upload2g
 cd650 cd700
 $split
---help --in-place --jobs= --no-verify --output-dir= --progress --quiet -h -o -q
-outdir set.001 set.sha256
---help --jobs= --progress --quiet -h -q"
+--help --in-place --jobs= --no-repair --no-verify --output-dir= --progress --quiet -h -o -q
+outdir set.001 set.par2 set.sha256
+--help --jobs= --progress --quiet -h -q
+outdir set.001 set.par2
+$split"
   [ "$got" = "$want" ] || { printf 'completion:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; exit 1; }
   # The preset names offered are the ones the program takes.
   offered=$(bash -c 'source "$1" && printf "%s\n" $_fendro_cli_presets' _ "$completion")

@@ -1,6 +1,8 @@
 #include "PageHarness.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -10,11 +12,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
-#include <cerrno>
 #include <optional>
 
 #include "DirControls.h"
@@ -68,74 +70,34 @@ bool PastFirstPart(const TProgressInfo& progress) {
   return progress.Part > 1;
 }
 
-THoldRun::THoldRun(std::function<bool()> when, std::function<void()> action)
-    : when_(std::move(when)), action_(std::move(action)) {
-  previous_ = SetProcessMessagesHook([this] {
+THoldRun::THoldRun(std::function<bool()> when, std::function<void()> action, TWaits at)
+    : when_(std::move(when)), action_(std::move(action)), at_(at) {
+  ProcessMessagesHook hook = [this] {
     if (!done_ && when_()) {
       done_ = true;  // before the action: it processes messages itself
       action_();
     }
     if (previous_)
       previous_();
-  });
+  };
+  previous_ = at_ == TWaits::Blocks ? SetProcessMessagesHook(std::move(hook))
+                                    : SetWaitingMessagesHook(std::move(hook));
 }
 
 THoldRun::~THoldRun() {
-  SetProcessMessagesHook(std::move(previous_));
+  if (at_ == TWaits::Blocks)
+    SetProcessMessagesHook(std::move(previous_));
+  else
+    SetWaitingMessagesHook(std::move(previous_));
 }
 
 bool WaitTicks(QTimer* timer, int ticks) {
   int seen = 0;
   const QMetaObject::Connection counting =
       QObject::connect(timer, &QTimer::timeout, [&seen] { ++seen; });
-  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, 60000);
+  const bool came = QTest::qWaitFor([&] { return seen >= ticks; }, kFailsafeMs);
   QObject::disconnect(counting);
   return came;
-}
-
-int TRefusedOpen::Open(const char* path, int flags, mode_t mode) {
-  if (path_ == path) {
-    errno = EACCES;
-    return -1;
-  }
-  return SystemCalls::Open(path, flags, mode);
-}
-
-int TOneFileCalls::Open(const char* path, int flags, mode_t mode) {
-  const int fd = SystemCalls::Open(path, flags, mode);
-  if (path_ == path)
-    fd_ = fd;
-  return fd;
-}
-
-int TOneFileCalls::Close(int fd) {
-  if (fd == fd_)
-    fd_ = -1;
-  return SystemCalls::Close(fd);
-}
-
-ssize_t TFailingReads::Read(int fd, void* buffer, std::size_t count) {
-  if (IsTheFile(fd)) {
-    errno = EIO;
-    return -1;
-  }
-  return SystemCalls::Read(fd, buffer, count);
-}
-
-ssize_t TFullDisk::Write(int fd, const void* buffer, std::size_t count) {
-  if (IsTheFile(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return SystemCalls::Write(fd, buffer, count);
-}
-
-ssize_t TFullDisk::CopyRange(int in, int out, std::size_t count) {
-  if (IsTheFile(out)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return SystemCalls::CopyRange(in, out, count);
 }
 
 bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url) {
@@ -153,6 +115,18 @@ bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& ur
 
 bool DropOn(TFormMain* window, QWidget* widget, const QString& path) {
   return DropOn(window, widget, widget->rect().center(), QUrl::fromLocalFile(path));
+}
+
+QString TPageTest::Path(const QString& name) const {
+  return QDir::toNativeSeparators(dir_->filePath(name));
+}
+
+QString TPageTest::Dir() const {
+  return QDir::toNativeSeparators(dir_->path());
+}
+
+QString TPageTest::Folder() const {
+  return Dir() + QDir::separator();
 }
 
 void TPageTest::init() {
@@ -194,10 +168,20 @@ bool TPageTest::Choose(QPushButton* button, const QString& path) {
 }
 
 bool TPageTest::ClickStart() {
-  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }))
+  if (!QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs))
     return false;
   QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
   return true;
+}
+
+bool TPageTest::SplitOnPage(const QString& source, int spareParts, bool checksumFile) {
+  window_->MenuSplit->trigger();
+  if (!Choose(window_->ButtonInputFileSplit, source))
+    return false;
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  window_->CheckBoxChecksumFile->setChecked(checksumFile);
+  window_->SpinEditSpareSplit->setValue(spareParts);
+  return ClickStart() && WaitForState(true, false);
 }
 
 void TPageTest::ClickAbort() {
@@ -209,10 +193,12 @@ QString TPageTest::Status() const {
 }
 
 bool TPageTest::WaitForState(bool startEnabled, bool abortEnabled) {
-  return QTest::qWaitFor([&] {
-    return window_->ButtonStart->isEnabled() == startEnabled &&
-           window_->ButtonAbort->isEnabled() == abortEnabled;
-  });
+  return QTest::qWaitFor(
+      [&] {
+        return window_->ButtonStart->isEnabled() == startEnabled &&
+               window_->ButtonAbort->isEnabled() == abortEnabled;
+      },
+      kFailsafeMs);
 }
 
 QString TPageTest::ChooseDirectory(QPushButton* button, const QString& subdirectory) {

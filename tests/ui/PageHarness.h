@@ -8,15 +8,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <sys/types.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "FMain.h"
 #include "Gui.h"
-#include "SystemCalls.h"
 #include "Toolkit.h"
 
 class QPushButton;
@@ -38,6 +35,10 @@ qint64 SizeOf(const QString& path);
 // base + "." + the part number with three digits.
 QString PartPath(const QString& base, int part);
 
+// How long a wait for the window's state may take before the test fails: a failsafe against a
+// hang, not a measure; long, for a loaded machine and Wine, since a wait that passes ends at once.
+inline constexpr int kFailsafeMs = 60000;
+
 // The run has gone on to its second part, as the engine counts.
 bool PastFirstPart(const TProgressInfo& progress);
 
@@ -45,9 +46,12 @@ bool PastFirstPart(const TProgressInfo& progress);
 // process its messages after every block; there, inside the run's message processing, the
 // action runs while the run waits for it, as the window is served during any run. The
 // condition is asked after every block, so no run can slip past it however fast it goes.
+// A run that only waits for its workers (a repair) is held between its waits instead: there
+// the window is served through the waiting hook (TWaits::Workers).
 class THoldRun {
  public:
-  THoldRun(std::function<bool()> when, std::function<void()> action);
+  enum class TWaits { Blocks, Workers };
+  THoldRun(std::function<bool()> when, std::function<void()> action, TWaits at = TWaits::Blocks);
   ~THoldRun();
   THoldRun(const THoldRun&) = delete;
   THoldRun& operator=(const THoldRun&) = delete;
@@ -56,6 +60,7 @@ class THoldRun {
  private:
   std::function<bool()> when_;
   std::function<void()> action_;
+  TWaits at_;
   ProcessMessagesHook previous_;
   bool done_ = false;
 };
@@ -63,47 +68,6 @@ class THoldRun {
 // Serves events until the timer has ticked that often: the window's timer shows a held run.
 // False only when the ticks do not come within a minute, which is a failsafe, not a measure.
 bool WaitTicks(QTimer* timer, int ticks);
-
-// Refuses to open one path, as a part without read permission would be.
-class TRefusedOpen : public SystemCalls {
- public:
-  explicit TRefusedOpen(std::string path) : path_(std::move(path)) {}
-  int Open(const char* path, int flags, mode_t mode) override;
-
- private:
-  std::string path_;
-};
-
-// The real calls, with the descriptor of one file kept while it is open, for the failures
-// below.
-class TOneFileCalls : public SystemCalls {
- public:
-  explicit TOneFileCalls(std::string path) : path_(std::move(path)) {}
-  int Open(const char* path, int flags, mode_t mode) override;
-  int Close(int fd) override;
-
- protected:
-  bool IsTheFile(int fd) const { return fd >= 0 && fd == fd_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-// A read of one file fails with EIO; everything else goes to the real calls.
-class TFailingReads : public TOneFileCalls {
- public:
-  using TOneFileCalls::TOneFileCalls;
-  ssize_t Read(int fd, void* buffer, std::size_t count) override;
-};
-
-// Every write to one file finds the disk full (ENOSPC), the kernel's copy as well.
-class TFullDisk : public TOneFileCalls {
- public:
-  using TOneFileCalls::TOneFileCalls;
-  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
-  ssize_t CopyRange(int in, int out, std::size_t count) override;
-};
 
 // Drags a file onto the window at a point of one of its widgets and drops it there, as a
 // file manager would; yields whether the window took the drag.
@@ -116,7 +80,12 @@ class TPageTest : public QObject {
   Q_OBJECT
 
  protected:
-  QString Path(const QString& name) const { return dir_->filePath(name); }
+  // A file or directory in the test's directory, in the system's syntax ("/" in name too),
+  // as the window shows it.
+  QString Path(const QString& name) const;
+  // The test's directory, without and with the separator at its end.
+  QString Dir() const;
+  QString Folder() const;
   // A new window in place of the one there, shown.
   void NewWindow();
   // Clicks a "..." button with the open-file dialog answering path; false when the page did
@@ -124,6 +93,9 @@ class TPageTest : public QObject {
   bool Choose(QPushButton* button, const QString& path);
   // Clicks Start once the timer has enabled it.
   bool ClickStart();
+  // Cuts source into parts of 1 KiB on the Split page, with that many spare parts and the
+  // checksum file or not, and waits for the window to be idle again.
+  bool SplitOnPage(const QString& source, int spareParts, bool checksumFile = true);
   void ClickAbort();
   QString Status() const;
   bool WaitForState(bool startEnabled, bool abortEnabled);

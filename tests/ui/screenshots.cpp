@@ -49,17 +49,22 @@ QAbstractButton* FindButton(QWidget* window, const QString& text) {
   return nullptr;
 }
 
+// Shows a page and chooses file with its "..." button, through the open-file dialog's seam.
+void ChooseOn(QAction* page, QPushButton* choose, const QString& file) {
+  page->trigger();
+  fendro::TOpenDialog::SetChooser(
+      [file](const fendro::TOpenDialog&) -> std::optional<QString> { return file; });
+  choose->click();
+  fendro::TOpenDialog::SetChooser({});
+}
+
 // Runs a page's Start on a long file, holds the run once it is well under way to take the
 // page and the Main page, then lets it end and takes the page again.
 bool ShotsOfRun(fendro::TFormMain& form, const QDir& out, const char* name, QAction* page,
                 QPushButton* choose, const QString& file, const fendro::TProgressInfo& progress,
                 bool closeRequest) {
   bool ok = true;
-  page->trigger();
-  fendro::TOpenDialog::SetChooser(
-      [file](const fendro::TOpenDialog&) -> std::optional<QString> { return file; });
-  choose->click();
-  fendro::TOpenDialog::SetChooser({});
+  ChooseOn(page, choose, file);
   ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
   {
     const fendro::test::THoldRun hold(
@@ -183,11 +188,7 @@ int main(int argc, char* argv[]) {
   }
   const auto shotOfDamage = [&](QAction* page, QPushButton* choose, const QString& file,
                                 const char* name) {
-    page->trigger();
-    fendro::TOpenDialog::SetChooser(
-        [file](const fendro::TOpenDialog&) -> std::optional<QString> { return file; });
-    choose->click();
-    fendro::TOpenDialog::SetChooser({});
+    ChooseOn(page, choose, file);
     form.ButtonStart->click();
     ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
     ok = Save(&form, out.filePath(QLatin1String(name))) && ok;
@@ -195,6 +196,31 @@ int main(int argc, char* argv[]) {
   shotOfDamage(form.MenuChecksum, form.ButtonOpenFileChecksum, source + ".001",
                "checksum-damaged.png");
   shotOfDamage(form.MenuJoin, form.ButtonInputFileJoin, source + ".001", "join-damaged.png");
+  // Spare parts: the Split page's set line, then a part lost, as the Join page and the
+  // Checksum page's list (with Repair) see it.
+  {
+    const QString spared = work.filePath(QStringLiteral("spare-demo.bin"));
+    if (!fendro::test::WriteFile(spared, fendro::test::Pattern(5 << 20, 3)))
+      return 1;
+    const auto choose = [&](QAction* page, QPushButton* button, const QString& file) {
+      ChooseOn(page, button, file);
+      ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+    };
+    choose(form.MenuSplit, form.ButtonInputFileSplit, spared);
+    form.EditOutputFileSplitSize->setText(QStringLiteral("1024"));
+    form.SpinEditSpareSplit->setValue(2);
+    ok = Save(&form, out.filePath(QStringLiteral("split-spares.png"))) && ok;
+    form.ButtonStart->click();
+    ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+    QFile::remove(spared + ".003");
+    choose(form.MenuJoin, form.ButtonInputFileJoin, spared + ".001");
+    ok = Save(&form, out.filePath(QStringLiteral("join-spares.png"))) && ok;
+    choose(form.MenuChecksum, form.ButtonOpenFileChecksum, spared + ".001");
+    form.ButtonStart->click();
+    ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;
+    ok = Save(&form, out.filePath(QStringLiteral("checksum-spares.png"))) && ok;
+    form.SpinEditSpareSplit->setValue(0);
+  }
   form.resize(760, 460);
   form.MenuSplitClick(nullptr);
   ok = fendro::test::WaitTicks(form.Timer1, 1) && ok;

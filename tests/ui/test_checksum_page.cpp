@@ -10,12 +10,16 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
 
 #include "PageHarness.h"
 #include "ProgressText.h"
+#ifndef _WIN32
+#include "PosixFaults.h"
+#endif
 
 using namespace fendro;
 using namespace fendro::test;
@@ -32,6 +36,7 @@ class TestChecksumPage : public TPageTest {
   void checksumShowsNoValueWhenALaterPartCannotBeOpened();
   void checksumCanBeCopied();
   void checksumListsPartsAgainstChecksumFile();
+  void checksumOffersRepair();
 };
 
 void TestChecksumPage::checksumOfFile_data() {
@@ -73,7 +78,7 @@ void TestChecksumPage::checksumOfFile() {
 
   // A new choice empties the result and opens where the last one was.
   QVERIFY(Choose(window_->ButtonOpenFileChecksum, path));
-  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(dialogInitialDir_, Folder());
   QCOMPARE(window_->EditChecksum->text(), QString());
 }
 
@@ -132,6 +137,9 @@ void TestChecksumPage::checksumAbortLeavesBoxEmpty() {
 }
 
 void TestChecksumPage::checksumShowsReadFailure() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString base = Path("bad.bin");
   QVERIFY(WriteFile(base + ".001", Pattern(5000, 50)));
   QVERIFY(WriteFile(base + ".002", Pattern(5000, 51)));
@@ -149,9 +157,13 @@ void TestChecksumPage::checksumShowsReadFailure() {
            QList<QString>{"I/O error 5 (Input/output error): " + base + ".002"});
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(Status(), QStringLiteral("Ready"));
+#endif
 }
 
 void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString base = Path("locked.bin");
   QVERIFY(WriteFile(base + ".001", Pattern(5000, 60)));
   QVERIFY(WriteFile(base + ".002", Pattern(5000, 61)));
@@ -165,6 +177,7 @@ void TestChecksumPage::checksumShowsNoValueWhenALaterPartCannotBeOpened() {
   // The first part alone was read: its register is no checksum of the set.
   QCOMPARE(window_->EditChecksum->text(), QString());
   QCOMPARE(window_->RunningTask, tkNone);
+#endif
 }
 
 void TestChecksumPage::checksumCanBeCopied() {
@@ -224,6 +237,58 @@ void TestChecksumPage::checksumListsPartsAgainstChecksumFile() {
   QVERIFY(ClickStart());
   QVERIFY(WaitForState(true, false));
   QVERIFY(!window_->ListVerifyChecksum->isVisible());
+}
+
+void TestChecksumPage::checksumOffersRepair() {
+  // Two spare parts, no checksum file: the spare parts alone tell the parts' states.
+  const QString source = Path("cut.bin");
+  QVERIFY(WriteFile(source, Pattern(5000, 9)));
+  QVERIFY(SplitOnPage(source, 2, false));
+  const QByteArray third = ReadFile(source + ".003");
+  QVERIFY(QFile::remove(source + ".003"));
+
+  window_->MenuChecksum->trigger();
+  QVERIFY(Choose(window_->ButtonOpenFileChecksum, source + ".001"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QListWidget* list = window_->ListVerifyChecksum;
+  QVERIFY(list->isVisible());
+  QVERIFY(list->count() >= 2);
+  QCOMPARE(list->item(0)->text(),
+           QString::fromUtf8("\u2717 can be repaired: 1 bad part, 2 spare parts"));
+  QCOMPARE(list->item(1)->text(),
+           QString::fromUtf8("\u2717 cut.bin.003 is missing; it will be rebuilt from the spare "
+                             "parts"));
+  QPushButton* repair = window_->ButtonRepairChecksum;
+  QVERIFY(repair->isVisible());
+  // The checksum itself cannot be had with a part missing, and said so.
+  QVERIFY(!observer_.Messages.isEmpty());
+  observer_.Messages.clear();
+
+  // Held between its waits: the file choosers and Start refused, then aborted.
+  bool chooserUsable = true;
+  bool startUsable = true;
+  THoldRun abort([&] { return window_->Repairer->Progress.BytesDone > 0; },
+                 [&] {
+                   chooserUsable = window_->ButtonOpenFileChecksum->isEnabled();
+                   startUsable = window_->ButtonStart->isEnabled();
+                   ClickAbort();
+                 },
+                 THoldRun::TWaits::Workers);
+  QTest::mouseClick(repair, Qt::LeftButton);
+  QVERIFY(abort.Done());
+  QVERIFY(!chooserUsable);
+  QVERIFY(!startUsable);
+  QCOMPARE(Status(), QStringLiteral("Aborted"));
+  QVERIFY(!QFile::exists(source + ".003"));
+  QVERIFY2(observer_.Messages.isEmpty(), qPrintable(observer_.Messages.join(";")));  // no failure
+
+  QTest::mouseClick(repair, Qt::LeftButton);
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(ReadFile(source + ".003"), third);
+  QVERIFY(!repair->isVisible());
+  QCOMPARE(list->item(0)->text(),
+           QString::fromUtf8("\u2713 cut.bin.003: rebuilt from the spare parts"));
 }
 
 QTEST_MAIN(TestChecksumPage)

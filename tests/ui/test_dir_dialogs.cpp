@@ -23,6 +23,8 @@
 #include "DirControls.h"
 #include "Exceptions.h"
 #include "Gui.h"
+#include "MUtil.h"
+#include "Path.h"
 #include "Toolkit.h"
 
 using namespace fendro;
@@ -90,6 +92,8 @@ class TestDirDialogs : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
 
@@ -116,17 +120,33 @@ class TestDirDialogs : public QObject {
   void createFailureReportsAndCancels();
 
  private:
+  // In the system's syntax, as the dialogs show it.
   std::string Path(const QString& relative) const {
-    return FromQt(dir_->path() + QLatin1Char('/') + relative);
+    return FromQt(QDir::toNativeSeparators(dir_->path() + QLatin1Char('/') + relative));
   }
+  QString Dir() const { return QDir::toNativeSeparators(dir_->path()); }
+  // The root of the volume the test's directories are on, and of the working directory.
+  static std::string Root() { return RootOf(FromQt(QDir::currentPath())); }
   void UseVolumes(std::vector<std::string> extra) {
     SetVolumeLister([extra] { return extra; });
   }
 
+  QString startDir_;
   std::unique_ptr<QTemporaryDir> dir_;
   TUiObserver observer_;
   bool sentinelCalled_ = false;
 };
+
+void TestDirDialogs::initTestCase() {
+  // On the volume of the temporary directories (Windows: C:, not the drive the tests are
+  // started from), which is the fallback volume then; never in a directory a test deletes.
+  startDir_ = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(QDir::tempPath()));
+}
+
+void TestDirDialogs::cleanupTestCase() {
+  QDir::setCurrent(startDir_);
+}
 
 void TestDirDialogs::init() {
   dir_ = std::make_unique<QTemporaryDir>();
@@ -134,7 +154,7 @@ void TestDirDialogs::init() {
   QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("x")));
   observer_ = TUiObserver();
   SetUiObserver(&observer_);
-  UseVolumes({});  // only "/": the machine's own mounts must not shape the results
+  UseVolumes({});  // only the fallback: the machine's own mounts must not shape the results
   sentinelCalled_ = false;
   TApplication::Instance().OnException = [this](QObject*, Exception&) { sentinelCalled_ = true; };
 }
@@ -150,6 +170,17 @@ void TestDirDialogs::mountedVolumesLeavePseudoFileSystemsOut() {
   SetVolumeLister(nullptr);
   const std::vector<std::string> volumes = MountedVolumes();
   QVERIFY(!volumes.empty());
+#ifdef _WIN32
+  // The drives, each as its root, the fallback's among them.
+  QVERIFY(std::find(volumes.begin(), volumes.end(), FallbackVolume()) != volumes.end());
+  for (const std::string& volume : volumes) {
+    QVERIFY2(volume.size() == 3 && volume[0] >= 'A' && volume[0] <= 'Z' && volume[1] == ':' &&
+                 volume[2] == '\\',
+             volume.c_str());
+  }
+  QCOMPARE(VolumeOf("D:\\data\\a", {"C:\\", "D:\\"}), std::string("D:\\"));
+  QCOMPARE(VolumeOf("E:\\x", {"C:\\", "D:\\"}), std::string("E:\\"));
+#else
   QCOMPARE(volumes.front(), std::string("/"));
   for (const std::string& volume : volumes) {
     for (const char* pseudo : {"/proc", "/sys", "/dev/pts", "/dev/mqueue", "/sys/fs/cgroup"})
@@ -157,28 +188,34 @@ void TestDirDialogs::mountedVolumesLeavePseudoFileSystemsOut() {
   }
   QCOMPARE(VolumeOf("/media/usb/a", {"/", "/media", "/media/usb"}), std::string("/media/usb"));
   QCOMPARE(VolumeOf("/media/usb2", {"/", "/media/usb"}), std::string("/"));
+#endif
 }
 
 void TestDirDialogs::okHandsBackWithSeparator_data() {
   QTest::addColumn<QString>("start");
-  QTest::addColumn<QString>("expected");  // "@" stands for the temporary directory
+  // "@" stands for the temporary directory, "^" for its volume's root; "/" for the separator.
+  QTest::addColumn<QString>("expected");
   QTest::newRow("directory") << "@/x"
                              << "@/x/";
   QTest::newRow("directory given with separator") << "@/x/"
                                                   << "@/x/";
-  QTest::newRow("root stays as it is") << "/"
-                                       << "/";
+  QTest::newRow("root stays as it is") << "^"
+                                       << "^";
 }
 
 void TestDirDialogs::okHandsBackWithSeparator() {
   QFETCH(QString, start);
   QFETCH(QString, expected);
-  std::string directory = FromQt(QString(start).replace(QLatin1Char('@'), dir_->path()));
+  const auto fill = [this](QString text) {
+    text.replace(QLatin1Char('@'), dir_->path());
+    return QDir::toNativeSeparators(text).replace(QLatin1Char('^'), ToQt(Root()));
+  };
+  std::string directory = FromQt(fill(start));
   TOnModal<TFormDirBox> onOpen(
       [](TFormDirBox* dialog) { QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton); });
   QCOMPARE(ExecuteDirBox(directory, true), mrOk);
   QVERIFY(onOpen.Done());
-  QCOMPARE(ToQt(directory), QString(expected).replace(QLatin1Char('@'), dir_->path()));
+  QCOMPARE(ToQt(directory), fill(expected));
 }
 
 void TestDirDialogs::emptyStartOpensInProgramDirectory() {
@@ -189,8 +226,9 @@ void TestDirDialogs::emptyStartOpensInProgramDirectory() {
     QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
   });
   QCOMPARE(ExecuteDirBox(directory, false), mrOk);
-  QCOMPARE(ToQt(shown), QCoreApplication::applicationDirPath());
-  QCOMPARE(ToQt(directory), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+  const QString programDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+  QCOMPARE(ToQt(shown), programDir);
+  QCOMPARE(ToQt(directory), programDir + QDir::separator());
 }
 
 void TestDirDialogs::closingRestoresHookAndGivesResult_data() {
@@ -218,8 +256,9 @@ void TestDirDialogs::closingRestoresHookAndGivesResult() {
     // While shown, run-time errors reach the dialog's hook, not the one installed before.
     Guarded(dialog, [] { throw EInOutError(kErrorNotReady, "I/O error"); });
     Guarded(dialog, [] { throw Exception("Something else"); });
-    QCOMPARE(observer_.Errors,
-             QList<QString>({QStringLiteral("Drive:  /: not ready."), "Something else"}));
+    QCOMPARE(
+        observer_.Errors,
+        QList<QString>({ToQt("Drive:  " + DriveName(Root()) + ": not ready."), "Something else"}));
     QVERIFY(!sentinelCalled_);
     if (closeBy == "ok")
       QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
@@ -233,7 +272,7 @@ void TestDirDialogs::closingRestoresHookAndGivesResult() {
   });
   QCOMPARE(ExecuteDirBox(directory, allowCreate), result);
   QVERIFY(onOpen.Done());
-  QCOMPARE(ToQt(directory), dir_->path() + handedBack);
+  QCOMPARE(ToQt(directory), QDir::toNativeSeparators(dir_->path() + handedBack));
   Guarded(nullptr, [] { throw Exception("after"); });
   QVERIFY(sentinelCalled_);
   QCOMPARE(observer_.Errors.size(), 2);
@@ -249,7 +288,7 @@ void TestDirDialogs::unreadableStartRaisesAndKeepsDirectory() {
   QFETCH(QString, start);
   QFETCH(int, errorCode);
   UseVolumes({Path("usb")});  // its root does not exist, so it cannot be read
-  const std::string given = FromQt(dir_->path() + start);
+  const std::string given = FromQt(QDir::toNativeSeparators(dir_->path() + start));
   std::string directory = given;
   TOnModal<TFormDirBox> onOpen([](TFormDirBox*) {});
   int code = 0;
@@ -296,13 +335,13 @@ void TestDirDialogs::singleClickSelectsDoubleClickOrEnterOpens() {
   TOnModal<TFormDirBox> onOpen([&](TFormDirBox* dialog) {
     TDirectoryListBox* list = dialog->DirList;
     // The tree path down to x, then its subdirectories sorted, hidden ones last.
-    std::vector<std::string> expected{"/"};
-    std::string path;
-    for (const QString& part : dir_->path().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-      // Two appends: "/" + string trips a false -Wrestrict of GCC 12 at -O3.
-      path += '/';
+    std::vector<std::string> expected{Root()};
+    std::string path = Root();
+    for (const QString& part :
+         dir_->path().mid(static_cast<qsizetype>(Root().size())).split(QLatin1Char('/'))) {
       path += FromQt(part);
       expected.push_back(path);
+      path += kPathDelim;
     }
     for (const char* name : {"x", "x/a", "x/b", "x/C", "x/.hidden"})
       expected.push_back(Path(name));
@@ -328,17 +367,19 @@ void TestDirDialogs::singleClickSelectsDoubleClickOrEnterOpens() {
 
     // Up again through the root entry.
     DoubleClick(list, list->item(0));
-    QCOMPARE(dialog->Directory, std::string("/"));
+    QCOMPARE(dialog->Directory, Root());
     QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
   });
   QCOMPARE(ExecuteDirBox(directory, true), mrOk);
   QVERIFY(onOpen.Done());
-  QCOMPARE(directory, std::string("/"));
+  QCOMPARE(directory, Root());
 }
 
 void TestDirDialogs::driveNotReadyIsNamedAndBoxBackOnRoot_data() {
   QTest::addColumn<QString>("start");
-  QTest::addColumn<bool>("listStays");  // else it moves to the root volume's directory
+  // Else it moves to where the list was on the fallback volume: the program's directory, or the
+  // root when the program is elsewhere (Windows: started from another drive).
+  QTest::addColumn<bool>("listStays");
   QTest::newRow("list on the root volume") << "x" << true;
   QTest::newRow("list on another volume") << "vol/sub" << false;
 }
@@ -350,8 +391,11 @@ void TestDirDialogs::driveNotReadyIsNamedAndBoxBackOnRoot() {
   const std::string usb = Path("usb");  // no such directory: its root cannot be read
   UseVolumes({Path("vol"), usb});
   std::string directory = Path(start);
-  const std::string expectedList =
-      listStays ? directory : FromQt(QCoreApplication::applicationDirPath());
+  const std::string programDir =
+      FromQt(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+  const std::string expectedList = listStays                      ? directory
+                                   : RootOf(programDir) == Root() ? programDir
+                                                                  : Root();
   TOnModal<TFormDirBox> onOpen([&](TFormDirBox* dialog) {
     TDriveComboBox* combo = dialog->DriveCombo;
     QCOMPARE(combo->Drive(), VolumeOf(directory, MountedVolumes()));
@@ -362,8 +406,9 @@ void TestDirDialogs::driveNotReadyIsNamedAndBoxBackOnRoot() {
     QVERIFY(steps != 0);
     for (int i = 0; i < std::abs(steps); ++i)
       QTest::keyClick(combo, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
-    QCOMPARE(observer_.Errors, QList<QString>({ToQt("Drive:  " + usb + ": not ready.")}));
-    QCOMPARE(combo->Drive(), std::string("/"));
+    QCOMPARE(observer_.Errors,
+             QList<QString>({ToQt("Drive:  " + DriveName(usb) + ": not ready.")}));
+    QCOMPARE(combo->Drive(), Root());
     QCOMPARE(dialog->DirList->Directory(), expectedList);
     QCOMPARE(dialog->Directory, expectedList);
     QVERIFY(dialog->isVisible());
@@ -372,7 +417,7 @@ void TestDirDialogs::driveNotReadyIsNamedAndBoxBackOnRoot() {
   });
   QCOMPARE(ExecuteDirBox(directory, true), mrOk);
   QVERIFY(onOpen.Done());
-  QCOMPARE(directory, expectedList + "/");
+  QCOMPARE(directory, IncludeBackslash(expectedList));
 }
 
 void TestDirDialogs::createDirButtonMovesToNewDirectory() {
@@ -451,7 +496,7 @@ void TestDirDialogs::createDirectory() {
   QFETCH(int, result);
   const std::string parent = Path(parentWithSeparator ? "x/" : "x");
   TFormCreateDirectory form;
-  QCOMPARE(form.Directory, std::string("/"));
+  QCOMPARE(form.Directory, std::string(1, kPathDelim));  // the current drive's root
   form.Directory = parent;
   TOnModal<TFormCreateDirectory> onOpen([&](TFormCreateDirectory* dialog) {
     QCOMPARE(dialog->size(), QSize(387, 88));
@@ -497,7 +542,7 @@ void TestDirDialogs::createFailureReportsAndCancels() {
   if (parentMissing)
     QVERIFY(QDir(dir_->path()).removeRecursively());
   TFormCreateDirectory form;
-  form.Directory = FromQt(dir_->path());
+  form.Directory = FromQt(Dir());
   TOnModal<TFormCreateDirectory> onOpen([&](TFormCreateDirectory* dialog) {
     TypeText(dialog->EditDirectory, name);
     QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
@@ -505,8 +550,10 @@ void TestDirDialogs::createFailureReportsAndCancels() {
   QCOMPARE(form.exec(), mrCancel);
   QVERIFY(onOpen.Done());
   QCOMPARE(observer_.Beeps, QList<int>({kBeepAsterisk}));
-  QCOMPARE(observer_.Messages, QList<QString>({"Unable to create \r" + dir_->path() + shownPath}));
-  QCOMPARE(form.Directory, FromQt(dir_->path()));
+  QCOMPARE(
+      observer_.Messages,
+      QList<QString>({"Unable to create \r" + QDir::toNativeSeparators(dir_->path() + shownPath)}));
+  QCOMPARE(form.Directory, FromQt(Dir()));
 }
 
 QTEST_MAIN(TestDirDialogs)

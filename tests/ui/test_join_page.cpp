@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
@@ -32,6 +33,7 @@ class TestJoinPage : public TPageTest {
   void joinShowsErrorState();
   void joinStopsAtDamagedPart();
   void joinNamesAPartLeftOut();
+  void joinRebuildsFromSpareParts();
   void joinInPlaceDeletesTheParts();
 };
 
@@ -88,7 +90,7 @@ void TestJoinPage::joinAnalysesAndJoins() {
 
   // The next dialog starts in the directory of the set.
   QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
-  QCOMPARE(dialogInitialDir_, dir_->path() + "/");
+  QCOMPARE(dialogInitialDir_, Folder());
 }
 
 void TestJoinPage::joinOutputDirFromDirectoryDialog() {
@@ -216,6 +218,26 @@ void TestJoinPage::joinNamesAPartLeftOut() {
            qPrintable(window_->LabelProgressJoin->text()));
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QVERIFY(observer_.Messages.isEmpty() && observer_.Beeps.isEmpty());
+}
+
+void TestJoinPage::joinRebuildsFromSpareParts() {
+  const QString source = Path("cut.bin");
+  const QByteArray bytes = Pattern(5000, 7);
+  QVERIFY(WriteFile(source, bytes));
+  QVERIFY(SplitOnPage(source, 1));
+  const QByteArray third = ReadFile(source + ".003");
+  QVERIFY(QFile::remove(source + ".003"));
+  QVERIFY(QFile::remove(source));
+
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, source + ".001"));
+  QCOMPARE(window_->LabelSpareJoin->text(),
+           QStringLiteral("cut.bin.003 is missing; it will be rebuilt from the spare parts"));
+  QCOMPARE(Status(), QStringLiteral("OK"));  // no error: Start may be pressed
+  QVERIFY(ClickStart());
+  QCOMPARE(Status(), QStringLiteral("Ready"));
+  QCOMPARE(ReadFile(source), bytes);
+  QCOMPARE(ReadFile(source + ".003"), third);
 }
 
 void TestJoinPage::joinInPlaceDeletesTheParts() {

@@ -1,6 +1,7 @@
 // The main window's shell: control states, navigation, close, layout, exception display.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
@@ -422,12 +423,15 @@ class TestMainWindow : public QObject {
       given.push_back(FromQt(QString(arg).replace("%1", dir.path())));
     const TWindowArgs parsed = ParseWindowArgs(given);
     QCOMPARE(int(parsed.Action), action);
-    QCOMPARE(ToQt(parsed.Message), QString(message).replace("%1", dir.path()));
+    // Names in the system's syntax, whatever separator they were given with.
+    QCOMPARE(ToQt(parsed.Message),
+             QDir::toNativeSeparators(QString(message).replace("%1", dir.path())));
     QCOMPARE(parsed.ExitCode, exitCode);
     if (parsed.Action == TWindowArgs::waRun && !parsed.File.empty()) {
       form->OpenFile(parsed.File);
       QCOMPARE(CurrentPage(), QStringLiteral("TabJoin"));
-      QCOMPARE(form->EditInputFileJoin->text(), dir.filePath("s.bin.001"));
+      QCOMPARE(form->EditInputFileJoin->text(),
+               QDir::toNativeSeparators(dir.filePath("s.bin.001")));
       QCOMPARE(form->EditInputFilesCount->text(), QStringLiteral("1"));
     }
   }

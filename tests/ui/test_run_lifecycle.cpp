@@ -113,17 +113,18 @@ void TestRunLifecycle::secondStartDuringRunRefused() {
   TypeSize("\b\b\b\b1024");
   bool clicked = false;
   TTaskKind during = tkNone;
-  THoldRun second([&] { return PastFirstPart(window_->Splitter->Progress); },
-                  [&] {
-                    // The split holds still while the user goes to the Checksum page.
-                    window_->MenuChecksum->trigger();
-                    if (!QTest::qWaitFor([&] { return window_->ButtonStart->isEnabled(); }))
-                      return;
-                    QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
-                    clicked = true;
-                    during = window_->RunningTask;
-                    window_->MenuSplit->trigger();
-                  });
+  THoldRun second(
+      [&] { return PastFirstPart(window_->Splitter->Progress); },
+      [&] {
+        // The split holds still while the user goes to the Checksum page.
+        window_->MenuChecksum->trigger();
+        if (!QTest::qWaitFor([&] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs))
+          return;
+        QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
+        clicked = true;
+        during = window_->RunningTask;
+        window_->MenuSplit->trigger();
+      });
   QVERIFY(ClickStart());
   QVERIFY(second.Done());
   QVERIFY(clicked);
@@ -236,7 +237,7 @@ void TestRunLifecycle::choosersRefusedDuringAnyRun() {
     QVERIFY(Choose(file, Path("other.bin.001")));
   }
   QCOMPARE(window_->EditInputFileJoin->text(), Path("other.bin.001"));
-  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("out")), dir_->path());
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("out")), Dir());
   QCOMPARE(window_->EditOutputFileSplit->text(), Path("out/other.bin.001.001"));
 }
 
@@ -356,7 +357,7 @@ void TestRunLifecycle::endStateAfterRun_data() {
   QTest::addColumn<int>("task");
   QTest::addColumn<QString>("summary");
   QTest::newRow("split") << int(tkSplit) << "3 parts, 2.1 MiB written to %1";
-  QTest::newRow("join") << int(tkJoin) << "3 parts, 2.1 MiB joined into %1/set.bin";
+  QTest::newRow("join") << int(tkJoin) << "3 parts, 2.1 MiB joined into %1";
   QTest::newRow("checksum") << int(tkChecksum) << "2.1 MiB read from 3 files";
 }
 
@@ -390,7 +391,8 @@ void TestRunLifecycle::endStateAfterRun() {
   }
   QVERIFY(ClickStart());
   QCOMPARE(bar->value(), 100);
-  QCOMPARE(line->text(), summary.arg(dir_->path()));
+  // The split names its directory, the join its file.
+  QCOMPARE(line->text(), summary.arg(task == tkJoin ? base : Dir()));
   QVERIFY(!window_->PanelRunning->isVisible());
 }
 

@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -168,7 +170,7 @@ void TestSplitMedium::partsFollowAnotherFileAndStartWritesThem() {
   ChooseFile(Path("b.bin"));
   QCOMPARE(Box(), QStringLiteral("34"));
   QCOMPARE(Plan(), QStringLiteral("3 parts: 2 × 34 KB and 1 × 32 KB (100 KiB in all)"));
-  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }));
+  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs));
   QTest::mouseClick(window_->ButtonStart, Qt::LeftButton);
   QCOMPARE(QFileInfo(Path("b.bin.001")).size(), 34 * 1024);
   QCOMPARE(QFileInfo(Path("b.bin.002")).size(), 34 * 1024);
@@ -197,7 +199,7 @@ void TestSplitMedium::fatLimitWarned() {
   };
   QVERIFY(WriteSparse(Path("big.bin"), 10LL << 30));
   ChooseFile(Path("big.bin"));
-  QCOMPARE(asked, dir_->path() + "/");
+  QCOMPARE(asked, Folder());
   QCOMPARE(Warnings(), QString());  // 1400 KB parts fit
   QTest::mouseClick(window_->CheckBoxPartsSplit, Qt::LeftButton);
   window_->SpinEditPartsSplit->setValue(1);
@@ -207,13 +209,16 @@ void TestSplitMedium::fatLimitWarned() {
   QCOMPARE(Warnings(), QStringLiteral("Parts of 5242880 KB are too large for the output directory "
                                       "(FAT32: files below 4 GiB); use at most 4194303 KB"));
   // The warning does not stop Start.
-  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }));
+  QVERIFY(QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs));
   ChoosePreset(7);  // FAT32 file limit
   QCOMPARE(Warnings(), QString());
   QCOMPARE(Plan(), QStringLiteral("3 parts: 2 × 4194303 KB and 1 × 2097154 KB (10.0 GiB in all)"));
 }
 
 void TestSplitMedium::freeSpaceWarned() {
+#ifdef _WIN32
+  QSKIP("made with a small tmpfs");
+#else
   if (geteuid() != 0)
     QSKIP("mounting a small tmpfs needs root");
   const QString small = Path("small");
@@ -228,13 +233,15 @@ void TestSplitMedium::freeSpaceWarned() {
   if (written)
     ChooseFile(file);
   const QString warnings = Warnings();
-  const bool startEnabled = QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); });
+  const bool startEnabled =
+      QTest::qWaitFor([this] { return window_->ButtonStart->isEnabled(); }, kFailsafeMs);
   window_.reset();
   umount2(small.toLocal8Bit().constData(), MNT_DETACH);
   QVERIFY(written);
   QCOMPARE(warnings, QStringLiteral("Only 1.00 MiB free in the output directory; the set needs "
                                     "3.00 MiB"));
   QVERIFY(startEnabled);
+#endif
 }
 
 void TestSplitMedium::choiceRememberedAcrossSessions() {

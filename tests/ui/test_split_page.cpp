@@ -1,9 +1,11 @@
 // The Split page driven as a user drives it: the file chosen through the open-file dialog's
 // seam, the output directory through the real directory dialog, the size typed, Start and
 // Abort clicked; the results read from the boxes, the status panel and disk.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,12 +16,18 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
 
+#include "MPartSize.h"
 #include "PageHarness.h"
 #include "ProgressText.h"
+#include "QtText.h"
+#ifndef _WIN32
+#include "PosixFaults.h"
+#endif
 
 using namespace fendro;
 using namespace fendro::test;
@@ -38,8 +46,10 @@ class TestSplitPage : public TPageTest {
   void splitRefusesPartSize();
   void splitAbortKeepsPartsWritten();
   void splitChecksumFileSwitch();
+  void splitSpareParts();
   void enterInSizeBoxStarts();
   void nameThatIsNotUtf8();
+  void nameOutsideAscii();
 };
 
 void TestSplitPage::splitOutputFollowsFileUntilPicked() {
@@ -85,7 +95,7 @@ void TestSplitPage::splitOutputDirFromDirectoryDialog() {
   QVERIFY(Choose(window_->ButtonInputFileSplit, source));
 
   // The dialog opens on the splitter's directory.
-  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("parts")), dir_->path());
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputfileSplit, Path("parts")), Dir());
   QCOMPARE(window_->EditOutputFileSplit->text(), Path("parts/src.bin.001"));
 
   TypeSize("\b\b\b\b3");
@@ -170,6 +180,9 @@ void TestSplitPage::splitWritesParts() {
 // The engine only records a full disk: the page says it, once, with a beep and the box, and
 // its line keeps it.
 void TestSplitPage::splitReportsAFullDiskOnce() {
+#ifdef _WIN32
+  QSKIP("made through the POSIX system-call seam");
+#else
   const QString source = Path("data.bin");
   QVERIFY(WriteFile(source, Pattern(5000, 4)));
   window_->MenuSplit->trigger();
@@ -187,6 +200,7 @@ void TestSplitPage::splitReportsAFullDiskOnce() {
   QCOMPARE(window_->LabelProgressSplit->text(), "Failed: " + message);
   QVERIFY(!QFile::exists(source + ".003"));
   QCOMPARE(Status(), QStringLiteral("Ready"));
+#endif
 }
 
 void TestSplitPage::splitRefusesPartSize_data() {
@@ -281,6 +295,42 @@ void TestSplitPage::splitChecksumFileSwitch() {
   QVERIFY(!window_->CheckBoxChecksumFile->isChecked());
 }
 
+void TestSplitPage::splitSpareParts() {
+  const QString source = Path("s.bin");
+  QVERIFY(WriteFile(source, Pattern(3000, 100)));
+  window_->MenuSplit->trigger();
+  QCOMPARE(window_->SpinEditSpareSplit->value(), 0);  // none by default
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  const QString plain = window_->LabelPlanSplit->text();
+  window_->SpinEditSpareSplit->setValue(2);
+  const QString planned = window_->LabelPlanSplit->text();
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  // The set line tells the size the spare parts' files have.
+  qint64 spareBytes = 0;
+  for (const char* name : {".par2", ".vol0+1.par2", ".vol1+1.par2"}) {
+    QVERIFY2(QFile::exists(source + name), name);
+    spareBytes += SizeOf(source + name);
+  }
+  QCOMPARE(planned, plain + " + 2 spare parts (" + ToQt(FormatHumanSize(spareBytes)) + ")");
+  // The end says so, and counts the set's bytes as written.
+  QVERIFY2(window_->LabelProgressSplit->text().startsWith(
+               QStringLiteral("3 parts + 2 spare parts, 2.9 KiB written to ")),
+           qPrintable(window_->LabelProgressSplit->text()));
+  // What PAR2 cannot protect is said before Start: 40 MB in parts of 1 KiB.
+  const QString big = Path("big.bin");
+  QVERIFY(WriteSparse(big, 40 * 1000 * 1000));
+  QVERIFY(Choose(window_->ButtonInputFileSplit, big));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("1"));
+  QVERIFY2(window_->LabelWarningsSplit->text().contains(QStringLiteral("32768")),
+           qPrintable(window_->LabelWarningsSplit->text()));
+  // Remembered for the next session.
+  window_.reset();
+  window_ = std::make_unique<TFormMain>();
+  QCOMPARE(window_->SpinEditSpareSplit->value(), 2);
+}
+
 void TestSplitPage::enterInSizeBoxStarts() {
   const QString source = Path("src.bin");
   QVERIFY(WriteFile(source, Pattern(3000, 95)));
@@ -299,6 +349,9 @@ void TestSplitPage::enterInSizeBoxStarts() {
 
 // A name whose bytes are not UTF-8 is chosen, dropped, shown and split under its own bytes.
 void TestSplitPage::nameThatIsNotUtf8() {
+#ifdef _WIN32
+  QSKIP("Windows names are UTF-16, never bytes outside an encoding");
+#else
   const std::string name = FromQt(dir_->path()) + "/caf\xe9 \xff.bin";
   const QByteArray bytes = Pattern(1500, 96);
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -327,6 +380,32 @@ void TestSplitPage::nameThatIsNotUtf8() {
   QVERIFY(DropOn(window_.get(), window_->TabChecksum, window_->TabChecksum->rect().center(), url));
   QCOMPARE(FromQt(window_->EditInputFileChecksum->text()), name);
   QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("1"));
+  QVERIFY(ClickStart());
+  QCOMPARE(window_->EditChecksum->text().size(), 8);
+  QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
+#endif
+}
+
+void TestSplitPage::nameOutsideAscii() {
+  // Latin, the euro sign, CJK, and a character beyond the BMP (a surrogate pair in UTF-16).
+  const QString name = Path(QStringLiteral("caf\u00e9 \u20ac \u65e5\u672c %1.bin")
+                                .arg(QString::fromUcs4(U"\U0001F600", 1)));
+  QVERIFY(WriteFile(name, Pattern(1500, 97)));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, name));
+  QCOMPARE(window_->EditInputFileSplit->text(), name);
+  TypeSize("\b\b\b\b1");
+  QVERIFY(ClickStart());
+  QCOMPARE(SizeOf(name + ".001"), 1024);
+  QCOMPARE(SizeOf(name + ".002"), 476);
+  QCOMPARE(ReadFile(name + ".001") + ReadFile(name + ".002"), Pattern(1500, 97));
+
+  // Dropped from a file manager (Explorer: file:///C:/...).
+  window_->MenuChecksum->trigger();
+  QVERIFY(DropOn(window_.get(), window_->TabChecksum, window_->TabChecksum->rect().center(),
+                 QUrl::fromLocalFile(name + ".001")));
+  QCOMPARE(window_->EditInputFileChecksum->text(), name + ".001");
+  QCOMPARE(window_->EditAmountOfChecksumFiles->text(), QStringLiteral("2"));
   QVERIFY(ClickStart());
   QCOMPARE(window_->EditChecksum->text().size(), 8);
   QVERIFY(observer_.Errors.isEmpty() && observer_.Messages.isEmpty());
