@@ -243,7 +243,9 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
       partSizes.push_back(Progress.BytesDone - partStart);
       pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
     }
-    return command.empty() || RunPartCommand(command, pool.get(), partName, part);
+    // With spare parts, whose writer reads the parts until its end, the parts go to the
+    // command once the spare parts are written.
+    return command.empty() || spares || RunPartCommand(command, pool.get(), partName, part);
   };
   // False when aborted during the command of the part that ends.
   const auto nextPart = [&] {
@@ -341,6 +343,13 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     // What the run wrote of the set, as for a split without them.
     Progress.BytesDone = size;
     Progress.BytesTotal = size;
+    for (std::int32_t n = 1; !command.empty() && n <= part; ++n) {
+      if (!RunPartCommand(command, pool.get(), PartFileName(destinationBase, n), n)) {
+        spares->Discard();
+        written.Keep();
+        return;
+      }
+    }
   }
   // Aborted while the digests were due: the run ends aborted, with neither file.
   bool saved = !pool;

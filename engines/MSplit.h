@@ -72,7 +72,9 @@ class TFileSplitter {
   // away) and at the end on the checksum file, through the shell (TChildProcess) with the
   // file's path as its argument and in $FENDRO_PART, the part's number in
   // $FENDRO_PART_NUMBER (empty for the checksum file). The run waits for it; a command that
-  // fails fails the run, naming the file and how the command ended. Empty: none.
+  // fails fails the run, naming the file and how the command ended. With SpareParts, whose
+  // writer reads the parts to its end, the parts go to the command once the spare parts are
+  // written, then the checksum file and the PAR2 files. Empty: none.
   std::string PartCommand;
   // Digest threads; 0: one per processor core. Two keep up with the copy where the
   // processor hashes in hardware; more only compete with it (measured in bench/).

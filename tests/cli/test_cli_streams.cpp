@@ -161,6 +161,21 @@ TEST_F(CliStreamTest, ACommandRunsOnEachPartWithItsPathAsAnArgument) {
   EXPECT_EQ(RunTool({"sha256sum", "-c", "--quiet", name + ".sha256"}, Path("up")), 0);
 }
 
+// The spare parts' writer reads the parts to its end: the parts go to the command after it,
+// and the set moved away is whole, spare parts included.
+TEST_F(CliStreamTest, WithSparePartsTheCommandRunsOnceTheyAreWritten) {
+  const std::string source = MakeFile("data", 25 * 1024);
+  fs::create_directories(dir_ / "up");
+  const Result r =
+      RunCli({"split", "data", "-s", "10", "--spare", "1", "--exec", "mv -- \"$1\" up/"},
+             cli_test::Setup::InDirectory(dir_.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Names(dir_ / "up"),
+            (std::vector<std::string>{"data.001", "data.002", "data.003", "data.par2",
+                                      "data.sha256", "data.vol0+1.par2"}));
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"data", "up"}));
+}
+
 TEST_F(CliStreamTest, ACommandThatFailsStopsTheSplitNamingThePart) {
   const std::string source = MakeFile("data", 35 * 1024);
   const Result r = RunCli(
