@@ -111,17 +111,11 @@ done
 cmp "$space/src" "$work/src" || { echo "join in place differs" >&2; exit 1; }
 
 m() { printf '%s\n' "$@" | median; }
+# row LABEL OURS THEIRS: the medians and their ratio
+row() { printf '%-40s %8.3f s  vs %8.3f s  ratio %s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"; }
 echo "fendro-cli, ${size} MiB, median of $runs runs"
-printf '%-40s %8.3f s  vs %8.3f s  ratio %s\n' \
-  "split - (from cat | ) vs split FILE" "$(m "${pipe_split[@]}")" "$(m "${file_split[@]}")" \
-  "$(ratio "$(m "${pipe_split[@]}")" "$(m "${file_split[@]}")")"
-printf '%-40s %8.3f s  vs %8.3f s  ratio %s\n' \
-  "join -o - > out (checked) vs cat" "$(m "${checked[@]}")" "$(m "${peer[@]}")" \
-  "$(ratio "$(m "${checked[@]}")" "$(m "${peer[@]}")")"
-printf '%-40s %8.3f s  vs %8.3f s  ratio %s\n' \
-  "join -o - --no-verify > out vs cat" "$(m "${unchecked[@]}")" "$(m "${peer[@]}")" \
-  "$(ratio "$(m "${unchecked[@]}")" "$(m "${peer[@]}")")"
-printf '%-40s %8.3f s  vs %8.3f s  ratio %s\n' \
-  "join --in-place vs join" "$(m "${inplace[@]}")" "$(m "${normal[@]}")" \
-  "$(ratio "$(m "${inplace[@]}")" "$(m "${normal[@]}")")"
+row "split - (from cat | ) vs split FILE" "$(m "${pipe_split[@]}")" "$(m "${file_split[@]}")"
+row "join -o - > out (checked) vs cat" "$(m "${checked[@]}")" "$(m "${peer[@]}")"
+row "join -o - --no-verify > out vs cat" "$(m "${unchecked[@]}")" "$(m "${peer[@]}")"
+row "join --in-place vs join" "$(m "${inplace[@]}")" "$(m "${normal[@]}")"
 echo "join --in-place peak extra space on $where: $(printf '%s\n' "${peaks[@]}" | sort -n | tail -n 1) MiB (one part: 100 MiB)"
