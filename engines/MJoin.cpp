@@ -12,40 +12,13 @@
 #include "Exceptions.h"
 #include "Files.h"
 #include "Gui.h"
+#include "MJoinRun.h"
 #include "MUtil.h"
 #include "Path.h"
 #include "SplitSetOutput.h"
 #include "SplitSetSpares.h"
 
 namespace fendro {
-
-// What an analysis found. A run holds it whole, so that a new analysis meanwhile (the
-// owner's SetSplitFileName) changes nothing the run reads or checks.
-struct TJoiner::TAnalysis {
-  std::string Base;  // SourceDir + BaseName
-  TPartWalk Walk;    // the consecutive parts: sizes, identities; the gap
-  TSetChecksums Checksums;
-  bool ChecksumsRead = false;  // else only where the checksum file is: no join checks it
-};
-
-// A run's own state.
-struct TJoiner::TRun {
-  explicit TRun(TRunScope& scope) : Scope(scope) {}
-  TRunScope& Scope;
-  std::string& Current() { return Scope.Current; }  // the file an exception concerns
-  std::shared_ptr<const TAnalysis> Analysis;
-  bool Verify = false;     // with a usable checksum file
-  std::int32_t Count = 0;  // the parts joined: N
-  std::int32_t Part = 0;   // the part being read
-  std::string Name;        // its path
-  std::unique_ptr<TDigestPool> Pool;
-  std::int32_t Checked = 0;  // parts whose digest has been compared
-  std::string SpareNote;     // what the spare parts did, for the outcome's note
-  const std::string& Base() const { return Analysis->Base; }
-  const TFileInfo& Found(std::int32_t n) const {
-    return Analysis->Walk.Parts[static_cast<std::size_t>(n - 1)];
-  }
-};
 
 TJoiner::TJoiner() {
   SetOutputDir("");
@@ -153,7 +126,10 @@ void TJoiner::Join() {
   TRunScope run(Outcome, Aborted, Progress, TFailures::Recorded, "joining", this);
   run.Current = SplitFileName;
   run.Do([&] {
-    if (IsBlank(SplitFileName)) {
+    if (InPlace && !IsBlank(SplitFileName)) {
+      // Its first part may have its final name already: the journal tells.
+      RunJoinInPlace(run);
+    } else if (IsBlank(SplitFileName)) {
       run.End(rrFailed, "Splitfilename not assigned", SplitFileName);
     } else if (!FileExists(SplitFileName) &&
                !(RepairParts && HasSpareParts(SourceDir + BaseName))) {
@@ -171,6 +147,35 @@ std::string Changed(const std::string& part, const std::string& how) {
 }
 
 }  // namespace
+
+void TJoiner::RefuseIncomplete(TRun& run) {
+  const TPartWalk& walk = run.Analysis->Walk;
+  run.Current() = PartFileName(run.Base(), 1);
+  if (walk.HasGap()) {
+    run.Current() = PartFileName(run.Base(), walk.Count + 1);
+    throw Exception(GapMessage(run.Base(), walk));
+  }
+  if (walk.Count == 0)
+    RaiseInOutError(kErrorNotFound, run.Current());
+}
+
+bool TJoiner::RepairFromSpares(TRun& run, const std::string& base) {
+  run.Current() = base + ".par2";
+  TSpareCheck found;
+  if (!CheckSpareParts(base, {}, TSpareAction::Repair, ChecksumWorkers, Aborted, Progress, found))
+    return false;
+  Rebuilt = found.Rebuilt;
+  if (!found.Error.empty())
+    run.SpareNote = "spare parts not used: " + found.Error;
+  if (!Rebuilt.empty()) {
+    std::string names;
+    for (const std::string& part : Rebuilt)
+      names += (names.empty() ? "" : ", ") + ExtractFileName(part);
+    run.SpareNote = "rebuilt " + names + " from the spare parts";
+  }
+  Progress = {};
+  return true;
+}
 
 void TJoiner::JoinFiles(std::string sourceBase, std::string destination) {
   TRunScope run(Outcome, Aborted, Progress, TFailures::Recorded, "joining", this);
@@ -193,23 +198,12 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
     CheckNameFits(destination);
     run.Current() = sourceBase;
     lock.emplace(sourceBase);
-    run.Current() = sourceBase + ".par2";
-    TSpareCheck found;
-    if (!CheckSpareParts(sourceBase, {}, TSpareAction::Repair, ChecksumWorkers, Aborted, Progress,
-                         found))
+    if (!RepairFromSpares(run, sourceBase))
       return;
-    Rebuilt = found.Rebuilt;
-    if (!found.Error.empty())
-      run.SpareNote = "spare parts not used: " + found.Error;
     if (!Rebuilt.empty()) {
-      std::string names;
-      for (const std::string& part : Rebuilt)
-        names += (names.empty() ? "" : ", ") + ExtractFileName(part);
-      run.SpareNote = "rebuilt " + names + " from the spare parts";
       run.Analysis = Analyse(sourceBase, VerifyChecksums);
       analysis_ = run.Analysis;
     }
-    Progress = {};
   }
   // An analysis of another set, or one that found nothing to join, is made again; so is one
   // that left the checksum file unread when the join is to check the parts against it.
@@ -217,14 +211,7 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
       (VerifyChecksums && !run.Analysis->ChecksumsRead))
     run.Analysis = Analyse(sourceBase, VerifyChecksums);
   const TAnalysis& analysis = *run.Analysis;
-  run.Current() = PartFileName(sourceBase, 1);
-  // A gap fails the join before anything is written.
-  if (analysis.Walk.HasGap()) {
-    run.Current() = PartFileName(sourceBase, analysis.Walk.Count + 1);
-    throw Exception(GapMessage(sourceBase, analysis.Walk));
-  }
-  if (analysis.Walk.Count == 0)
-    RaiseInOutError(kErrorNotFound, run.Current());
+  RefuseIncomplete(run);
   run.Count = analysis.Walk.Count;
   TProblem problem;
   if (VerifyChecksums && analysis.Checksums.Found()) {
@@ -240,7 +227,8 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   if (!lock)
     lock.emplace(sourceBase);
   run.Current() = destination;
-  CheckNameFits(destination);
+  if (!ToStandardOutput)
+    CheckNameFits(destination);
   Progress.PartCount = run.Count;
   Progress.BytesTotal = 0;
   for (std::int32_t n = 1; n <= run.Count; ++n)
@@ -260,7 +248,31 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
       return;
   }
   run.Current() = PartFileName(sourceBase, 1);
-  RunJoin(run, destination);
+  RunJoin(run, ToStandardOutput ? "standard output" : destination);
+}
+
+bool TJoiner::NextPart(TRun& run, TUntypedFile& input) {
+  // What went to standard output cannot be taken back: the part is checked first.
+  if (run.Stream && run.Pool && !CheckDigests(run, run.Part, true))
+    return false;
+  OpenPart(run, input);
+  return true;
+}
+
+void TJoiner::EndJoined(TRun& run, const std::string& written) {
+  std::string note =
+      Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
+      : run.Analysis->Checksums.Found() ? "parts not checked"
+                                        : "no checksum file: parts not checked";
+  if (!run.SpareNote.empty())
+    note = run.SpareNote + "; " + note;
+  // Added since the analysis, or not listed: never joined unchecked, and never in silence.
+  const std::string next = PartFileName(run.Base(), run.Count + 1);
+  if (FileExists(next)) {
+    Unjoined = next + " follows the set and was not joined";
+    note += "; " + Unjoined;
+  }
+  run.Scope.End(rrDone, note, written);
 }
 
 void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
@@ -279,10 +291,28 @@ void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
 
 void TJoiner::RunJoin(TRun& run, const std::string& destination) {
   run.Part = 1;
+  run.Stream = ToStandardOutput;
   TUntypedFile input;
-  OpenPart(run, input);
+  if (!NextPart(run, input)) {
+    run.Scope.End(rrAborted, {}, destination);
+    return;
+  }
   run.Current() = destination;
-  TTemporaryOutput output(destination);
+  // A file under a temporary name, or standard output, which takes every byte as it comes.
+  std::optional<TTemporaryOutput> temporary;
+  TUntypedFile standardOutput;
+  if (run.Stream) {
+    standardOutput.OpenStandardOutput();
+    // Redirected into one of the parts, the join would write over what it reads.
+    for (std::int32_t n = 1; n <= run.Count; ++n) {
+      if (standardOutput.Opened().Id == run.Found(n).Id)
+        throw Exception("Standard output is " + PartFileName(run.Base(), n) +
+                        ", a part of the set being joined");
+    }
+  } else {
+    temporary.emplace(destination);
+  }
+  TUntypedFile& output = run.Stream ? standardOutput : temporary->File();
   std::int64_t partBytes = 0;  // of the current part
   int r = 0;
   int w = 0;
@@ -293,8 +323,7 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
         OnProgress(run.Name);
       const std::int64_t expected = run.Found(run.Part).Size;
       // Copying ahead stops at the size the analysis found: bytes added since are not ours.
-      r = output.File().BlockCopy(input, kBlockSize,
-                                  std::max<std::int64_t>(expected - partBytes, 0), w);
+      r = output.BlockCopy(input, kBlockSize, std::max<std::int64_t>(expected - partBytes, 0), w);
       partBytes += r;
       Progress.BytesDone += w;
       ProcessMessages();
@@ -312,32 +341,26 @@ void TJoiner::RunJoin(TRun& run, const std::string& destination) {
           break;
         Verified = run.Pool != nullptr;
         run.Current() = destination;
-        output.Finish();
-        const std::string final = Publish(output, destination);
-        std::string note =
-            Verified ? "each part checked against " + ExtractFileName(run.Analysis->Checksums.Path)
-            : run.Analysis->Checksums.Found() ? "parts not checked"
-                                              : "no checksum file: parts not checked";
-        if (!run.SpareNote.empty())
-          note = run.SpareNote + "; " + note;
-        // Added since the analysis, or not listed: never joined unchecked, and never
-        // in silence.
-        const std::string next = PartFileName(run.Base(), run.Count + 1);
-        if (FileExists(next)) {
-          Unjoined = next + " follows the set and was not joined";
-          note += "; " + Unjoined;
+        if (run.Stream) {
+          output.Close();
+          EndJoined(run, {});
+          return;
         }
-        run.Scope.End(rrDone, note, final);
+        temporary->Finish();
+        EndJoined(run, Publish(*temporary, destination));
         return;
       }
       ++run.Part;
       partBytes = 0;
-      OpenPart(run, input);
+      if (!NextPart(run, input))
+        break;
     }
   } catch (const EInOutError& e) {
-    output.Raise(e);
+    if (!temporary)
+      throw;
+    temporary->Raise(e);
   }
-  input.Close();
+  // The part in hand, if any, is closed with input: its close can fail nothing that matters.
   run.Current() = destination;
   if (Aborted) {
     run.Scope.End(rrAborted, {}, destination);

@@ -18,6 +18,7 @@ namespace fendro {
 
 class TDigestPool;
 class TTemporaryOutput;
+struct TJoinJournal;
 
 // The next name to try when name is taken: NAME.joined, NAME.joined.2, NAME.joined.3, ...
 std::string NextJoinedName(const std::string& name);
@@ -66,6 +67,17 @@ class TJoiner : public TErrorState {
                             // VerifyChecksums is false)
   // Check the parts against it while joining; false before the analysis: it is not read.
   bool VerifyChecksums = true;
+  // Writes the joined bytes to standard output instead of a file. Checked, a part's bytes go
+  // out only once its digest has been found good: the workers read each part ahead of the
+  // copy, which reads it again.
+  bool ToStandardOutput = false;
+  // Joins into the first part instead of a copy, needing no room for a second one: every
+  // part checked against the checksum file first (refused without one, or without
+  // VerifyChecksums), then each later part appended to the first part's file and deleted
+  // once its bytes are on the device, and the first part given the joined file's name (in
+  // the set's directory, whatever OutputDir says) at the end. A journal beside the set
+  // (TJoinJournal) records every step, so that a run cut short is finished by the next.
+  bool InPlace = false;
   unsigned ChecksumWorkers = 0;  // digest threads; 0: one per processor core
   bool Verified = false;         // the last join checked every part against the file
   // With PAR2 files beside the set (spare parts), a join first checks the parts with them
@@ -98,6 +110,11 @@ class TJoiner : public TErrorState {
   // What a join started now would replace: "replaces NAME from the last join" when
   // OutputFileName is this joiner's own earlier output; empty when it replaces nothing.
   std::string ReplacedOutputNotice() const;
+  // The name an in-place join of the analysed set would give it now: in the set's directory,
+  // the set's name or the first free NAME.joined, ...
+  std::string InPlaceOutputName() const;
+  // Whether an in-place join of the set was cut short and waits for a run to finish it.
+  bool InPlacePending() const;
 
  private:
   struct TAnalysis;
@@ -115,11 +132,22 @@ class TJoiner : public TErrorState {
                                     const std::function<bool(std::int32_t)>& digestMatches);
   // Records the analysis' error (SetError: an empty message is none).
   void FailAnalysis(const std::string& message);
+  // A set with a gap, or with no first part, fails before anything is written.
+  static void RefuseIncomplete(TRun& run);
+  // With the set locked: the parts checked with the spare parts and the bad ones rebuilt
+  // (Rebuilt, and run.SpareNote says what happened); false when aborted meanwhile.
+  bool RepairFromSpares(TRun& run, const std::string& base);
   // JoinFiles' work within a run, the run's checks, the set locked, then the copy.
   void RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
                     const std::string& destination);
   // The copy, with the set locked; run.Current() names the file that an exception concerns.
   void RunJoin(TRun& run, const std::string& destination);
+  // Opens part run.Part, its digest checked first when the output takes no byte back;
+  // false when aborted while waiting for it.
+  bool NextPart(TRun& run, TUntypedFile& input);
+  // Ends a join whose every byte is written: "each part checked against ...", and a part
+  // that follows the set and was not joined.
+  void EndJoined(TRun& run, const std::string& written);
   // Opens part n as input, refusing a part that is not what the analysis found.
   void OpenPart(TRun& run, TUntypedFile& input);
   // When the sizes tie: waits for every part's digest (serving messages) and raises for the
@@ -131,6 +159,16 @@ class TJoiner : public TErrorState {
   bool CheckDigests(TRun& run, std::int32_t last, bool wait);
   // Whether path is the file the last join wrote, which a join may replace.
   bool IsOwnOutput(const std::string& path) const;
+  // The join into the first part (MJoinInPlace.cpp): begun, or taken up where a run left it.
+  void RunJoinInPlace(TRunScope& scope);
+  // Checks the whole set and writes the journal that an in-place join starts with; false
+  // when aborted meanwhile.
+  bool BeginInPlace(TRun& run, const std::string& journalPath, TJoinJournal& journal);
+  // Takes up a journal's join: the parts it appended deleted, the rest checked again;
+  // false when there is nothing left but the journal, or when aborted.
+  bool ResumeInPlace(TRun& run, const std::string& journalPath, TJoinJournal& journal);
+  // Appends each part after journal.Appended to the first part; false when aborted.
+  bool AppendInPlace(TRun& run, const std::string& journalPath, TJoinJournal& journal);
   // Gives the complete output the name destination or the next free one; yields it.
   std::string Publish(TTemporaryOutput& output, const std::string& destination);
 

@@ -1,5 +1,6 @@
 #include "MSplit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -11,7 +12,9 @@
 #include "MPartSize.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "Process.h"
 #include "SplitSetSpares.h"
+#include "SplitSource.h"
 
 namespace fendro {
 
@@ -33,6 +36,11 @@ void TFileSplitter::SetFileName(const std::string& path) {
   if (OutputDir.empty())
     OutputDir = IncludeBackslash(ExtractFilePath(path));
   BaseName = ExtractFileName(path);
+  MakeFirstPartName();
+}
+
+void TFileSplitter::SetBaseName(const std::string& name) {
+  BaseName = name;
   MakeFirstPartName();
 }
 
@@ -93,6 +101,8 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const bool writeChecksumFile = WriteChecksumFile;
   const unsigned checksumWorkers = ChecksumWorkers;
   const std::int64_t countAsked = PartCount;
+  const std::string command = PartCommand;
+  const bool streams = ReadStreams;
   const std::int32_t spareParts = SpareParts;
   const unsigned spareWorkers = SpareWorkers;
   if (countAsked <= 0 && partSizeKib < 1) {
@@ -103,29 +113,42 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   // The source proves readable, every name the run writes fits, and nothing in the way of
   // the new parts is the source or other than a file or link, before an older set is
   // touched.
-  TUntypedFile input;
-  input.OpenRead(source);
-  const std::int64_t size = input.Opened().Size;
-  const TSplitPlan plan = PlanFor(size, partSizeKib, countAsked);
+  TSplitSource input;
+  input.Open(source, streams);
+  const bool stream = input.IsStream();
+  if (stream && countAsked > 0)
+    throw Exception(input.File().Path() +
+                    " cannot be cut into a number of parts: its size is unknown until it "
+                    "ends; give a part size");
+  const std::int64_t size = input.Size();
+  const TSplitPlan plan =
+      stream ? PlanSplit(0, partSizeKib) : PlanFor(size, partSizeKib, countAsked);
   if (plan.Count > INT32_MAX)
     throw Exception(source + ": the set would have more parts than part numbers go (2147483647)");
-  const auto partCount = static_cast<std::int32_t>(plan.Count);
+  // A stream's count is known only at its end.
+  const auto partCount = stream ? 0 : static_cast<std::int32_t>(plan.Count);
   Progress.BytesTotal = size > 0 ? size : -1;
   Progress.PartCount = size > 0 ? partCount : 0;
   const std::string checksumFile = destinationBase + std::string(ChecksumExtension(dkSha256));
-  run.Current = PartFileName(destinationBase, partCount);
+  run.Current = PartFileName(destinationBase, std::max(partCount, 1));
   CheckNameFits(run.Current);
   if (writeChecksumFile) {
     run.Current = checksumFile;
     CheckNameFits(checksumFile);
   }
+  std::vector<std::string> spareNames;
   if (spareParts > 0) {
     // Refused, as PAR2 cannot protect the set so, before anything is touched.
-    run.Current = source;
+    run.Current = input.File().Path();
+    if (stream)
+      throw Exception(run.Current +
+                      ": spare parts need a source of known size; a stream's is "
+                      "known only at its end");
     const TPar2Plan spares = PlanSpareParts(plan, destinationBase, spareParts);
     for (const std::string& name : spares.FileNames) {
       run.Current = ExtractFilePath(destinationBase) + name;
       CheckNameFits(run.Current);
+      spareNames.push_back(run.Current);
     }
   }
   run.Current = destinationBase;
@@ -133,14 +156,14 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   const TSetScan scan(destinationBase, TSetScan::TDetail::Kinds);
   const std::string dir = ExtractFilePath(destinationBase);
   for (const TSetEntry& entry : scan.Parts()) {
-    if (entry.Number > partCount)
+    if (!stream && entry.Number > partCount)
       break;
     run.Current = dir + entry.Name;
-    CheckOutputPath(run.Current, &input);
+    CheckOutputPath(run.Current, &input.File());
   }
   if (writeChecksumFile && scan.Sha256Kind() != TEntryKind::None) {
     run.Current = checksumFile;
-    CheckOutputPath(checksumFile, &input);
+    CheckOutputPath(checksumFile, &input.File());
   }
   // A run that does not finish deletes the parts it wrote, while the set is still locked
   // and once the workers that read them are joined.
@@ -162,79 +185,126 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
         std::make_unique<TSpareWriter>(source, plan, destinationBase, spareParts, spareWorkers);
     Progress.BytesTotal = size + spares->BytesTotal();
   }
+  int r = 0;
+  int w = 0;
+  if (stream) {
+    // The older set stays until the new one has begun to arrive.
+    run.Current = input.File().Path();
+    r = input.ReadBlock(buffer_.data(), kBlockSize, Aborted);
+    if (r < 0)
+      return;  // aborted before anything was touched
+  }
   run.Current = PartFileName(destinationBase, 1);
   DeleteOldParts(scan);
 
-  // The plan's parts, each of its bytes; a source that ends sooner or goes on fails below.
   std::int32_t part = 1;
   std::string partName = PartFileName(destinationBase, part);
   Progress.Part = part;
   TUntypedFile output;
   run.Written.Add(partName, "part");
-  output.Rewrite(partName, input);
+  output.Rewrite(partName, input.File());
   if (spares)
     spares->PartStarted(part);
   std::int64_t partStart = 0;  // bytes before the current part
   std::int64_t read = 0;       // bytes read from the source
-  int r = 0;
-  int w = 0;
-  for (;;) {
-    if (OnProgress)
-      OnProgress(partName);
-    if (size > 0) {
-      // Copying ahead stops at the end of the current part.
-      r = output.BlockCopy(input, kBlockSize, plan.BytesOfPart(part) - (read - partStart), w);
-    } else {
-      // A size of 0 proves nothing (/proc, some FUSE files): read until a read gives 0,
-      // through the buffer, since a kernel copy may report such a file as empty.
-      r = input.BlockRead(buffer_.data(), kBlockSize);
-      w = output.BlockWrite(buffer_.data(), r);
+  // The part in hand is complete: hashed, its command run.
+  const auto partDone = [&] {
+    if (spares)
+      spares->PartWritten(part);
+    if (pool) {
+      partSizes.push_back(Progress.BytesDone - partStart);
+      pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
     }
-    read += r;
-    Progress.BytesDone += w;
-    ProcessMessages();
-    if (Aborted || (size > 0 && read >= size) || r != kBlockSize || w != r)
-      break;
-    if (read - partStart == plan.PartBytes) {
-      output.Close();
-      if (spares)
-        spares->PartWritten(part);
-      if (pool) {
-        partSizes.push_back(Progress.BytesDone - partStart);
-        pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
+    // With spare parts, whose writer reads the parts until its end, the parts go to the
+    // command once the spare parts are written.
+    return command.empty() || spares ||
+           RunPartCommand(command, pool.get(), partName, part, run.Written);
+  };
+  // False when aborted during the command of the part that ends.
+  const auto nextPart = [&] {
+    output.Close();
+    if (!partDone())
+      return false;
+    if (part == INT32_MAX)
+      throw Exception(source + ": the set would have more parts than part numbers go");
+    partStart = Progress.BytesDone;
+    ++part;
+    partName = PartFileName(destinationBase, part);
+    run.Current = partName;
+    Progress.Part = part;
+    run.Written.Add(partName, "part");
+    output.Rewrite(partName, input.File());
+    if (spares)
+      spares->PartStarted(part);
+    return true;
+  };
+  if (stream) {
+    // Until the stream ends; a part begins only when a byte for it has come.
+    for (;;) {
+      if (OnProgress)
+        OnProgress(partName);
+      w = output.BlockWrite(buffer_.data(), r);
+      read += r;
+      Progress.BytesDone += w;
+      ProcessMessages();
+      if (Aborted || r != kBlockSize || w != r)
+        break;
+      run.Current = input.File().Path();
+      r = w = input.ReadBlock(buffer_.data(), kBlockSize, Aborted);
+      if (r < 0) {
+        r = w = 0;
+        break;  // aborted while waiting
       }
-      partStart = Progress.BytesDone;
-      ++part;
-      partName = PartFileName(destinationBase, part);
       run.Current = partName;
-      Progress.Part = part;
-      run.Written.Add(partName, "part");
-      output.Rewrite(partName, input);
-      if (spares)
-        spares->PartStarted(part);
+      if (r > 0 && read - partStart == plan.PartBytes && !nextPart()) {
+        r = w = 0;
+        break;
+      }
+    }
+  } else {
+    // The plan's parts, each of its bytes; a source that ends sooner or goes on fails below.
+    for (;;) {
+      if (OnProgress)
+        OnProgress(partName);
+      if (size > 0) {
+        // Copying ahead stops at the end of the current part.
+        r = output.BlockCopy(input.File(), kBlockSize, plan.BytesOfPart(part) - (read - partStart),
+                             w);
+      } else {
+        // A size of 0 proves nothing (/proc, some FUSE files): read until a read gives 0,
+        // through the buffer, since a kernel copy may report such a file as empty.
+        r = input.File().BlockRead(buffer_.data(), kBlockSize);
+        w = output.BlockWrite(buffer_.data(), r);
+      }
+      read += r;
+      Progress.BytesDone += w;
+      ProcessMessages();
+      if (Aborted || (size > 0 && read >= size) || r != kBlockSize || w != r)
+        break;
+      if (read - partStart == plan.PartBytes && !nextPart())
+        break;
     }
   }
   run.Current = partName;
   if (w != r) {
-    output.Close();
+    if (output.IsOpen())
+      output.Close();
     run.End(rrDiskFull, "Error: out of disk space: " + partName, partName);
     return;
   }
-  output.Close();
+  if (output.IsOpen())
+    output.Close();
   run.Current = source;
   // Fewer bytes than the size at the start, or a source grown since: the set is of no
   // version of the file.
-  if (!Aborted && size > 0 && (read != size || input.Size() > size))
+  if (!Aborted && !stream && size > 0 && (read != size || input.File().Size() > size))
     throw Exception(source + " changed while it was being split");
   input.Close();
-  if (Aborted)
+  if (stream)
+    Progress.PartCount = part;  // known now
+  if (Aborted || !partDone())
     return;
-  if (pool) {
-    partSizes.push_back(Progress.BytesDone - partStart);
-    pool->Submit(partName, 0, partSizes.back(), output.Opened().Id);
-  }
   if (spares) {
-    spares->PartWritten(part);
     run.Current = destinationBase + ".par2";
     // Aborted meanwhile: the writer leaves nothing, and the run deletes its parts.
     if (!spares->Finish(Aborted, Progress, size))
@@ -242,25 +312,72 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     // What the run wrote of the set, as for a split without them.
     Progress.BytesDone = size;
     Progress.BytesTotal = size;
+    for (std::int32_t n = 1; !command.empty() && n <= part; ++n) {
+      if (!RunPartCommand(command, pool.get(), PartFileName(destinationBase, n), n, run.Written)) {
+        spares->Discard();
+        return;
+      }
+    }
   }
-  if (pool) {
-    // Aborted while the digests were due: the run ends aborted, with neither file.
-    bool saved = false;
-    try {
-      saved = SaveChecksums(run, *pool, destinationBase, partSizes);
-    } catch (...) {
-      if (spares)
-        spares->Discard();
-      throw;
+  // Aborted while the digests were due: the run ends aborted, with neither file.
+  bool saved = !pool;
+  try {
+    saved = saved || SaveChecksums(run, *pool, destinationBase, partSizes);
+    // The files the set ends with, each given to the command too.
+    if (saved && !command.empty()) {
+      std::vector<std::string> last = spareNames;
+      if (pool)
+        last.insert(last.begin(), checksumFile);
+      for (const std::string& file : last) {
+        if (!RunPartCommand(command, nullptr, file, 0, run.Written)) {
+          saved = false;
+          break;
+        }
+      }
     }
-    if (!saved) {
+  } catch (...) {
+    if (spares)
+      spares->Discard();
+    throw;
+  }
+  if (!saved) {
+    if (pool)
       pool->Cancel();
-      if (spares)
-        spares->Discard();
-      return;
-    }
+    if (spares)
+      spares->Discard();
+    return;
   }
   run.Written.Keep();
+}
+
+namespace {
+// A relative path that starts with "-" would read as an option to most commands.
+std::string CommandArgument(const std::string& path) {
+  return path.starts_with('-') ? std::string(".") + kPathDelim + path : path;
+}
+}  // namespace
+
+bool TFileSplitter::RunPartCommand(const std::string& command, TDigestPool* pool,
+                                   const std::string& path, std::int32_t number,
+                                   TRunFiles& written) {
+  if (pool != nullptr && number > 0 && !WaitPumping(Aborted, [&](auto slice) {
+        return pool->WaitFor(static_cast<std::size_t>(number - 1), slice);
+      }))
+    return false;
+  const std::string argument = CommandArgument(path);
+  TChildProcess child;
+  child.Start(command, argument,
+              {"FENDRO_PART=" + argument,
+               "FENDRO_PART_NUMBER=" + (number > 0 ? std::to_string(number) : std::string())});
+  if (!WaitPumping(Aborted, [&](auto slice) { return child.WaitFor(slice); })) {
+    child.Stop();  // never left running behind us
+    return false;
+  }
+  if (!child.Succeeded())
+    throw Exception("The command run on " + path + " failed (" + child.Status() + "): " + command);
+  if (EntryKindOf(path) == TEntryKind::None)
+    written.Release(path);
+  return true;
 }
 
 bool TFileSplitter::SaveChecksums(TRunScope& run, TDigestPool& pool,

@@ -28,6 +28,8 @@ class TFileSplitter {
   // Stores the directory as given (it ends in the separator, or is empty).
   void SetOutputDir(const std::string& directory);
   void SetPartSize(TKib kib) { PartSize = kib; }
+  // Names the set otherwise than after its source: a stream ("-") has no name of its own.
+  void SetBaseName(const std::string& name);
 
   // The set a split of FileName would write now, with PartSize or PartCount: the very plan
   // the run executes. Raises as the run would fail: the source unreadable, a count that
@@ -40,7 +42,9 @@ class TFileSplitter {
   // precedes it, and its checksum file base.sha256, which would not match the new set. One
   // that cannot be deleted raises, naming it.
   void DeleteOldParts(const std::string& destinationBase);
-  // The run: opens the source, plans the set (PlanSplit) from its size, checks the names the
+  // The run: opens the source (a regular file, or with ReadStreams a stream read to its end:
+  // "-", a pipe, a FIFO, a device; a stream takes no PartCount, and the older set stays
+  // until its first block has come), plans the set (PlanSplit) from its size, checks the names the
   // run writes (their length, and what is in the way of each), takes the set's lock, deletes
   // the older set, and writes the parts the plan names. A source found shorter than its size
   // at the start, or longer at the end, fails the run ("SOURCE changed while it was being
@@ -63,6 +67,17 @@ class TFileSplitter {
   std::int64_t PartCount = 0;
   TProgressEvent OnProgress;
   bool WriteChecksumFile = true;  // base.sha256 beside the parts
+  // A source that is no regular file is read as a stream (TSplitSource), "-" as standard
+  // input; off, such a source is refused, and "-" is a file of that name.
+  bool ReadStreams = false;
+  // Run after each part is complete (its digest taken first, since it may move the part
+  // away) and at the end on the checksum file, through the shell (TChildProcess) with the
+  // file's path as its argument and in $FENDRO_PART, the part's number in
+  // $FENDRO_PART_NUMBER (empty for the checksum file). The run waits for it; a command that
+  // fails fails the run, naming the file and how the command ended. With SpareParts, whose
+  // writer reads the parts to its end, the parts go to the command once the spare parts are
+  // written, then the checksum file and the PAR2 files. Empty: none.
+  std::string PartCommand;
   // Digest threads; 0: one per processor core. Two keep up with the copy where the
   // processor hashes in hardware; more only compete with it (measured in bench/).
   unsigned ChecksumWorkers = 2;
@@ -84,6 +99,11 @@ class TFileSplitter {
   void RunSplit(TRunScope& run, const std::string& source, const std::string& destinationBase,
                 TKib partSizeKib);
   void DeleteOldParts(const TSetScan& scan);
+  // PartCommand on a complete file: part number, or the checksum file (number 0). False
+  // when aborted meanwhile, the command stopped. A file the command moved away is no longer
+  // the run's to delete (written).
+  bool RunPartCommand(const std::string& command, TDigestPool* pool, const std::string& path,
+                      std::int32_t number, TRunFiles& written);
   // Waits for the parts' digests, serving messages, and writes them as base.sha256; false
   // when the run was aborted meanwhile. A part that cannot be hashed fails the run naming it.
   bool SaveChecksums(TRunScope& run, TDigestPool& pool, const std::string& destinationBase,

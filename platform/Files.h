@@ -2,6 +2,7 @@
 // level, the program's own path, and the untyped file with block transfers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -129,9 +130,28 @@ class TUntypedFile {
 
   // Read-only, never blocking (a FIFO cannot hold the open); only a regular file opens.
   void OpenRead(const std::string& path);
+  // Read-only, in one open (a FIFO's writer may come and go meanwhile): a regular file as
+  // OpenRead opens it; anything else that reads but is no directory (a pipe, a FIFO, a
+  // character device) as a stream read to its end, and "-", standard input, as a stream
+  // always. A stream's size is unknown (Opened().Size is -1); the open never blocks, and
+  // neither does a read that follows WaitReadable's true.
+  void OpenSource(const std::string& path);
+  // Standard output, for writing a stream of bytes (closing leaves the program's own
+  // standard output open).
+  void OpenStandardOutput();
+  bool IsStream() const { return stream_; }
+  // Whether a read now would find bytes or the end: true at once when bytes are buffered,
+  // else waits at most slice for the source.
+  bool WaitReadable(std::chrono::milliseconds slice);
+  // Up to count bytes, from the buffer or one read of the source: 0 at its end, -1 when it
+  // has nothing yet (wait again).
+  int ReadSome(void* buffer, int count);
   // Create, or truncate a regular file that exists. Never writes through a link (a link in
   // the way is replaced) nor into anything but a regular file, and never blocks.
   void Rewrite(const std::string& path);
+  // An existing regular file (a link is not followed), cut to `at` bytes and written on
+  // from there.
+  void OpenAppend(const std::string& path, std::int64_t at);
   // The same, refusing the file that `reading` has open.
   void Rewrite(const std::string& path, const TUntypedFile& reading);
   // Creates a new hidden file beside target, named to say what it is
@@ -139,9 +159,20 @@ class TUntypedFile {
   // to be renamed to target when complete.
   void CreateTemporary(const std::string& target);
   const std::string& Path() const { return path_; }
+#ifdef _WIN32
+  bool IsOpen() const {
+    return handle_ != nullptr;
+  }
+#else
+  bool IsOpen() const {
+    return fd_ >= 0;
+  }
+#endif
   TFileId Id() const;  // of the open file
   // Identity and size of the file as it was opened for reading or created (size 0).
-  const TFileInfo& Opened() const { return opened_; }
+  const TFileInfo& Opened() const {
+    return opened_;
+  }
   std::int64_t Size();                            // size in bytes of the open file
   int BlockRead(void* buffer, int count);         // bytes read, 0 at the end
   int BlockWrite(const void* buffer, int count);  // bytes written
@@ -158,6 +189,9 @@ class TUntypedFile {
 
   // Size of the physical reads and writes: small enough to stay in the processor's cache.
   static constexpr std::size_t kChunkSize = 64 * 1024;
+  // The buffer asked for a pipe that a stream is read from (the most an unprivileged
+  // process may ask for by default).
+  static constexpr int kPipeBytes = 1024 * 1024;
   // Most the kernel is asked to copy file to file at once.
   static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
   // How much of a file to be synced is written before its writeback is started.
@@ -165,12 +199,18 @@ class TUntypedFile {
 
  private:
   friend void CheckOutputPath(const std::string& path, const TUntypedFile* reading);
+#ifdef _WIN32
+  friend bool IsBeingRead(const TUntypedFile* reading,
+                          const struct _BY_HANDLE_FILE_INFORMATION& info);
+#endif
   void Flush();  // writes out pending bytes; stops quietly at a full disk
   int CopyAhead(TUntypedFile& source, int count, std::int64_t ahead);
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
   void CutCopiedAhead();
   void Refill();
   int ReadBuffered(void* buffer, int count);  // from the read-ahead buffer, refilled as needed
+  int TakeBuffered(void* buffer, int count);  // what the read-ahead buffer holds, up to count
+  void StartReading();                        // the state of a file just opened for reading
   void ReleaseQuietly();
   void Wrote(std::int64_t n);
   void Create(const std::string& path, const TUntypedFile* reading);
@@ -189,6 +229,7 @@ class TUntypedFile {
   std::string path_;  // named in every error
   TFileInfo opened_;  // reading: what the open found
   bool writing_ = false;
+  bool stream_ = false;  // reading a pipe, FIFO or device; writing standard output
   bool diskFull_ = false;
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t begin_ = 0;         // reading: next byte to hand out

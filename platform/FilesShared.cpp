@@ -79,6 +79,21 @@ void TUntypedFile::CloseSynced() {
   CloseFile(true);
 }
 
+void TUntypedFile::StartReading() {
+  writing_ = false;
+  diskFull_ = false;
+  if (!buffer_)
+    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
+  begin_ = end_ = 0;
+}
+
+int TUntypedFile::TakeBuffered(void* buffer, int count) {
+  const std::size_t take = std::min(end_ - begin_, static_cast<std::size_t>(count));
+  std::memcpy(buffer, buffer_.get() + begin_, take);
+  begin_ += take;
+  return static_cast<int>(take);
+}
+
 int TUntypedFile::ReadBuffered(void* buffer, int count) {
   auto* out = static_cast<unsigned char*>(buffer);
   int done = 0;

@@ -1,5 +1,6 @@
 #include "JoinPage.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -36,6 +37,20 @@ std::string SpareText(const TJoiner& joiner) {
   return joiner.HasSpares ? "Spare parts found: a bad part is rebuilt before the join" : "";
 }
 
+// What joining in place saves, or why the set cannot be joined so.
+// A join in place checks every part against the checksum file first, after the spare parts
+// have rebuilt what they can.
+bool InPlaceOffered(const TJoiner& joiner) {
+  return joiner.Checksums.Found() &&
+         (joiner.ChecksumProblem().empty() || (joiner.RepairParts && joiner.HasSpares));
+}
+
+std::string InPlaceText(const TJoiner& joiner) {
+  if (!InPlaceOffered(joiner))
+    return "needs a checksum file that matches the set";
+  return "no second copy: saves " + SizeText(joiner.TotalSize) + " of free space";
+}
+
 }  // namespace
 
 TJoinPage::TJoinPage(TPageHost& host)
@@ -45,6 +60,7 @@ TJoinPage::TJoinPage(TPageHost& host)
           [this] { ButtonInputFileJoinClick(ButtonInputFileJoin); });
   OnEvent(ButtonOutputFileJoin, &QPushButton::clicked, this,
           [this] { ButtonOutputFileJoinClick(ButtonOutputFileJoin); });
+  OnEvent(CheckBoxInPlaceJoin, &QCheckBox::toggled, this, [this] { ShowOutput(); });
   Panel.FollowIn(EditInputFileJoin);
   host.FileChoosers.push_back(ButtonInputFileJoin);
 }
@@ -71,6 +87,12 @@ void TJoinPage::CreateControls() {
   LabelChecksumFileJoin = MakeTextLine(this, "LabelChecksumFileJoin", 30);
   LabelSpareJoin = MakeTextLine(this, "LabelSpareJoin", 17, false);
   LabelReplacesJoin = MakeTextLine(this, "LabelReplacesJoin", 17);
+  CheckBoxInPlaceJoin =
+      Named(new QCheckBox(QStringLiteral("Join in place (deletes the parts)"), this),
+            "CheckBoxInPlaceJoin");
+  CheckBoxInPlaceJoin->setFixedHeight(21);
+  CheckBoxInPlaceJoin->setEnabled(false);
+  LabelInPlaceJoin = MakeTextLine(this, "LabelInPlaceJoin", 17, false);
 
   grid_ = MakePageGrid(this, Label15);
   AddPathRow(grid_, 1, Label7, EditInputFileJoin, ButtonInputFileJoin);
@@ -86,7 +108,10 @@ void TJoinPage::CreateControls() {
   grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelSpareJoin, 8, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelReplacesJoin, 9, gcCaption, 1, ToRight(gcCaption));
-  grid_->setRowStretch(10, 1);
+  // The saving beside the choice, so that the page keeps its design size.
+  grid_->addWidget(CheckBoxInPlaceJoin, 10, gcCaption, 1, gcMiddle - gcCaption, kInCell);
+  grid_->addWidget(LabelInPlaceJoin, 10, gcMiddle, 1, ToRight(gcMiddle));
+  grid_->setRowStretch(11, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);
   setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
@@ -94,6 +119,7 @@ void TJoinPage::CreateControls() {
   setTabOrder(ButtonOutputFileJoin, EditOutputFileJoinSize);
   setTabOrder(EditOutputFileJoinSize, EditInputFileJoinSize);
   setTabOrder(EditInputFileJoinSize, EditInputFilesCount);
+  setTabOrder(EditInputFilesCount, CheckBoxInPlaceJoin);
 }
 
 QList<std::pair<QLabel*, int>> TJoinPage::Captions() const {
@@ -130,6 +156,9 @@ void TJoinPage::Take(const std::string& path) {
     if (!outputPicked_)
       Joiner->SetOutputDir(std::string());
     Joiner->SetSplitFileName(path);
+    const std::string inPlace = InPlaceText(*Joiner);
+    CheckBoxInPlaceJoin->setEnabled(InPlaceOffered(*Joiner));
+    LabelInPlaceJoin->setText(ToQt(inPlace));
     ShowOutput();
     EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
@@ -166,8 +195,10 @@ void TJoinPage::ButtonOutputFileJoinClick(QObject*) {
 void TJoinPage::ShowOutput() {
   if (!Joiner)
     return;  // the window is going
-  EditOutputFileJoin->setText(ToQt(Joiner->OutputFileName));
-  LabelReplacesJoin->setText(ToQt(Joiner->ReplacedOutputNotice()));
+  // In place, the set gets a name of its own that is free: it replaces nothing.
+  const bool inPlace = CheckBoxInPlaceJoin->isEnabled() && CheckBoxInPlaceJoin->isChecked();
+  EditOutputFileJoin->setText(ToQt(inPlace ? Joiner->InPlaceOutputName() : Joiner->OutputFileName));
+  LabelReplacesJoin->setText(inPlace ? QString() : ToQt(Joiner->ReplacedOutputNotice()));
 }
 
 void TJoinPage::JoinProgress(const std::string& path) {
@@ -181,6 +212,7 @@ void TJoinPage::StartJoin() {
   if (RefuseMissingOutputDir(Joiner->OutputDir))
     return;
   runName_ = Joiner->BaseName;
+  Joiner->InPlace = CheckBoxInPlaceJoin->isEnabled() && CheckBoxInPlaceJoin->isChecked();
   Joiner->OnProgress = [this](const std::string& path) { JoinProgress(path); };
   // A second Start replaces what this one writes.
   const TFinally after([this] {

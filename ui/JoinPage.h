@@ -10,6 +10,7 @@
 #include "MJoin.h"
 #include "Toolkit.h"
 
+class QCheckBox;
 class QPushButton;
 
 namespace fendro {
@@ -39,6 +40,10 @@ class TJoinPage : public TFunctionPage {
   QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
   QLabel* LabelSpareJoin = nullptr;         // its spare parts, and a part they will rebuild
   QLabel* LabelReplacesJoin = nullptr;      // the file Start would replace, if any
+  // Join into the first part: offered only for a set whose checksum file can check it; off
+  // by default. The label says what it saves.
+  QCheckBox* CheckBoxInPlaceJoin = nullptr;
+  QLabel* LabelInPlaceJoin = nullptr;
   TOpenDialog OpenDialogJoin;
 
   // The engine, created and destroyed by the window (FormCreate, FormDestroy).
@@ -73,7 +78,8 @@ class TJoinPage : public TFunctionPage {
 
  private:
   void CreateControls();
-  // The file Start would write, and what it would replace: the page's own earlier output.
+  // The output box: the name the join will write, in place or in the output directory; and
+  // what it would replace: the page's own earlier output.
   void ShowOutput();
 
   bool outputPicked_ = false;  // until the user picks one, the output follows the set

@@ -18,6 +18,7 @@ const char kUsage[] =
     "Commands:\n"
     "  split FILE [-s|--size SIZE | -n|--parts N | --preset NAME]\n"
     "             [-o|--output-dir DIR] [--dry-run] [--no-checksum-file]\n"
+    "             [--name NAME] [--exec CMD]\n"
     "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
     "      kilobytes, in DIR (default: the directory of FILE). Every part of an older\n"
     "      set of the same name is deleted first, whatever its number, as stderr\n"
@@ -34,7 +35,14 @@ const char kUsage[] =
     "      --spare K also writes K spare parts, PAR2 files FILE.par2 and\n"
     "      FILE.volE+M.par2, each as large as a part: any K parts of the set can\n"
     "      later be rebuilt from them, by 'repair', by 'join' or by par2.\n"
-    "  join FIRST.001 [-o|--output-dir DIR] [--no-verify] [--no-repair]\n"
+    "      FILE \"-\" is standard input; it, a pipe, a FIFO or a device is read to its\n"
+    "      end and needs -s or --preset (its size is unknown, so -n cannot be used).\n"
+    "      --name NAME names the set NAME.001, ... (needed for \"-\").\n"
+    "      --exec CMD runs '/bin/sh -c CMD fendro PART' after each part is written,\n"
+    "      the part's path also in $FENDRO_PART and its number in $FENDRO_PART_NUMBER,\n"
+    "      and at the end on the checksum file; a CMD that fails stops the split.\n"
+    "  join FIRST.001 [-o|--output-dir DIR | -o -] [--no-verify] [--no-repair]\n"
+    "                 [--in-place]\n"
     "      Join FIRST.001, FIRST.002, ... into one file in DIR (default: the set's\n"
     "      directory), named as the set without \".001\"; when that name is taken,\n"
     "      \".joined\", then \".joined.2\", \".joined.3\", ... is appended. A set with a\n"
@@ -46,6 +54,10 @@ const char kUsage[] =
     "      When the set has spare parts (FIRST.par2), missing and damaged parts are\n"
     "      rebuilt first, and said so; when too many are bad the join fails before\n"
     "      writing anything. --no-repair joins the set as it is.\n"
+    "      -o - writes the joined bytes to standard output, each part only once it is\n"
+    "      checked. --in-place turns the first part into the joined file and deletes\n"
+    "      each other part once appended (needs a checksum file; no second copy; a\n"
+    "      join stopped half way is finished by running it again).\n"
     "  checksum PATH\n"
     "      Print the 32-bit checksum of PATH as eight hexadecimal digits. For a \".001\"\n"
     "      file, the checksum of the whole set, equal to that of the file it was cut from.\n"
@@ -87,7 +99,10 @@ enum OptionCode {
   kOptionNoVerify,
   kOptionJobs,
   kOptionSpare,
-  kOptionNoRepair
+  kOptionNoRepair,
+  kOptionName,
+  kOptionExec,
+  kOptionInPlace
 };
 
 const char kShortOptions[] = "-:s:n:o:qhV";  // operands in place; missing values reported as ':'
@@ -105,6 +120,9 @@ const option kLongOptions[] = {
     {"jobs", required_argument, nullptr, kOptionJobs},
     {"spare", required_argument, nullptr, kOptionSpare},
     {"no-repair", no_argument, nullptr, kOptionNoRepair},
+    {"name", required_argument, nullptr, kOptionName},
+    {"exec", required_argument, nullptr, kOptionExec},
+    {"in-place", no_argument, nullptr, kOptionInPlace},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -178,6 +196,15 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
         break;
       case kOptionNoRepair:
         args.noRepair = true;
+        break;
+      case kOptionName:
+        args.name = optarg;
+        break;
+      case kOptionExec:
+        args.exec = optarg;
+        break;
+      case kOptionInPlace:
+        args.inPlace = true;
         break;
       case 'h':
         Print(kUsage);

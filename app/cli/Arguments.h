@@ -36,6 +36,9 @@ struct Arguments {
   std::optional<std::string> jobs;   // digest threads
   std::optional<std::string> spare;  // spare parts of a split
   bool noRepair = false;
+  std::optional<std::string> name;  // split: the set's base name
+  std::optional<std::string> exec;  // split: the command run on each part
+  bool inPlace = false;             // join: into the first part, deleting the others
   ProgressMode progress = ProgressMode::Auto;
 };
 

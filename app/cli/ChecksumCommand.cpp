@@ -10,7 +10,8 @@ namespace fendro::cli {
 int RunChecksum(const Arguments& args) {
   ExpectOperand(args, "a PATH");
   if (args.size || args.parts || args.preset || args.dryRun || args.outputDir ||
-      args.noChecksumFile || args.noVerify || args.jobs || args.spare || args.noRepair)
+      args.noChecksumFile || args.noVerify || args.jobs || args.spare || args.noRepair ||
+      args.name || args.exec || args.inPlace)
     throw UsageError{"'checksum' takes no options"};
   const std::string& path = args.operands[0];
   TChecksum checksum;

@@ -16,16 +16,28 @@ int RunJoin(const Arguments& args) {
     throw UsageError{"'join' writes no checksum file"};
   if (args.spare)
     throw UsageError{"'join' writes no spare parts"};
+  if (args.name || args.exec)
+    throw UsageError{"'join' takes no --name or --exec"};
+  const bool toStdout = args.outputDir && *args.outputDir == "-";
+  if (args.inPlace && args.outputDir)
+    throw UsageError{"--in-place joins into the set's own directory: it takes no -o"};
+  if (args.inPlace && args.noVerify)
+    throw UsageError{
+        "--in-place deletes the parts: it checks every part first, so it takes no "
+        "--no-verify"};
   TJoiner joiner;
   joiner.RepairParts = !args.noRepair;
   // Before the analysis, which then leaves a checksum file unread that no join checks.
   joiner.VerifyChecksums = !args.noVerify;
   joiner.SetSplitFileName(args.operands[0]);
-  // The analysis' own words name the file: a name that is no first part, a gap.
-  if (joiner.HasError)
+  // The analysis' own words name the file: a name that is no first part, a gap. A join in
+  // place cut short leaves a gap, which its journal explains.
+  joiner.InPlace = args.inPlace;
+  if (joiner.HasError && !(args.inPlace && joiner.InPlacePending()))
     throw Exception(joiner.ErrorMessage);
-  if (args.outputDir)
+  if (args.outputDir && !toStdout)
     joiner.SetOutputDir(OutputDirectory(*args.outputDir));
+  joiner.ToStandardOutput = toStdout;
   joiner.ChecksumWorkers = DigestWorkers(args, joiner.ChecksumWorkers);
   if (joiner.VerifyChecksums)
     WarnOfChecksumLines(joiner.Checksums);
@@ -33,7 +45,9 @@ int RunJoin(const Arguments& args) {
     Note(joiner.SpareNote);
   const TOutcome& outcome = RunEngine(args, joiner, [&] { joiner.Join(); });
   const int status = ExitStatus(outcome);
-  if (status == kExitOk) {
+  if (status == kExitOk && toStdout) {
+    Note(outcome.Message);  // stdout holds the joined bytes alone
+  } else if (status == kExitOk) {
     PrintLine(Shown(outcome.Path.empty() ? joiner.OutputFileName : outcome.Path));
     // Whether the parts were checked, and a part the join left out.
     Note(outcome.Message);

@@ -8,7 +8,8 @@ namespace fendro::cli {
 int RunRepair(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001 or a PAR2 file");
   if (args.size || args.parts || args.preset || args.dryRun || args.outputDir ||
-      args.noChecksumFile || args.noVerify || args.spare || args.noRepair)
+      args.noChecksumFile || args.noVerify || args.spare || args.noRepair || args.name ||
+      args.exec || args.inPlace)
     throw UsageError{"'repair' takes no options but --jobs"};
   TRepairer repairer;
   repairer.Workers = DigestWorkers(args, repairer.Workers);

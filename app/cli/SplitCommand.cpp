@@ -7,6 +7,7 @@
 #include "MSplit.h"
 #include "MUtil.h"
 #include "Output.h"
+#include "Path.h"
 #include "ProgressLine.h"
 #include "SplitSet.h"
 #include "SplitSetSpares.h"
@@ -45,6 +46,43 @@ int PrintDryRun(const TFileSplitter& splitter) {
   return kExitOk;
 }
 
+// "-" (standard input), a pipe, a FIFO or a device: read to its end, its size unknown.
+bool IsStream(const std::string& source) {
+  return source == "-" || (!RegularFileInfo(source) && !DirectoryExists(source) &&
+                           EntryKindOf(source) != TEntryKind::None);
+}
+
+// The checks of what a split of a stream needs, and of --name: a plain file name.
+void CheckStreamOptions(const Arguments& args, const std::string& source, bool stream) {
+  if (stream) {
+    const std::string what = source == "-" ? "standard input" : "'" + source + "'";
+    if (args.parts)
+      throw UsageError{"the size of " + what + " is unknown until it ends: give -s or " +
+                       "--preset, not -n"};
+    if (!args.size && !args.preset)
+      throw UsageError{"a split of " + what + " needs a part size: give -s or --preset"};
+    if (args.dryRun)
+      throw UsageError{"--dry-run needs a file of known size, not " + what};
+    if (args.spare)
+      throw UsageError{"spare parts need a file of known size, not " + what};
+  }
+  if (args.exec && args.exec->empty())
+    throw UsageError{"--exec needs a command"};
+  if (args.exec && args.dryRun)
+    throw UsageError{"--dry-run runs no command"};
+  if (source == "-" && !args.name)
+    throw UsageError{"a split of standard input needs --name NAME, the name of the set"};
+  if (!args.name)
+    return;
+  const std::string& name = *args.name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      (kPathDelim != '/' && name.find(kPathDelim) != std::string::npos))
+    throw UsageError{"--name takes a file name without a directory, not '" + name + "'"};
+  if (source != "-" && name != ExtractFileName(source))
+    throw UsageError{"--name names a split of standard input; '" + source + "' is split as '" +
+                     ExtractFileName(source) + "'"};
+}
+
 }  // namespace
 
 int RunSplit(const Arguments& args) {
@@ -53,11 +91,16 @@ int RunSplit(const Arguments& args) {
     throw UsageError{"'split' has nothing to verify"};
   if (args.noRepair)
     throw UsageError{"'split' has nothing to repair"};
+  if (args.inPlace)
+    throw UsageError{"'split' takes no --in-place"};
   const std::string& source = args.operands[0];
+  CheckStreamOptions(args, source, IsStream(source));
   const std::optional<TKib> partSize = PartSizeOf(args);
 
   TFileSplitter splitter;
   splitter.SetFileName(source);
+  if (args.name)
+    splitter.SetBaseName(*args.name);
   // -n: the splitter sizes the parts from the source as it reads it.
   if (partSize)
     splitter.SetPartSize(*partSize);
@@ -66,6 +109,9 @@ int RunSplit(const Arguments& args) {
   if (args.outputDir)
     splitter.SetOutputDir(OutputDirectory(*args.outputDir));
   splitter.WriteChecksumFile = !args.noChecksumFile;
+  splitter.ReadStreams = true;
+  if (args.exec)
+    splitter.PartCommand = *args.exec;
   splitter.ChecksumWorkers = DigestWorkers(args, splitter.ChecksumWorkers);
   splitter.SpareParts = SparePartsOf(args);
   const std::string base = splitter.OutputDir + splitter.BaseName;

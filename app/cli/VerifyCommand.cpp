@@ -47,7 +47,8 @@ int CheckSpares(const Arguments& args, TRepairer& repairer, bool parts) {
 int RunVerify(const Arguments& args) {
   ExpectOperand(args, "a FIRST.001, a checksum file or a PAR2 file");
   if (args.size || args.parts || args.preset || args.dryRun || args.outputDir ||
-      args.noChecksumFile || args.noVerify || args.spare || args.noRepair)
+      args.noChecksumFile || args.noVerify || args.spare || args.noRepair || args.name ||
+      args.exec || args.inPlace)
     throw UsageError{"'verify' takes no options"};
   const std::string& path = args.operands[0];
   TRepairer repairer;

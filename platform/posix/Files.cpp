@@ -88,11 +88,8 @@ void TUntypedFile::OpenRead(const std::string& path) {
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
   posix::AdviseSequential(calls, fd, info);
-  writing_ = false;
-  diskFull_ = false;
-  if (!buffer_)
-    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
-  begin_ = end_ = 0;
+  stream_ = false;
+  StartReading();
 }
 
 void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) {
@@ -130,6 +127,29 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   opened_ = {IdOf(info), 0};
 }
 
+void TUntypedFile::OpenAppend(const std::string& path, std::int64_t at) {
+  ReleaseQuietly();
+  SystemCalls& calls = CurrentSystemCalls();
+  const int fd = calls.Open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0)
+    RaiseInOutError(errno == ELOOP ? ENOENT : errno, path);
+  struct stat info {};
+  try {
+    if (calls.FileStat(fd, &info) != 0)
+      RaiseInOutError(errno, path);
+    if (!S_ISREG(info.st_mode))
+      RaiseNotRegular(info, path);
+    if ((info.st_size != at && calls.Truncate(fd, at) != 0) || calls.Seek(fd, at) != at)
+      RaiseInOutError(errno, path);
+  } catch (const EInOutError&) {
+    calls.Close(fd);
+    throw;
+  }
+  StartWriting(fd, path);
+  syncAtClose_ = true;  // its writeback starts as it goes
+  opened_ = {IdOf(info), at};
+}
+
 void TUntypedFile::CreateTemporary(const std::string& target) {
   ReleaseQuietly();
   TPartialNames names(target, static_cast<std::uint64_t>(
@@ -159,6 +179,7 @@ void TUntypedFile::StartWriting(int fd, const std::string& path) {
   fd_ = fd;
   path_ = path;
   writing_ = true;
+  stream_ = false;
   diskFull_ = false;
   copiedAhead_ = 0;
   kernelCopy_ = true;

@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +54,51 @@ int SystemCalls::MakeDir(const char* path, mode_t mode) {
 }
 ssize_t SystemCalls::CopyRange(int in, int out, std::size_t count) {
   return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+}
+int SystemCalls::Poll(int fd, int timeoutMs) {
+  struct pollfd entry {
+    fd, POLLIN, 0
+  };
+  return ::poll(&entry, 1, timeoutMs);
+}
+int SystemCalls::GrowPipe(int fd, int bytes) {
+  return ::fcntl(fd, F_SETPIPE_SZ, bytes);
+}
+int SystemCalls::Duplicate(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+int SystemCalls::Spawn(pid_t* pid, const char* path, char* const argv[], char* const envp[]) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  sigset_t none;
+  sigset_t reset;
+  sigemptyset(&none);
+  sigemptyset(&reset);
+  for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&reset, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &reset);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  const int error = ::posix_spawn(pid, path, &actions, &attributes, argv, envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  errno = error;
+  return error == 0 ? 0 : -1;
+}
+pid_t SystemCalls::WaitChild(pid_t pid, int* status, bool block) {
+  return ::waitpid(pid, status, WUNTRACED | (block ? 0 : WNOHANG));
+}
+int SystemCalls::SignalChild(pid_t pid, int signal) {
+  return ::kill(pid, signal);
+}
+off_t SystemCalls::Seek(int fd, off_t offset) {
+  return ::lseek(fd, offset, SEEK_SET);
 }
 int SystemCalls::Truncate(int fd, off_t length) {
   return ::ftruncate(fd, length);

@@ -33,6 +33,7 @@ class SystemCalls {
   // copy_file_range from the current offset of in to that of out.
   virtual ssize_t CopyRange(int in, int out, std::size_t count);
   virtual int Truncate(int fd, off_t length);
+  virtual off_t Seek(int fd, off_t offset);                   // lseek from the start
   virtual int LinkStat(const char* path, struct stat* info);  // lstat
   virtual int Sync(int fd);                                   // fdatasync
   // rename; with noReplace it fails with EEXIST instead of replacing an existing entry.
@@ -49,6 +50,18 @@ class SystemCalls {
   // 0, or -1 with errno when the directory cannot be read.
   using DirectoryVisitor = std::function<void(const char* name, unsigned char type)>;
   virtual int ListDirectory(const char* path, const DirectoryVisitor& visit);
+  // poll for POLLIN of one descriptor: 1 readable (or at its end), 0 timed out, -1 errno.
+  virtual int Poll(int fd, int timeoutMs);
+  virtual int Duplicate(int fd);  // fcntl(F_DUPFD_CLOEXEC)
+  // fcntl(F_SETPIPE_SZ): a pipe's buffer made larger, so that its writer runs ahead; a hint.
+  virtual int GrowPipe(int fd, int bytes);
+  // posix_spawn of a command's shell in a process group of its own: standard input from
+  // /dev/null, standard output onto standard error, the signals we ignore or block back to
+  // their defaults.
+  virtual int Spawn(pid_t* pid, const char* path, char* const argv[], char* const envp[]);
+  // waitpid with WUNTRACED, and WNOHANG unless block.
+  virtual pid_t WaitChild(pid_t pid, int* status, bool block);
+  virtual int SignalChild(pid_t pid, int signal);  // kill (a negative pid: its group)
   virtual ssize_t ReadLink(const char* path, char* buffer, std::size_t size);  // readlink
 };
 

@@ -25,6 +25,16 @@ bool IsDiskFull(DWORD error) {
 
 }  // namespace
 
+// Whether the file of info is the one `reading` has open. A stream with no identity (a
+// pipe, a console) is no file on disk.
+bool IsBeingRead(const TUntypedFile* reading, const BY_HANDLE_FILE_INFORMATION& info) {
+  if (reading == nullptr || reading->handle_ == nullptr)
+    return false;
+  if (reading->stream_)
+    return reading->opened_.Id != TFileId{} && reading->opened_.Id == IdOf(info);
+  return reading->Id() == IdOf(info);
+}
+
 void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
   const HANDLE h = OpenEntry(path);
   if (h == INVALID_HANDLE_VALUE)
@@ -39,7 +49,7 @@ void CheckOutputPath(const std::string& path, const TUntypedFile* reading) {
     return;
   if (!regular)
     RaiseRefusal(TErrorKind::NotRegularFile, path);
-  if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
+  if (IsBeingRead(reading, info))
     RaiseRefusal(TErrorKind::FileBeingRead, path);
 }
 
@@ -78,11 +88,8 @@ void TUntypedFile::OpenRead(const std::string& path) {
   path_ = path;
   opened_ = {IdOf(info), static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |
                                                    info.nFileSizeLow)};
-  writing_ = false;
-  diskFull_ = false;
-  if (!buffer_)
-    buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
-  begin_ = end_ = 0;
+  stream_ = false;
+  StartReading();
 }
 
 namespace {
@@ -113,7 +120,7 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   try {
     if (!IsRegular(h, info))
       RaiseRefusal(TErrorKind::NotRegularFile, path);
-    if (reading != nullptr && reading->handle_ != nullptr && reading->Id() == IdOf(info))
+    if (IsBeingRead(reading, info))
       RaiseRefusal(TErrorKind::FileBeingRead, path);
     if ((info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !::SetEndOfFile(h))
       RaiseLastError(path);
@@ -123,6 +130,27 @@ void TUntypedFile::Create(const std::string& path, const TUntypedFile* reading) 
   }
   StartWritingHandle(h, path);
   opened_ = {IdOf(info), 0};
+}
+
+void TUntypedFile::OpenAppend(const std::string& path, std::int64_t at) {
+  ReleaseQuietly();
+  const HANDLE h = OpenForWriting(path, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE)
+    RaiseLastError(path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER offset{};
+  offset.QuadPart = at;
+  if (!IsRegular(h, info)) {
+    ::CloseHandle(h);
+    RaiseRefusal(TErrorKind::NotRegularFile, path);
+  }
+  if (!::SetFilePointerEx(h, offset, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    RaiseInOutError(static_cast<int>(error), path);
+  }
+  StartWritingHandle(h, path);
+  opened_ = {IdOf(info), at};
 }
 
 void TUntypedFile::CreateTemporary(const std::string& target) {
@@ -148,6 +176,7 @@ void TUntypedFile::StartWritingHandle(void* handle, const std::string& path) {
   handle_ = handle;
   path_ = path;
   writing_ = true;
+  stream_ = false;
   diskFull_ = false;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);

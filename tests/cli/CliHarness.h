@@ -48,6 +48,8 @@ inline int ExitStatus(int raw) {
 // Where the child runs and what its standard streams are, when not the defaults.
 struct Setup {
   std::string cwd;           // the test's own when empty
+  std::string stdinFile;     // opened for reading as stdin
+  int stdinFd = -1;          // or this descriptor (a pipe's end) as stdin
   std::string stdoutFile;    // opened for writing as stdout instead of the pipe
   std::string stderrFile;    // opened for reading and writing as stderr instead of the pipe
   bool stderrFull = false;   // the stderr pipe starts full: the first write to it waits
@@ -62,6 +64,11 @@ struct Setup {
   static Setup AddressSpace(long kib) {
     Setup s;
     s.addressSpaceKib = kib;
+    return s;
+  }
+  static Setup StdinFrom(std::string file) {
+    Setup s;
+    s.stdinFile = std::move(file);
     return s;
   }
   static Setup StdoutTo(std::string file) {
@@ -100,6 +107,10 @@ class Child {
       posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     else
       posix_spawn_file_actions_addopen(&actions, 1, setup.stdoutFile.c_str(), O_WRONLY, 0);
+    if (!setup.stdinFile.empty())
+      posix_spawn_file_actions_addopen(&actions, 0, setup.stdinFile.c_str(), O_RDONLY, 0);
+    if (setup.stdinFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, setup.stdinFd, 0);
     if (setup.stderrFile.empty())
       posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     else

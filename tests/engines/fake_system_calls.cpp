@@ -26,6 +26,10 @@ const char* CallName(Call kind) {
       return "CopyRange";
     case Call::Truncate:
       return "Truncate";
+    case Call::Sync:
+      return "Sync";
+    case Call::Rename:
+      return "Rename";
   }
   return "?";
 }
@@ -153,6 +157,22 @@ int FaultyCalls::Truncate(int fd, off_t length) {
   if (Fail(Call::Truncate, PathOfFd(fd)))
     return -1;
   return SystemCalls::Truncate(fd, length);
+}
+
+int FaultyCalls::Sync(int fd) {
+  if (Foreign())
+    return SystemCalls::Sync(fd);
+  if (Fail(Call::Sync, PathOfFd(fd)))
+    return -1;
+  return SystemCalls::Sync(fd);
+}
+
+int FaultyCalls::Rename(const char* from, const char* to, bool noReplace) {
+  if (Foreign())
+    return SystemCalls::Rename(from, to, noReplace);
+  if (Fail(Call::Rename, to))
+    return -1;
+  return SystemCalls::Rename(from, to, noReplace);
 }
 
 }  // namespace fendro::test

@@ -12,7 +12,19 @@
 
 namespace fendro::test {
 
-enum class Call { Open, Read, Write, Close, FileStat, PathStat, Unlink, CopyRange, Truncate };
+enum class Call {
+  Open,
+  Read,
+  Write,
+  Close,
+  FileStat,
+  PathStat,
+  Unlink,
+  CopyRange,
+  Truncate,
+  Sync,
+  Rename
+};
 
 const char* CallName(Call kind);
 
@@ -45,6 +57,8 @@ class FaultyCalls : public SystemCalls {
   int Unlink(const char* path) override;
   ssize_t CopyRange(int in, int out, std::size_t count) override;
   int Truncate(int fd, off_t length) override;
+  int Sync(int fd) override;
+  int Rename(const char* from, const char* to, bool noReplace) override;
 
  private:
   // Records the call; true when it is the one to fail (errno is then set).

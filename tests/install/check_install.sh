@@ -52,8 +52,8 @@ if [ -f "$framework" ]; then
     comp fendro-cli verify --jobs 2 -
     comp fendro-cli repair ""
     comp fendro-cli split a.bin --spare 2 -' _ "$framework" "$completion")
-  split="--dry-run --help --jobs= --list-presets --no-checksum-file --output-dir= --parts= --preset="
-  split+=" --progress --quiet --size= --spare= -h -n -o -q -s"
+  split="--dry-run --exec= --help --jobs= --list-presets --name= --no-checksum-file --output-dir="
+  split+=" --parts= --preset= --progress --quiet --size= --spare= -h -n -o -q -s"
   want="checksum join repair split verify
 --help --list-presets --version
 $split
@@ -63,7 +63,7 @@ outdir set.001
 bd25 cd650 cd700 dvd dvd-dl fat32 floppy mail10 mail25 upload2g
 cd650 cd700
 $split
---help --jobs= --no-repair --no-verify --output-dir= --progress --quiet -h -o -q
+--help --in-place --jobs= --no-repair --no-verify --output-dir= --progress --quiet -h -o -q
 outdir set.001 set.par2 set.sha256
 --help --jobs= --progress --quiet -h -q
 outdir set.001 set.par2

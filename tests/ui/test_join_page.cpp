@@ -35,6 +35,7 @@ class TestJoinPage : public TPageTest {
   void joinStopsAtDamagedPart();
   void joinNamesAPartLeftOut();
   void joinRebuildsFromSpareParts();
+  void joinInPlaceDeletesTheParts();
 };
 
 void TestJoinPage::joinAnalysesAndJoins_data() {
@@ -244,6 +245,47 @@ void TestJoinPage::joinRebuildsFromSpareParts() {
   QCOMPARE(Status(), QStringLiteral("Ready"));
   QCOMPARE(ReadFile(source), bytes);
   QCOMPARE(ReadFile(source + ".003"), third);
+}
+
+void TestJoinPage::joinInPlaceDeletesTheParts() {
+  QVERIFY(QDir(dir_->path()).mkpath("set/out"));
+  const QString base = Path("set/p.bin");
+  const QByteArray bytes = Pattern(5000, 103);
+  QVERIFY(WriteFile(base, bytes));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, base));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("2"));
+  QVERIFY(ClickStart());
+  QVERIFY(WaitForState(true, false));
+  QVERIFY(QFile::remove(base));
+
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, base + ".001"));
+  // Offered, off by default, with what it saves; the output folder picked does not apply.
+  QVERIFY(window_->CheckBoxInPlaceJoin->isEnabled());
+  QVERIFY(!window_->CheckBoxInPlaceJoin->isChecked());
+  QCOMPARE(window_->LabelInPlaceJoin->text(),
+           QStringLiteral("no second copy: saves 4.9 KiB of free space"));
+  QCOMPARE(ChooseDirectory(window_->ButtonOutputFileJoin, Path("set/out")), Path("set"));
+  QCOMPARE(window_->EditOutputFileJoin->text(), Path("set/out/p.bin"));
+  window_->CheckBoxInPlaceJoin->setChecked(true);
+  QCOMPARE(window_->EditOutputFileJoin->text(), base);
+  QVERIFY(ClickStart());
+  QCOMPARE(ReadFile(base), bytes);
+  QCOMPARE(QDir(Path("set")).entryList(QDir::Files | QDir::Hidden),
+           (QStringList{"p.bin", "p.bin.sha256"}));
+  QVERIFY(QDir(Path("set/out")).isEmpty());
+  QVERIFY(observer_.Messages.isEmpty());
+
+  // Without a checksum file it is not offered.
+  window_->MenuSplit->trigger();
+  QVERIFY(QFile::rename(base, Path("set/q.bin")));
+  QVERIFY(WriteFile(Path("set/q.bin.001"), bytes));
+  window_->MenuJoin->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileJoin, Path("set/q.bin.001")));
+  QVERIFY(!window_->CheckBoxInPlaceJoin->isEnabled());
+  QCOMPARE(window_->LabelInPlaceJoin->text(),
+           QStringLiteral("needs a checksum file that matches the set"));
 }
 
 QTEST_MAIN(TestJoinPage)
