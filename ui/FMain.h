@@ -149,7 +149,6 @@ class TFormMain : public QMainWindow {
   QLabel*& LabelSpareJoin = join_->LabelSpareJoin;
   QLabel*& LabelReplacesJoin = join_->LabelReplacesJoin;
   QCheckBox*& CheckBoxInPlaceJoin = join_->CheckBoxInPlaceJoin;
-  QLabel*& LabelInPlaceJoin = join_->LabelInPlaceJoin;
   QProgressBar* const ProgressBarJoin = join_->Panel.Bar;
   QLabel* const LabelProgressJoin = join_->Panel.Line;
   TOpenDialog* const OpenDialogJoin = &join_->OpenDialogJoin;

@@ -47,8 +47,8 @@ bool InPlaceOffered(const TJoiner& joiner) {
 
 std::string InPlaceText(const TJoiner& joiner) {
   if (!InPlaceOffered(joiner))
-    return "needs a checksum file that matches the set";
-  return "no second copy: saves " + SizeText(joiner.TotalSize) + " of free space";
+    return "Needs a checksum file that matches the set";
+  return "deletes each part once joined: saves " + SizeText(joiner.TotalSize) + " of free space";
 }
 
 }  // namespace
@@ -92,7 +92,6 @@ void TJoinPage::CreateControls() {
             "CheckBoxInPlaceJoin");
   CheckBoxInPlaceJoin->setFixedHeight(21);
   CheckBoxInPlaceJoin->setEnabled(false);
-  LabelInPlaceJoin = MakeTextLine(this, "LabelInPlaceJoin", 17, false);
 
   grid_ = MakePageGrid(this, Label15);
   AddPathRow(grid_, 1, Label7, EditInputFileJoin, ButtonInputFileJoin);
@@ -103,15 +102,14 @@ void TJoinPage::CreateControls() {
   AddPathRow(grid_, 3, Label8, EditOutputFileJoin, ButtonOutputFileJoin);
   AddSizeRow(grid_, 4, Label9, EditOutputFileJoinSize, Label10);
   grid_->setRowMinimumHeight(4, 33);  // the progress at the height of the Checksum page's
+  // Beside the output it changes.
+  grid_->addWidget(CheckBoxInPlaceJoin, 4, gcMiddle, 1, ToRight(gcMiddle), kInCell);
   grid_->addWidget(Panel.Bar, 5, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelSpareJoin, 8, gcCaption, 1, ToRight(gcCaption));
   grid_->addWidget(LabelReplacesJoin, 9, gcCaption, 1, ToRight(gcCaption));
-  // The saving beside the choice, so that the page keeps its design size.
-  grid_->addWidget(CheckBoxInPlaceJoin, 10, gcCaption, 1, gcMiddle - gcCaption, kInCell);
-  grid_->addWidget(LabelInPlaceJoin, 10, gcMiddle, 1, ToRight(gcMiddle));
-  grid_->setRowStretch(11, 1);
+  grid_->setRowStretch(10, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);
   setTabOrder(EditOutputFileJoin, ButtonInputFileJoin);
@@ -158,7 +156,7 @@ void TJoinPage::Take(const std::string& path) {
     Joiner->SetSplitFileName(path);
     const std::string inPlace = InPlaceText(*Joiner);
     CheckBoxInPlaceJoin->setEnabled(InPlaceOffered(*Joiner));
-    LabelInPlaceJoin->setText(ToQt(inPlace));
+    CheckBoxInPlaceJoin->setToolTip(ToQt(inPlace));
     ShowOutput();
     EditInputFileJoinSize->setText(KilobytesText(Joiner->FirstPartSize));
     EditOutputFileJoinSize->setText(KilobytesText(Joiner->TotalSize));
@@ -198,7 +196,9 @@ void TJoinPage::ShowOutput() {
   // In place, the set gets a name of its own that is free: it replaces nothing.
   const bool inPlace = CheckBoxInPlaceJoin->isEnabled() && CheckBoxInPlaceJoin->isChecked();
   EditOutputFileJoin->setText(ToQt(inPlace ? Joiner->InPlaceOutputName() : Joiner->OutputFileName));
-  LabelReplacesJoin->setText(inPlace ? QString() : ToQt(Joiner->ReplacedOutputNotice()));
+  // What Start does to files already there: the parts it deletes, or the file it replaces.
+  LabelReplacesJoin->setText(inPlace ? ToQt(InPlaceText(*Joiner))
+                                     : ToQt(Joiner->ReplacedOutputNotice()));
 }
 
 void TJoinPage::JoinProgress(const std::string& path) {

@@ -39,11 +39,12 @@ class TJoinPage : public TFunctionPage {
   QLabel* Label10 = nullptr;
   QLabel* LabelChecksumFileJoin = nullptr;  // the set's checksum file, as analysis found it
   QLabel* LabelSpareJoin = nullptr;         // its spare parts, and a part they will rebuild
-  QLabel* LabelReplacesJoin = nullptr;      // the file Start would replace, if any
+  // What Start does to files there: the file it would replace, or the parts a join in place
+  // deletes and the room that saves.
+  QLabel* LabelReplacesJoin = nullptr;
   // Join into the first part: offered only for a set whose checksum file can check it; off
-  // by default. The label says what it saves.
+  // by default. Its tooltip says what it saves, or why it is not offered.
   QCheckBox* CheckBoxInPlaceJoin = nullptr;
-  QLabel* LabelInPlaceJoin = nullptr;
   TOpenDialog OpenDialogJoin;
 
   // The engine, created and destroyed by the window (FormCreate, FormDestroy).

@@ -264,12 +264,15 @@ void TestJoinPage::joinInPlaceDeletesTheParts() {
   // Offered, off by default, with what it saves; the output folder picked does not apply.
   QVERIFY(window_->CheckBoxInPlaceJoin->isEnabled());
   QVERIFY(!window_->CheckBoxInPlaceJoin->isChecked());
-  QCOMPARE(window_->LabelInPlaceJoin->text(),
-           QStringLiteral("no second copy: saves 4.9 KiB of free space"));
+  const QString saving =
+      QStringLiteral("deletes each part once joined: saves 4.9 KiB of free space");
+  QCOMPARE(window_->CheckBoxInPlaceJoin->toolTip(), saving);
+  QCOMPARE(window_->LabelReplacesJoin->text(), QString());
   QCOMPARE(ChooseDirectory(window_->ButtonOutputFileJoin, Path("set/out")), Path("set"));
   QCOMPARE(window_->EditOutputFileJoin->text(), Path("set/out/p.bin"));
   window_->CheckBoxInPlaceJoin->setChecked(true);
   QCOMPARE(window_->EditOutputFileJoin->text(), base);
+  QCOMPARE(window_->LabelReplacesJoin->text(), saving);
   QVERIFY(ClickStart());
   QCOMPARE(ReadFile(base), bytes);
   QCOMPARE(QDir(Path("set")).entryList(QDir::Files | QDir::Hidden),
@@ -284,8 +287,8 @@ void TestJoinPage::joinInPlaceDeletesTheParts() {
   window_->MenuJoin->trigger();
   QVERIFY(Choose(window_->ButtonInputFileJoin, Path("set/q.bin.001")));
   QVERIFY(!window_->CheckBoxInPlaceJoin->isEnabled());
-  QCOMPARE(window_->LabelInPlaceJoin->text(),
-           QStringLiteral("needs a checksum file that matches the set"));
+  QCOMPARE(window_->CheckBoxInPlaceJoin->toolTip(),
+           QStringLiteral("Needs a checksum file that matches the set"));
 }
 
 QTEST_MAIN(TestJoinPage)
