@@ -16,6 +16,7 @@
 
 #include "FMain.h"
 #include "Gui.h"
+#include "OpenDialog.h"
 #include "Toolkit.h"
 
 class QPushButton;
