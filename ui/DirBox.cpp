@@ -112,20 +112,7 @@ void TFormDirBox::FormHide(QObject*) {
 }
 
 void TFormDirBox::AppException(QObject*, Exception& e) {
-  TApplication& application = TApplication::Instance();
-  if (auto* io = dynamic_cast<EInOutError*>(&e);
-      io != nullptr && io->Kind == TErrorKind::NotReady) {
-    e.SetMessage("Drive:  " + DriveName(DriveCombo->Drive()) + ": not ready.");
-    try {
-      DriveCombo->SetDrive(FallbackVolume());
-    } catch (const Exception&) {
-      // That volume cannot be read either: the list stays where it is, and the drive
-      // box shows the list's volume again; the drive message above is all that is shown.
-      DriveCombo->ShowDrive(VolumeOf(DirList->Directory(), MountedVolumes()));
-    }
-    application.ProcessMessages();
-  }
-  application.ShowException(e);
+  ShowDialogException(DriveCombo, e);
 }
 
 void TFormDirBox::ButtonOKClick(QObject*) {

@@ -29,19 +29,7 @@ int CompareNames(const std::string& a, const std::string& b) {
   return folded != 0 ? folded : a.compare(b);
 }
 
-// Hidden directories after the others: listed, so that ~/.local can be chosen, but out of
-// the way of the ones people mostly want.
-void SortForListing(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const bool hiddenA = a[0] == '.';
-    const bool hiddenB = b[0] == '.';
-    if (hiddenA != hiddenB)
-      return hiddenB;
-    return CompareNames(a, b) < 0;
-  });
-}
-
-constexpr int kPathRole = Qt::UserRole;
+constexpr int kBytesRole = Qt::UserRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
 constexpr int kItemHeight = 16;
 constexpr int kIndent = 10;
@@ -65,6 +53,18 @@ class TDirItemDelegate : public QStyledItemDelegate {
 };
 
 }  // namespace
+
+// Hidden names after the others: listed, so that ~/.local can be chosen, but out of the way
+// of the ones people mostly want.
+void SortForListing(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const bool hiddenA = a[0] == '.';
+    const bool hiddenB = b[0] == '.';
+    if (hiddenA != hiddenB)
+      return hiddenB;
+    return CompareNames(a, b) < 0;
+  });
+}
 
 TVolumeLister SetVolumeLister(TVolumeLister lister) {
   TVolumeLister previous = std::move(volumeLister);
@@ -145,6 +145,40 @@ std::string NearestExistingDirectory(const std::string& directory) {
   if (path == CleanDirectory(directory) || !DirectoryExists(path))
     return directory;
   return trailing && path != root ? path + kPathDelim : path;
+}
+
+void ShowDialogException(TDriveComboBox* combo, Exception& e) {
+  TApplication& application = TApplication::Instance();
+  if (auto* io = dynamic_cast<EInOutError*>(&e);
+      io != nullptr && io->Kind == TErrorKind::NotReady) {
+    e.SetMessage("Drive:  " + DriveName(combo->Drive()) + ": not ready.");
+    try {
+      combo->SetDrive(FallbackVolume());
+    } catch (const Exception&) {
+      // That volume cannot be read either: the list stays where it is, and the drive
+      // box shows the list's volume again; the drive message above is all that is shown.
+      if (combo->DirList() != nullptr)
+        combo->ShowDrive(VolumeOf(combo->DirList()->Directory(), MountedVolumes()));
+    }
+    application.ProcessMessages();
+  }
+  application.ShowException(e);
+}
+
+void SetEntryBytes(QListWidgetItem* item, const std::string& bytes) {
+  item->setData(kBytesRole, ToQt(bytes));
+}
+
+std::string EntryBytes(const QListWidgetItem* item) {
+  return item != nullptr ? FromQt(item->data(kBytesRole).toString()) : std::string();
+}
+
+QListWidgetItem* FindEntryBytes(const QListWidget* list, const std::string& bytes) {
+  for (int i = 0; i < list->count(); ++i) {
+    if (EntryBytes(list->item(i)) == bytes)
+      return list->item(i);
+  }
+  return nullptr;
 }
 
 void CentreWindow(QWidget* window) {
@@ -237,15 +271,11 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 std::string TDirectoryListBox::EntryPath(const QListWidgetItem* item) {
-  return item != nullptr ? FromQt(item->data(kPathRole).toString()) : std::string();
+  return EntryBytes(item);
 }
 
 QListWidgetItem* TDirectoryListBox::FindEntry(const std::string& path) const {
-  for (int i = 0; i < count(); ++i) {
-    if (EntryPath(item(i)) == path)
-      return item(i);
-  }
-  return nullptr;
+  return FindEntryBytes(this, path);
 }
 
 std::string TDirectoryListBox::CurrentDirOf(const std::string& volume) const {
@@ -284,7 +314,7 @@ void TDirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
   auto add = [this](const QIcon& icon, const std::string& text, const std::string& path,
                     int level) {
     auto* entry = new QListWidgetItem(icon, ToQt(text), this);
-    entry->setData(kPathRole, ToQt(path));
+    SetEntryBytes(entry, path);
     entry->setData(kLevelRole, level);
     return entry;
   };

@@ -13,13 +13,14 @@
 #include <vector>
 
 class QKeyEvent;
-
 class QDialog;
 class QPushButton;
 
 namespace fendro {
 
+class Exception;
 class TDirectoryListBox;
+class TDriveComboBox;
 
 // The volume that is always there: the root of the working directory ("/" on POSIX).
 std::string FallbackVolume();
@@ -40,6 +41,21 @@ std::string VolumeOf(const std::string& path, const std::vector<std::string>& vo
 // separator when `directory` had one). The walk stops at the root of the path's volume, so
 // a volume that cannot be read still reports itself rather than another volume's place.
 std::string NearestExistingDirectory(const std::string& directory);
+
+// Sorts the names of a listing: case folded, the hidden ones (a leading ".") after the others.
+void SortForListing(std::vector<std::string>& names);
+
+// The directory and file dialogs' hook for a volume that cannot be read (an EInOutError of
+// kind NotReady): the message names the drive box's volume ("Drive:  /MEDIA/USB: not
+// ready."), and the box goes back to the fallback volume. Then shows e, as every other
+// exception, through the application's display.
+void ShowDialogException(TDriveComboBox* combo, Exception& e);
+
+// The bytes an entry of the dialogs' lists stands for (a path, a name), kept losslessly in
+// its user role; the first entry of a list that stands for given bytes, or nullptr.
+void SetEntryBytes(QListWidgetItem* item, const std::string& bytes);
+std::string EntryBytes(const QListWidgetItem* item);
+QListWidgetItem* FindEntryBytes(const QListWidget* list, const std::string& bytes);
 
 // Moves a top-level window to the centre of its parent, or of its screen without one.
 void CentreWindow(QWidget* window);

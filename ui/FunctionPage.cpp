@@ -113,8 +113,7 @@ std::optional<std::string> TFunctionPage::ChooseFile(TOpenDialog& dialog, const 
   dialog.FileMustExist = true;
   if (!dialog.Execute(window()))
     return std::nullopt;
-  // Qt's dialog names files with "/" on every system.
-  return NativePath(FromQt(dialog.FileName));
+  return dialog.FileName;
 }
 
 void TFunctionPage::NoteChosen(const std::string& path) {

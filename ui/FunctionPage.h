@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "MCommon.h"
+#include "OpenDialog.h"
 #include "PageHost.h"
 #include "RunPanel.h"
 #include "Toolkit.h"
@@ -21,7 +22,6 @@ class QLabel;
 
 namespace fendro {
 
-class TOpenDialog;
 class TPlaces;
 
 class TFunctionPage : public QWidget {

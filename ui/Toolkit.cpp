@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPalette>
@@ -10,10 +9,10 @@
 #include <QValidator>
 
 #include <cstdint>
+#include <optional>
 
 #include "Clock.h"
 #include "Desktop.h"
-#include "Files.h"
 #include "Gui.h"
 
 namespace fendro {
@@ -22,7 +21,6 @@ namespace {
 
 TUiObserver* uiObserver = nullptr;
 bool platformHooksInstalled = false;
-TOpenDialog::TChooser openChooser;
 
 QWidget* DialogParent() {
   // The main window rather than a dialog that may close under the box.
@@ -201,95 +199,6 @@ QFont UiFont(int pixelHeight, bool bold) {
 
 QFont WindowFont() {
   return UiFont(11);
-}
-
-// TOpenDialog
-
-QStringList TOpenDialog::NameFilters() const {
-  QStringList filters;
-  const QStringList parts = Filter.split(QLatin1Char('|'));
-  for (qsizetype i = 0; i < parts.size(); i += 2) {
-    const QString description = parts[i].trimmed();
-    const QString patternText = i + 1 < parts.size() ? parts[i + 1] : description;
-    QStringList patterns;
-    for (const QString& pattern : patternText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      const QString trimmed = pattern.trimmed();
-      // "*.*" means every file; on POSIX many names have no dot at all.
-      patterns.append(trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : trimmed);
-    }
-    if (description.isEmpty() && patterns.isEmpty())
-      continue;
-    filters.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
-  }
-  return filters;
-}
-
-namespace {
-
-// Qt's own file dialog decodes names lossily: a byte that is not UTF-8 comes back as
-// U+FFFD. Each such component is found again among its directory's entries.
-QString RecoverLossyName(const QString& path) {
-  if (!path.contains(QChar(QChar::ReplacementCharacter)))
-    return path;
-  std::string resolved;
-  const QStringList parts = path.split(QLatin1Char('/'));
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    if (i > 0)
-      resolved += '/';
-    const QString& part = parts[i];
-    std::string bytes = FromQt(part);
-    if (part.contains(QChar(QChar::ReplacementCharacter))) {
-      int matches = 0;
-      std::string match;
-      for (const std::string& name : DirectoryNames(resolved)) {
-        if (QString::fromUtf8(name) == part) {
-          ++matches;
-          match = name;
-        }
-      }
-      if (matches == 1)
-        bytes = match;
-    }
-    resolved += bytes;
-  }
-  return ToQt(resolved);
-}
-
-}  // namespace
-
-bool TOpenDialog::Execute(QWidget* parent) {
-  if (openChooser) {
-    const std::optional<QString> chosen = openChooser(*this);
-    if (!chosen)
-      return false;
-    FileName = *chosen;
-    return true;
-  }
-  QFileDialog dialog(parent, Title, InitialDir);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  const QStringList filters = NameFilters();
-  if (!filters.isEmpty())
-    dialog.setNameFilters(filters);
-  QString suffix = DefaultExt;
-  while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.'))) {
-    suffix.remove(0, 1);
-  }
-  if (!suffix.isEmpty())
-    dialog.setDefaultSuffix(suffix);
-  if (dialog.exec() != QDialog::Accepted)
-    return false;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty())
-    return false;
-  FileName = RecoverLossyName(files.first());
-  return true;
-}
-
-TOpenDialog::TChooser TOpenDialog::SetChooser(TChooser chooser) {
-  TChooser previous = std::move(openChooser);
-  openChooser = std::move(chooser);
-  return previous;
 }
 
 // TEdit

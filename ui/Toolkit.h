@@ -2,8 +2,8 @@
 // Qt does not offer in that form. Everything the windows need from the toolkit goes
 // through here: the application object with its exception display and replaceable
 // exception hook, the guarded event handlers, modal results, the plain message box, the
-// beep, the hourglass cursor, the open-file dialog, panels and edit boxes with the
-// key-press filter, and the image list.
+// beep, the hourglass cursor, panels and edit boxes with the key-press filter, and the
+// image list.
 #pragma once
 
 #include <QFrame>
@@ -15,7 +15,6 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -131,30 +130,6 @@ QFont UiFont(int pixelHeight, bool bold = false);
 // The small font of the window and its dialogs, which every control uses unless it has its
 // own.
 QFont WindowFont();
-
-// The open-file dialog. Filter in the form "All files|*.*|Split files|*.001".
-class TOpenDialog {
- public:
-  QString Filter;
-  QString InitialDir;
-  QString DefaultExt;
-  QString Title;
-  bool HideReadOnly = true;
-  bool PathMustExist = true;
-  bool FileMustExist = true;
-  QString FileName;  // the chosen path after Execute returned true
-
-  // Runs the dialog modally; false when the user cancelled.
-  bool Execute(QWidget* parent);
-
-  // Qt's name filters for Filter ("*.*" means every file).
-  QStringList NameFilters() const;
-
-  // Test seam: while set, Execute asks the chooser instead of showing a dialog; nothing
-  // means cancel.
-  using TChooser = std::function<std::optional<QString>(const TOpenDialog& dialog)>;
-  static TChooser SetChooser(TChooser chooser);
-};
 
 // An edit box with the key-press filter: OnKeyPress sees every character typed (control
 // characters included) before the box does; setting it to 0 discards it. With

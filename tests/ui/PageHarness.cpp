@@ -20,6 +20,8 @@
 #include <optional>
 
 #include "DirControls.h"
+#include "Files.h"
+#include "Path.h"
 
 namespace fendro::test {
 
@@ -100,6 +102,17 @@ bool WaitTicks(QTimer* timer, int ticks) {
   return came;
 }
 
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 128) {
+      QTest::keyClick(widget, c.toLatin1());
+    } else {
+      QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
+                          QString(c), Qt::NoModifier);
+    }
+  }
+}
+
 bool DropOn(TFormMain* window, QWidget* widget, const QPoint& at, const QUrl& url) {
   QMimeData mime;
   mime.setUrls({url});
@@ -146,10 +159,28 @@ void TPageTest::NewWindow() {
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
+namespace {
+
+// QDir cannot name what is not UTF-8, so QTemporaryDir would leave it behind: those go first.
+void DeleteNamesNotUtf8(const std::string& directory) {
+  for (const TDirectoryEntry& entry : DirectoryEntries(directory)) {
+    const std::string path = ChildPath(directory, entry.Name);
+    const QByteArray name(entry.Name.data(), static_cast<qsizetype>(entry.Name.size()));
+    if (entry.Kind == TEntryKind::Other && DirectoryExists(path)) {
+      DeleteNamesNotUtf8(path);
+    } else if (QString::fromUtf8(name).toUtf8() != name) {
+      DeleteFile(path);
+    }
+  }
+}
+
+}  // namespace
+
 void TPageTest::cleanup() {
   TOpenDialog::SetChooser({});
   window_.reset();
   SetUiObserver(nullptr);
+  DeleteNamesNotUtf8(FromQt(Dir()));
   dir_.reset();
 }
 

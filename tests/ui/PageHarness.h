@@ -3,10 +3,12 @@
 // through the real directory dialog, and runs held at a chosen point of their own.
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -14,10 +16,10 @@
 
 #include "FMain.h"
 #include "Gui.h"
+#include "OpenDialog.h"
 #include "Toolkit.h"
 
 class QPushButton;
-class QTimer;
 class QUrl;
 
 namespace fendro::test {
@@ -68,6 +70,35 @@ class THoldRun {
 // Serves events until the timer has ticked that often: the window's timer shows a held run.
 // False only when the ticks do not come within a minute, which is a failsafe, not a measure.
 bool WaitTicks(QTimer* timer, int ticks);
+
+// Runs an action on the modal dialog of type T as soon as it is open, then closes it if the
+// action left it open (a failed check must not leave the test waiting in exec).
+template <typename T>
+class TOnModal {
+ public:
+  explicit TOnModal(std::function<void(T*)> action) : action_(std::move(action)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible())
+        return;
+      timer_.stop();
+      action_(dialog);
+      done_ = true;
+      if (dialog->isVisible())
+        dialog->reject();
+    });
+    timer_.start(5);
+  }
+  bool Done() const { return done_; }
+
+ private:
+  QTimer timer_;
+  std::function<void(T*)> action_;
+  bool done_ = false;
+};
+
+// Types text key by key; letters beyond ASCII as a keyboard layout that has them sends them.
+void TypeText(QWidget* widget, const QString& text);
 
 // Drags a file onto the window at a point of one of its widgets and drops it there, as a
 // file manager would; yields whether the window took the drag.

@@ -31,8 +31,13 @@
 #include "FMain.h"
 #include "PageHarness.h"
 #ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "FileBox.h"
 #include "PosixFaults.h"
 #endif
+#include "OpenDialog.h"
 #include "Toolkit.h"
 
 namespace {
@@ -352,6 +357,33 @@ int main(int argc, char* argv[]) {
   });
   std::string directory;
   fendro::ExecuteDirBox(directory, true);
+
+#ifndef _WIN32
+  // The open-file dialog of the Checksum page on a folder with a name that is not UTF-8, a
+  // hidden file, a subfolder and a set; the non-UTF-8 name current.
+  const std::string folder = fendro::FromQt(work.filePath(QStringLiteral("downloads")));
+  ok = QDir().mkpath(fendro::ToQt(folder + "/photos")) && ok;
+  for (const char* name : {"caf\xe9 menu.pdf", "na\xc3\xafve.txt", ".hidden", "movie.mkv.001",
+                           "movie.mkv.002", "movie.mkv.sha256"}) {
+    const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ok = fd >= 0 && ::close(fd) == 0 && ok;
+  }
+  Later([&] {
+    auto* box = qobject_cast<fendro::TFormFileBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      ok = false;
+      return;
+    }
+    box->FileList->setCurrentItem(box->FileList->FindEntry("caf\xe9 menu.pdf"));
+    ok = Save(box, out.filePath(QStringLiteral("filebox.png"))) && ok;
+    box->reject();
+  });
+  fendro::TOpenDialog open;
+  open.Filter = QStringLiteral("All files|*.*|Split files|*.001");
+  open.InitialDir = fendro::ToQt(folder);
+  open.Execute(&form);
+  ::unlink((folder + "/caf\xe9 menu.pdf").c_str());  // QTemporaryDir cannot name it
+#endif
 
   fendro::SetUiObserver(nullptr);
   return ok ? 0 : 1;

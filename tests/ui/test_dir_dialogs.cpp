@@ -24,38 +24,15 @@
 #include "Exceptions.h"
 #include "Gui.h"
 #include "MUtil.h"
+#include "PageHarness.h"
 #include "Path.h"
 #include "Toolkit.h"
 
 using namespace fendro;
+using fendro::test::TOnModal;
+using fendro::test::TypeText;
 
 namespace {
-
-// Runs an action on the modal dialog of type T as soon as it is open, then closes it if the
-// action left it open (a failed check must not leave the test waiting in exec).
-template <typename T>
-class TOnModal {
- public:
-  explicit TOnModal(std::function<void(T*)> action) : action_(std::move(action)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (dialog == nullptr || !dialog->isVisible())
-        return;
-      timer_.stop();
-      action_(dialog);
-      done_ = true;
-      if (dialog->isVisible())
-        dialog->reject();
-    });
-    timer_.start(5);
-  }
-  bool Done() const { return done_; }
-
- private:
-  QTimer timer_;
-  std::function<void(T*)> action_;
-  bool done_ = false;
-};
 
 std::vector<std::string> EntryPaths(const TDirectoryListBox* list) {
   std::vector<std::string> paths;
@@ -72,18 +49,6 @@ void DoubleClick(TDirectoryListBox* list, QListWidgetItem* item) {
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-}
-
-// Types text key by key; letters beyond ASCII as a keyboard layout that has them sends them.
-void TypeText(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
-    if (c.unicode() < 128) {
-      QTest::keyClick(widget, c.toLatin1());
-    } else {
-      QTest::sendKeyEvent(QTest::Click, widget, static_cast<Qt::Key>(c.toUpper().unicode()),
-                          QString(c), Qt::NoModifier);
-    }
-  }
 }
 
 }  // namespace
