@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <string_view>
 
 #include "MProgressText.h"
@@ -60,10 +61,15 @@ void TRunPanel::ShowProgress(const TProgressInfo& progress) {
 
 void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
                         const std::string& summary) {
+  // Where the run stopped, as the line tells it: the timer's last look may be older than
+  // the end, and an abort may come before its first.
+  const int stoppedAt = outcome.Result == rrDone   ? 100
+                        : outcome.Result == rrNone ? 0
+                                                   : std::max(PercentDone(progress), 0);
   Bar->setRange(0, 100);
+  Bar->setValue(stoppedAt);
   switch (outcome.Result) {
     case rrDone:
-      Bar->setValue(100);
       Line->setText(ToQt(summary));
       break;
     case rrAborted:

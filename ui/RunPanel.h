@@ -53,8 +53,9 @@ class TRunPanel {
   void Begin();
   std::chrono::steady_clock::duration Elapsed() const;
   void ShowProgress(const TProgressInfo& progress);
-  // The end of a run: full with the summary, or where it stopped and why; the path box shows
-  // again what it showed before the run, which is what Start would run on next.
+  // The end of a run: full with the summary, or the bar where it stopped (the share done)
+  // and the line why; the path box shows again what it showed before the run, which is
+  // what Start would run on next.
   void ShowEnd(const TOutcome& outcome, const TProgressInfo& progress, const std::string& summary);
   // What the line says outside a run (an analysis that found the selection unusable).
   void ShowText(const std::string& text);

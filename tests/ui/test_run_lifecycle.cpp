@@ -38,6 +38,11 @@ class TestRunLifecycle : public TPageTest {
            : task == tkJoin ? window_->LabelProgressJoin
                             : window_->LabelProgressChecksum;
   }
+  QProgressBar* BarOf(int task) const {
+    return task == tkSplit  ? window_->ProgressBarSplit
+           : task == tkJoin ? window_->ProgressBarJoin
+                            : window_->ProgressBarChecksum;
+  }
 
  private slots:
   void gapReportedAtAnalysis_data();
@@ -421,12 +426,9 @@ void TestRunLifecycle::endStateAfterRun() {
   const QByteArray bytes = Pattern(2200000, 70);  // 2.1 MiB: 1024 + 1024 + 100 KiB
   const QString base = Path("set.bin");
   QVERIFY(TakeSetOf(task, base, bytes));
-  QProgressBar* bar = task == tkSplit  ? window_->ProgressBarSplit
-                      : task == tkJoin ? window_->ProgressBarJoin
-                                       : window_->ProgressBarChecksum;
   QLabel* line = LineOf(task);
   QVERIFY(ClickStart());
-  QCOMPARE(bar->value(), 100);
+  QCOMPARE(BarOf(task)->value(), 100);
   // The split names its directory, the join its file.
   QCOMPARE(line->text(), summary.arg(task == tkJoin ? base : Dir()));
   QVERIFY(!window_->PanelRunning->isVisible());
@@ -436,18 +438,23 @@ void TestRunLifecycle::endStateAfterFailureOrAbort_data() {
   QTest::addColumn<int>("task");
   QTest::addColumn<bool>("abort");
   QTest::addColumn<QString>("line");  // %1: the directory
+  // Where the run stopped: 1 MiB of 2 200 000 bytes is 47%; the split that fails counts the
+  // 64 KiB block its output had taken when the disk was found full (50%).
+  QTest::addColumn<int>("bar");
   QTest::newRow("split failed")
       << int(tkSplit) << false
-      << "Failed: out of disk space: %1/set.bin.002; the 2 parts written were deleted";
+      << "Failed: out of disk space: %1/set.bin.002; the 2 parts written were deleted" << 50;
   QTest::newRow("split aborted")
-      << int(tkSplit) << true << "Aborted after 1.0 MiB of 2.1 MiB; the 1 part written was deleted";
+      << int(tkSplit) << true << "Aborted after 1.0 MiB of 2.1 MiB; the 1 part written was deleted"
+      << 47;
   QTest::newRow("join failed") << int(tkJoin) << false
-                               << "Failed: File access denied: %1/set.bin.002";
-  QTest::newRow("join aborted") << int(tkJoin) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+                               << "Failed: File access denied: %1/set.bin.002" << 47;
+  QTest::newRow("join aborted") << int(tkJoin) << true << "Aborted after 1.0 MiB of 2.1 MiB" << 47;
   QTest::newRow("checksum failed")
-      << int(tkChecksum) << false << "Failed: I/O error 5 (Input/output error): %1/set.bin.002";
+      << int(tkChecksum) << false << "Failed: I/O error 5 (Input/output error): %1/set.bin.002"
+      << 47;
   QTest::newRow("checksum aborted")
-      << int(tkChecksum) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+      << int(tkChecksum) << true << "Aborted after 1.0 MiB of 2.1 MiB" << 47;
 }
 
 // A failed run says "Failed" on red, the line says why with the word once; an aborted one
@@ -460,6 +467,7 @@ void TestRunLifecycle::endStateAfterFailureOrAbort() {
   QFETCH(int, task);
   QFETCH(bool, abort);
   QFETCH(QString, line);
+  QFETCH(int, bar);
   const QByteArray bytes = Pattern(2200000, 71);
   const QString base = Path("set.bin");
   QVERIFY(QDir(dir_->path()).mkpath("out"));
@@ -488,6 +496,7 @@ void TestRunLifecycle::endStateAfterFailureOrAbort() {
   if (abort)
     QVERIFY(hold->Done());
   QCOMPARE(label->text(), line.arg(dir_->path()));
+  QCOMPARE(BarOf(task)->value(), bar);  // not the timer's last look, which came before
   QCOMPARE(Status(), abort ? QStringLiteral("Aborted") : QStringLiteral("Failed"));
   QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window),
            abort ? QColor(0, 255, 255) : QColor(210, 0, 0));
