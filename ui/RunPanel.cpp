@@ -16,6 +16,9 @@ namespace fendro {
 
 void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
                     std::chrono::steady_clock::duration elapsed) {
+  // The line first: a bar's new value is painted at once, and everything else waiting to be
+  // painted with it, so that an update costs the window one paint, not two.
+  line->setText(ToQt(ProgressText(progress, elapsed)));
   const int percent = PercentDone(progress);
   if (percent < 0) {
     bar->setRange(0, 0);  // the total is not known yet
@@ -23,7 +26,6 @@ void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progre
     bar->setRange(0, 100);
     bar->setValue(percent);
   }
-  line->setText(ToQt(ProgressText(progress, elapsed)));
 }
 
 TRunPanel::TRunPanel(QWidget* page, const char* barName, const char* lineName, int lineHeight,
@@ -44,11 +46,14 @@ void TRunPanel::Reset() {
 
 void TRunPanel::Begin() {
   Reset();
+  // A selectable text is a document of its own, which lays itself out and asks for one more
+  // paint a moment after each new text: the progress line is not selected while it changes.
+  selectable_ = Line->textInteractionFlags();
+  Line->setTextInteractionFlags(Qt::NoTextInteraction);
   before_ = pathBox_->text();
   started_ = std::chrono::steady_clock::now();
   path_.clear();
   pending_ = false;
-  written_ = {};
 }
 
 std::chrono::steady_clock::duration TRunPanel::Elapsed() const {
@@ -86,6 +91,7 @@ void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
       Line->clear();
       break;
   }
+  Line->setTextInteractionFlags(selectable_);
   path_.clear();
   pending_ = false;
   pathBox_->setText(before_);
@@ -111,30 +117,20 @@ void TRunPanel::ShowPath(const std::string& path) {
   if (path == path_)
     return;
   path_ = path;
-  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  if (now - written_ < kRunDisplayPace) {
-    pending_ = true;
-    return;
-  }
-  WritePath(now);
+  pending_ = true;
 }
 
 void TRunPanel::FlushPath() {
-  if (pending_)
-    WritePath(std::chrono::steady_clock::now());
+  if (!pending_)
+    return;
+  pathBox_->setText(ToQt(path_));
+  pending_ = false;
 }
 
 void TRunPanel::SetPathText(const std::string& text) {
   path_.clear();
   pending_ = false;
-  written_ = {};
   pathBox_->setText(ToQt(text));
-}
-
-void TRunPanel::WritePath(std::chrono::steady_clock::time_point now) {
-  pathBox_->setText(ToQt(path_));
-  pending_ = false;
-  written_ = now;
 }
 
 }  // namespace fendro

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -38,6 +40,18 @@ class TestRunLifecycle : public TPageTest {
            : task == tkJoin ? window_->LabelProgressJoin
                             : window_->LabelProgressChecksum;
   }
+  const TProgressInfo& ProgressOf(int task) const {
+    return task == tkSplit  ? window_->Splitter->Progress
+           : task == tkJoin ? window_->Joiner->Progress
+                            : window_->Checksum->Progress;
+  }
+  // One row for each of the three runs.
+  static void TaskRows() {
+    QTest::addColumn<int>("task");
+    QTest::newRow("split") << int(tkSplit);
+    QTest::newRow("join") << int(tkJoin);
+    QTest::newRow("checksum") << int(tkChecksum);
+  }
   QProgressBar* BarOf(int task) const {
     return task == tkSplit  ? window_->ProgressBarSplit
            : task == tkJoin ? window_->ProgressBarJoin
@@ -53,6 +67,8 @@ class TestRunLifecycle : public TPageTest {
   void choosersRefusedDuringAnyRun();
   void progressDuringRunAndClosingFromMain_data();
   void progressDuringRunAndClosingFromMain();
+  void progressUpdatesLayOutNothing_data();
+  void progressUpdatesLayOutNothing();
   void endStateAfterRun_data();
   void endStateAfterRun();
   void endStateAfterFailureOrAbort_data();
@@ -196,10 +212,7 @@ void TestRunLifecycle::secondStartDuringRunRefused() {
 }
 
 void TestRunLifecycle::choosersRefusedDuringAnyRun_data() {
-  QTest::addColumn<int>("task");
-  QTest::newRow("split") << int(tkSplit);
-  QTest::newRow("join") << int(tkJoin);
-  QTest::newRow("checksum") << int(tkChecksum);
+  TaskRows();
 }
 
 // While any run goes on, no page takes another file or directory: a run keeps the selection
@@ -227,9 +240,7 @@ void TestRunLifecycle::choosersRefusedDuringAnyRun() {
   const std::string joinSet = window_->Joiner->SplitFileName;
   const std::string joinOutput = window_->Joiner->OutputDir;
   const std::string checksumFile = window_->Checksum->FileName;
-  const TProgressInfo& progress = task == tkSplit  ? window_->Splitter->Progress
-                                  : task == tkJoin ? window_->Joiner->Progress
-                                                   : window_->Checksum->Progress;
+  const TProgressInfo& progress = ProgressOf(task);
   (task == tkSplit  ? window_->MenuSplit
    : task == tkJoin ? window_->MenuJoin
                     : window_->MenuChecksum)
@@ -412,6 +423,53 @@ void TestRunLifecycle::progressDuringRunAndClosingFromMain() {
   QVERIFY(bar->value() < 100);
 }
 
+void TestRunLifecycle::progressUpdatesLayOutNothing_data() {
+  TaskRows();
+}
+
+// The timer's update of the bar, the line and the path box lays out nothing and paints the
+// line once per new text: a new text of a label in a layout had every level of the window
+// lay itself out again, one level per pass of the event loop, and a selectable line was
+// painted a second time a moment later.
+void TestRunLifecycle::progressUpdatesLayOutNothing() {
+  QFETCH(int, task);
+  QVERIFY(TakeSetOf(task, Path("set.bin"), Pattern(2200000, 72)));
+  const TProgressInfo& progress = ProgressOf(task);
+  struct TCounter : QObject {
+    const QLabel* Line = nullptr;
+    int Layouts = 0;
+    QStringList Painted;  // the line's text at each of its paints
+    bool eventFilter(QObject* object, QEvent* event) override {
+      const auto* widget = qobject_cast<const QWidget*>(object);
+      if (event->type() == QEvent::LayoutRequest && widget != nullptr && widget->layout())
+        ++Layouts;
+      if (event->type() == QEvent::Paint && object == Line)
+        Painted.append(Line->text());
+      return false;
+    }
+  } counter;
+  counter.Line = LineOf(task);
+  bool ticked = false;
+  THoldRun hold([&] { return progress.BytesDone >= (1 << 20); },
+                [&] {
+                  // What the start changed (the status word) is laid out first.
+                  ticked = WaitTicks(window_->Timer1, 2);
+                  qApp->installEventFilter(&counter);
+                  // Past the time after which the line gives the speed, which then falls
+                  // while the run is held: new texts.
+                  ticked = WaitTicks(window_->Timer1, 8) && ticked;
+                  qApp->removeEventFilter(&counter);
+                  ClickAbort();
+                });
+  QVERIFY(ClickStart());
+  QVERIFY(hold.Done());
+  QVERIFY(ticked);
+  QCOMPARE(counter.Layouts, 0);
+  QVERIFY(!counter.Painted.isEmpty());
+  for (qsizetype i = 1; i < counter.Painted.size(); ++i)
+    QVERIFY2(counter.Painted[i] != counter.Painted[i - 1], qPrintable(counter.Painted[i]));
+}
+
 void TestRunLifecycle::endStateAfterRun_data() {
   QTest::addColumn<int>("task");
   QTest::addColumn<QString>("summary");
@@ -475,9 +533,7 @@ void TestRunLifecycle::endStateAfterFailureOrAbort() {
   if (task == tkJoin)
     ChooseDirectory(window_->ButtonOutputFileJoin, Path("out"));
   QLabel* label = LineOf(task);
-  const TProgressInfo& progress = task == tkSplit  ? window_->Splitter->Progress
-                                  : task == tkJoin ? window_->Joiner->Progress
-                                                   : window_->Checksum->Progress;
+  const TProgressInfo& progress = ProgressOf(task);
   const std::string second = FromQt(base + ".002");
   TFullDisk fullDisk(second);
   TRefusedOpen refused(second);
