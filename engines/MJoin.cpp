@@ -393,7 +393,7 @@ std::string TJoiner::ReplacedOutputNotice() const {
 }
 
 bool TJoiner::IsOwnOutput(const std::string& path) const {
-  return ownOutput_ && EntryKindOf(path) == TEntryKind::File && FileIdOf(path) == ownOutput_;
+  return ownOutput_ && FileVersionOf(path) == ownOutput_;
 }
 
 TJoiner::TProblem TJoiner::ChecksumProblemOf(
@@ -505,7 +505,7 @@ std::string TJoiner::Publish(TTemporaryOutput& output, const std::string& destin
     CheckNameFits(target);
     const bool replace = IsOwnOutput(target);
     if (output.Publish(target, replace)) {
-      ownOutput_ = FileIdOf(target);
+      ownOutput_ = FileVersionOf(target);
       if (destination == OutputFileName)
         OutputFileName = target;
       return target;

@@ -157,7 +157,8 @@ class TJoiner : public TErrorState {
   // differs from the checksum file's, in part order; wait: wait (serving messages) for all.
   // False when aborted while waiting.
   bool CheckDigests(TRun& run, std::int32_t last, bool wait);
-  // Whether path is the file the last join wrote, which a join may replace.
+  // Whether path is the file the last join wrote, unchanged since, which a join may
+  // replace: the same identity alone could be a new file on a reused inode.
   bool IsOwnOutput(const std::string& path) const;
   // The join into the first part (MJoinInPlace.cpp): begun, or taken up where a run left it.
   void RunJoinInPlace(TRunScope& scope);
@@ -173,8 +174,9 @@ class TJoiner : public TErrorState {
   std::string Publish(TTemporaryOutput& output, const std::string& destination);
 
   std::shared_ptr<const TAnalysis> analysis_;  // the last analysis; each run takes it whole
-  std::optional<TFileId> ownOutput_;  // the file the last join wrote, which a rerun replaces
-  std::string analysisError_;         // what the last analysis found wrong; empty: nothing
+  // The file the last join wrote, as it was then, which a rerun replaces.
+  std::optional<TFileVersion> ownOutput_;
+  std::string analysisError_;  // what the last analysis found wrong; empty: nothing
 };
 
 }  // namespace fendro

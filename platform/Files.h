@@ -44,6 +44,19 @@ struct TFileId {
 // The identity of the regular file at path, a link not followed; nothing for anything else.
 std::optional<TFileId> FileIdOf(const std::string& path);
 
+// Which file, and which contents as far as the system tells without reading them: a file
+// deleted and another created in its place may get the same identity (the inode reused),
+// and a file rewritten in place keeps it, but either changes the size or the time of the
+// last write.
+struct TFileVersion {
+  TFileId Id;
+  std::int64_t Size = 0;
+  std::int64_t Modified = 0;  // in the system's units (POSIX 1 ns, Windows 100 ns): compared only
+  bool operator==(const TFileVersion&) const = default;
+};
+// The version of the regular file at path, a link not followed; nothing for anything else.
+std::optional<TFileVersion> FileVersionOf(const std::string& path);
+
 // Names of a directory's entries ("" is the current directory), without "." and "..";
 // empty when it cannot be read.
 std::vector<std::string> DirectoryNames(const std::string& directory);

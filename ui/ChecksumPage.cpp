@@ -139,7 +139,7 @@ void TChecksumPage::CreateControls() {
   grid_->addWidget(Panel.Bar, 4, gcCaption, 1, ToRight(gcCaption));
   // The list of parts covers the foot of the progress line, which leaves two lines of text
   // above it: rows 5 and 6 hold the line, rows 6 and 7 the list.
-  grid_->addWidget(Panel.Line, 5, gcCaption, 2, ToRight(gcCaption));
+  grid_->addWidget(TextLineFrame(Panel.Line), 5, gcCaption, 2, ToRight(gcCaption));
   grid_->addWidget(ListVerifyChecksum, 6, gcCaption, 2, ToRight(gcCaption));
   grid_->setRowMinimumHeight(5, 35);
   grid_->setRowMinimumHeight(6, 8);

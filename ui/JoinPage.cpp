@@ -105,10 +105,10 @@ void TJoinPage::CreateControls() {
   // Beside the output it changes.
   grid_->addWidget(CheckBoxInPlaceJoin, 4, gcMiddle, 1, ToRight(gcMiddle), kInCell);
   grid_->addWidget(Panel.Bar, 5, gcCaption, 1, ToRight(gcCaption));
-  grid_->addWidget(Panel.Line, 6, gcCaption, 1, ToRight(gcCaption));
-  grid_->addWidget(LabelChecksumFileJoin, 7, gcCaption, 1, ToRight(gcCaption));
-  grid_->addWidget(LabelSpareJoin, 8, gcCaption, 1, ToRight(gcCaption));
-  grid_->addWidget(LabelReplacesJoin, 9, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(TextLineFrame(Panel.Line), 6, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(TextLineFrame(LabelChecksumFileJoin), 7, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(TextLineFrame(LabelSpareJoin), 8, gcCaption, 1, ToRight(gcCaption));
+  grid_->addWidget(TextLineFrame(LabelReplacesJoin), 9, gcCaption, 1, ToRight(gcCaption));
   grid_->setRowStretch(10, 1);
 
   setTabOrder(EditInputFileJoin, EditOutputFileJoin);

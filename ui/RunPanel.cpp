@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <string_view>
 
 #include "MProgressText.h"
@@ -15,6 +16,9 @@ namespace fendro {
 
 void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
                     std::chrono::steady_clock::duration elapsed) {
+  // The line first: a bar's new value is painted at once, and everything else waiting to be
+  // painted with it, so that an update costs the window one paint, not two.
+  line->setText(ToQt(ProgressText(progress, elapsed)));
   const int percent = PercentDone(progress);
   if (percent < 0) {
     bar->setRange(0, 0);  // the total is not known yet
@@ -22,7 +26,6 @@ void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progre
     bar->setRange(0, 100);
     bar->setValue(percent);
   }
-  line->setText(ToQt(ProgressText(progress, elapsed)));
 }
 
 TRunPanel::TRunPanel(QWidget* page, const char* barName, const char* lineName, int lineHeight,
@@ -43,11 +46,14 @@ void TRunPanel::Reset() {
 
 void TRunPanel::Begin() {
   Reset();
+  // A selectable text is a document of its own, which lays itself out and asks for one more
+  // paint a moment after each new text: the progress line is not selected while it changes.
+  selectable_ = Line->textInteractionFlags();
+  Line->setTextInteractionFlags(Qt::NoTextInteraction);
   before_ = pathBox_->text();
   started_ = std::chrono::steady_clock::now();
   path_.clear();
   pending_ = false;
-  written_ = {};
 }
 
 std::chrono::steady_clock::duration TRunPanel::Elapsed() const {
@@ -60,10 +66,15 @@ void TRunPanel::ShowProgress(const TProgressInfo& progress) {
 
 void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
                         const std::string& summary) {
+  // Where the run stopped, as the line tells it: the timer's last look may be older than
+  // the end, and an abort may come before its first.
+  const int stoppedAt = outcome.Result == rrDone   ? 100
+                        : outcome.Result == rrNone ? 0
+                                                   : std::max(PercentDone(progress), 0);
   Bar->setRange(0, 100);
+  Bar->setValue(stoppedAt);
   switch (outcome.Result) {
     case rrDone:
-      Bar->setValue(100);
       Line->setText(ToQt(summary));
       break;
     case rrAborted:
@@ -80,6 +91,7 @@ void TRunPanel::ShowEnd(const TOutcome& outcome, const TProgressInfo& progress,
       Line->clear();
       break;
   }
+  Line->setTextInteractionFlags(selectable_);
   path_.clear();
   pending_ = false;
   pathBox_->setText(before_);
@@ -105,30 +117,20 @@ void TRunPanel::ShowPath(const std::string& path) {
   if (path == path_)
     return;
   path_ = path;
-  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  if (now - written_ < kRunDisplayPace) {
-    pending_ = true;
-    return;
-  }
-  WritePath(now);
+  pending_ = true;
 }
 
 void TRunPanel::FlushPath() {
-  if (pending_)
-    WritePath(std::chrono::steady_clock::now());
+  if (!pending_)
+    return;
+  pathBox_->setText(ToQt(path_));
+  pending_ = false;
 }
 
 void TRunPanel::SetPathText(const std::string& text) {
   path_.clear();
   pending_ = false;
-  written_ = {};
   pathBox_->setText(ToQt(text));
-}
-
-void TRunPanel::WritePath(std::chrono::steady_clock::time_point now) {
-  pathBox_->setText(ToQt(path_));
-  pending_ = false;
-  written_ = now;
 }
 
 }  // namespace fendro

@@ -53,8 +53,9 @@ class TRunPanel {
   void Begin();
   std::chrono::steady_clock::duration Elapsed() const;
   void ShowProgress(const TProgressInfo& progress);
-  // The end of a run: full with the summary, or where it stopped and why; the path box shows
-  // again what it showed before the run, which is what Start would run on next.
+  // The end of a run: full with the summary, or the bar where it stopped (the share done)
+  // and the line why; the path box shows again what it showed before the run, which is
+  // what Start would run on next.
   void ShowEnd(const TOutcome& outcome, const TProgressInfo& progress, const std::string& summary);
   // What the line says outside a run (an analysis that found the selection unusable).
   void ShowText(const std::string& text);
@@ -62,26 +63,23 @@ class TRunPanel {
   // The path box the run's progress calls write.
   void FollowIn(QLineEdit* pathBox) { pathBox_ = pathBox; }
   // A progress call's path. The engines report one on every block; with small parts on a
-  // fast disk it changes a thousand times a second, and each new text costs the run a layout
-  // and a paint. The box is therefore written when the path changes, but at most every
-  // kRunDisplayPace; a change within that is left pending for the next change, the timer or
-  // the end of the run.
+  // fast disk it changes a thousand times a second, and each new text costs the run a paint.
+  // The path is therefore only noted here, and written into the box by FlushPath: at the
+  // timer's tick, with the bar and the line in the same paint, and at the end of the run.
   void ShowPath(const std::string& path);
-  // The pending path into the box.
+  // The path noted last into the box, when it is not there yet.
   void FlushPath();
   // Something else writes the box: the next progress call writes it again.
   void SetPathText(const std::string& text);
 
  private:
-  void WritePath(std::chrono::steady_clock::time_point now);
-
   TPageHost& host_;
   QLineEdit* pathBox_ = nullptr;
   std::chrono::steady_clock::time_point started_;
-  QString before_;        // what the box showed when the run began
+  QString before_;                       // what the box showed when the run began
+  Qt::TextInteractionFlags selectable_;  // the line's, outside a run
   std::string path_;      // the last path reported; empty when something else wrote the box
   bool pending_ = false;  // path_ is not in the box yet
-  std::chrono::steady_clock::time_point written_;  // when the box was last written
 };
 
 }  // namespace fendro

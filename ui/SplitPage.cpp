@@ -129,10 +129,10 @@ void TSplitPage::CreateControls() {
   // The set, what the output directory cannot hold, and the run, closer together.
   auto* below = new QVBoxLayout;
   below->setSpacing(2);
-  below->addWidget(LabelPlanSplit);
-  below->addWidget(LabelWarningsSplit);
+  below->addWidget(TextLineFrame(LabelPlanSplit));
+  below->addWidget(TextLineFrame(LabelWarningsSplit));
   below->addWidget(Panel.Bar);
-  below->addWidget(Panel.Line);
+  below->addWidget(TextLineFrame(Panel.Line));
   grid_->addLayout(below, 6, gcCaption, 1, ToRight(gcCaption));
   grid_->setRowStretch(7, 1);
 

@@ -101,15 +101,40 @@ QProgressBar* MakeProgressBar(QWidget* parent, const char* name) {
   return bar;
 }
 
+namespace {
+
+// Holds a text line, which fills it; no layout manages the line, so that a new text asks
+// for none to run (the frame's own size does not depend on the text).
+class TLineFrame final : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (QWidget* line : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      line->setGeometry(rect());
+  }
+};
+
+}  // namespace
+
 QLabel* MakeTextLine(QWidget* parent, const char* name, int height, bool wrap) {
-  auto* label = Named(new QLabel(parent), name);
-  label->setFixedHeight(height);
+  auto* frame = new TLineFrame(parent);
+  frame->setObjectName(QString::fromLatin1(name) + QStringLiteral("Frame"));
+  auto* label = Named(new QLabel(frame), name);
   // The layout gives it the page's width, whatever the text.
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  for (QWidget* widget : {static_cast<QWidget*>(frame), static_cast<QWidget*>(label)}) {
+    widget->setFixedHeight(height);
+    widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
   label->setWordWrap(wrap);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
+}
+
+QWidget* TextLineFrame(QLabel* line) {
+  return line->parentWidget();
 }
 
 void FitCaptions(const QList<std::pair<QLabel*, int>>& captions) {

@@ -47,8 +47,13 @@ void ShowStatusWord(QLabel* panel, const QString& word);
 QProgressBar* MakeProgressBar(QWidget* parent, const char* name);
 
 // A line of text as wide as the page, of a fixed height, that can be selected with the mouse:
-// a long text wraps within it and never widens the page.
+// a long text wraps within it and never widens the page. The label fills a frame of its own,
+// and the frame is what a layout takes (TextLineFrame): a label in a layout has every level
+// of the window lay itself out again at each new text, one level per pass of the event loop,
+// which made each update of a run's progress line four layouts and three paints.
 QLabel* MakeTextLine(QWidget* parent, const char* name, int height, bool wrap = true);
+// What a layout takes for a line made by MakeTextLine.
+QWidget* TextLineFrame(QLabel* line);
 
 // The captions of the function pages were laid out for a narrow font; with a wider system
 // font some would run under the control to their right. If any would, all page captions

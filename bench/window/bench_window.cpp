@@ -1,8 +1,12 @@
 // Drives the real main window on the offscreen platform and times its split, join and
 // checksum of one file from the Start click to the end of the run, side by side with
-// fendro-cli doing the same work. Also saves screenshots of the three pages.
+// fendro-cli doing the same work. Also saves screenshots of the three pages. With --once, one
+// run by one side in a process of its own, for a timer of whole processes that alternates
+// the two sides itself: both start the application and the window alike, so that the
+// difference is the run (a join needs the parts of a split before it).
 //
 //   fendro_bench_window --cli PATH --file FILE [--rounds N]
+//   fendro_bench_window --cli PATH --file FILE --once split|join|checksum --side window|cli
 //   fendro_bench_window --screenshots DIR
 #include <QApplication>
 #include <QDir>
@@ -118,68 +122,78 @@ bool Fail(const char* what) {
   return false;
 }
 
+enum class TOp { Split, Join, Checksum };
+
+QString JoinedName(const QString& file) {
+  return file + ".joined";  // the plain name is the source itself
+}
+
+// One run of op in the window, from a clean start: no parts before a split, no joined file
+// before a join (which needs the parts).
+TTime WindowRun(TFormMain& window, TOp op, const QString& file) {
+  switch (op) {
+    case TOp::Split:
+      RemoveParts(file);
+      window.MenuSplit->trigger();
+      Choose(window.ButtonInputFileSplit, file);
+      break;
+    case TOp::Join:
+      QFile::remove(JoinedName(file));
+      window.MenuJoin->trigger();
+      Choose(window.ButtonInputFileJoin, file + ".001");
+      break;
+    case TOp::Checksum:
+      window.MenuChecksum->trigger();
+      Choose(window.ButtonOpenFileChecksum, file);
+      break;
+  }
+  const TTime time = TimedStart(window);
+  if (op == TOp::Join && QFileInfo(JoinedName(file)).size() != QFileInfo(file).size()) {
+    std::fprintf(stderr, "bench: the window's join is incomplete\n");
+    std::exit(1);
+  }
+  return time;
+}
+
+// The same run by fendro-cli; output: its standard output, when wanted.
+TTime CliRun(const QString& cli, TOp op, const QString& file, QByteArray* output = nullptr) {
+  const QString dir = QFileInfo(file).absolutePath();
+  switch (op) {
+    case TOp::Split:
+      RemoveParts(file);
+      return TimedCli(cli, {"split", file, "-s", "1400", "-o", dir});
+    case TOp::Join:
+      QFile::remove(JoinedName(file));
+      return TimedCli(cli, {"join", file + ".001", "-o", dir});
+    case TOp::Checksum:
+      break;
+  }
+  return TimedCli(cli, {"checksum", file}, output);
+}
+
 bool RunBench(TFormMain& window, const TUiObserver& observer, const QString& cli,
               const QString& file, int rounds) {
-  const QString dir = QFileInfo(file).absolutePath();
-  const QString joined = file + ".joined";  // the plain name is the source itself
   std::vector<TTime> ws, cs, wj, cj, wc, cc;
   // Round 0 is a warm-up, not counted: the first writes of a fresh tmpfs or page cache
   // cost the kernel far more than later ones.
   for (int round = 0; round <= rounds; ++round) {
     // Alternating which goes first evens out what the other leaves in the caches.
     const bool windowFirst = round % 2 == 0;
-    const auto windowSplit = [&] {
-      RemoveParts(file);
-      window.MenuSplit->trigger();
-      Choose(window.ButtonInputFileSplit, file);
-      ws.push_back(TimedStart(window));
-    };
-    const auto cliSplit = [&] {
-      RemoveParts(file);
-      cs.push_back(TimedCli(cli, {"split", file, "-s", "1400", "-o", dir}));
-    };
-    if (windowFirst) {
-      windowSplit();
-      cliSplit();
-    } else {
-      cliSplit();
-      windowSplit();
-    }
-    const auto windowJoin = [&] {
-      QFile::remove(joined);
-      window.MenuJoin->trigger();
-      Choose(window.ButtonInputFileJoin, file + ".001");
-      wj.push_back(TimedStart(window));
-      if (QFileInfo(joined).size() != QFileInfo(file).size()) {
-        Fail("the window's join is incomplete");
-        std::exit(1);
+    QByteArray cliValue;
+    const auto both = [&](TOp op, std::vector<TTime>& w, std::vector<TTime>& c) {
+      const auto windowSide = [&] { w.push_back(WindowRun(window, op, file)); };
+      const auto cliSide = [&] { c.push_back(CliRun(cli, op, file, &cliValue)); };
+      if (windowFirst) {
+        windowSide();
+        cliSide();
+      } else {
+        cliSide();
+        windowSide();
       }
     };
-    const auto cliJoin = [&] {
-      QFile::remove(joined);
-      cj.push_back(TimedCli(cli, {"join", file + ".001", "-o", dir}));
-    };
-    if (windowFirst) {
-      windowJoin();
-      cliJoin();
-    } else {
-      cliJoin();
-      windowJoin();
-    }
-    QByteArray cliValue;
-    const auto windowChecksum = [&] {
-      window.MenuChecksum->trigger();
-      Choose(window.ButtonOpenFileChecksum, file);
-      wc.push_back(TimedStart(window));
-    };
-    const auto cliChecksum = [&] { cc.push_back(TimedCli(cli, {"checksum", file}, &cliValue)); };
-    if (windowFirst) {
-      windowChecksum();
-      cliChecksum();
-    } else {
-      cliChecksum();
-      windowChecksum();
-    }
+    both(TOp::Split, ws, cs);
+    both(TOp::Join, wj, cj);
+    both(TOp::Checksum, wc, cc);
     const QByteArray windowValue = window.EditChecksum->text().toLatin1();
     if (!cliValue.contains(windowValue) || windowValue.size() != 8) {
       return Fail("the window's checksum differs from fendro-cli's");
@@ -195,7 +209,7 @@ bool RunBench(TFormMain& window, const TUiObserver& observer, const QString& cli
     std::fflush(stdout);
   }
   RemoveParts(file);
-  QFile::remove(joined);
+  QFile::remove(JoinedName(file));
   if (!observer.Errors.isEmpty() || !observer.Messages.isEmpty()) {
     return Fail("the window showed a message or an error");
   }
@@ -277,7 +291,7 @@ int main(int argc, char* argv[]) {
   QTemporaryDir settings;  // the user's remembered places stay as they are
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
 
-  QString cli, file, screenshots;
+  QString cli, file, screenshots, once, side;
   int rounds = 3;
   const QStringList args = QApplication::arguments();
   for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
@@ -289,6 +303,10 @@ int main(int argc, char* argv[]) {
       rounds = args[i + 1].toInt();
     else if (args[i] == "--screenshots")
       screenshots = args[i + 1];
+    else if (args[i] == "--once")
+      once = args[i + 1];
+    else if (args[i] == "--side")
+      side = args[i + 1];
   }
 
   TFormMain window;
@@ -296,11 +314,23 @@ int main(int argc, char* argv[]) {
   QApplication::processEvents();
   if (!screenshots.isEmpty())
     return Screenshots(window, screenshots) ? 0 : 1;
-  if (cli.isEmpty() || file.isEmpty() || rounds < 1) {
+  const QStringList ops = {"split", "join", "checksum"};
+  if (cli.isEmpty() || file.isEmpty() || rounds < 1 ||
+      (!once.isEmpty() && (!ops.contains(once) || (side != "window" && side != "cli")))) {
     std::fprintf(stderr,
                  "usage: fendro_bench_window --cli FENDRO_CLI --file FILE [--rounds N]\n"
+                 "       fendro_bench_window --cli FENDRO_CLI --file FILE --once "
+                 "split|join|checksum --side window|cli\n"
                  "       fendro_bench_window --screenshots DIR\n");
     return 2;
+  }
+  if (!once.isEmpty()) {
+    const auto op = static_cast<TOp>(ops.indexOf(once));
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const TTime time = side == "window" ? WindowRun(window, op, path) : CliRun(cli, op, path);
+    std::printf("%s %s wall %.4f cpu %.4f\n", qPrintable(side), qPrintable(once), time.wall,
+                time.cpu);
+    return observer.Errors.isEmpty() && observer.Messages.isEmpty() ? 0 : 1;
   }
   return RunBench(window, observer, cli, QFileInfo(file).absoluteFilePath(), rounds) ? 0 : 1;
 }

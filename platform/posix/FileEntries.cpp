@@ -54,12 +54,30 @@ TEntryKind EntryKindOf(const std::string& path) {
   return S_ISREG(info.st_mode) ? TEntryKind::File : TEntryKind::Other;
 }
 
+namespace {
+
+// The status of the regular file at path, a link not followed.
+bool RegularEntryStat(const std::string& path, struct stat& info) {
+  return !path.empty() && CurrentSystemCalls().LinkStat(path.c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 std::optional<TFileId> FileIdOf(const std::string& path) {
   struct stat info {};
-  if (path.empty() || CurrentSystemCalls().LinkStat(path.c_str(), &info) != 0 ||
-      !S_ISREG(info.st_mode))
+  if (!RegularEntryStat(path, info))
     return std::nullopt;
   return IdOf(info);
+}
+
+std::optional<TFileVersion> FileVersionOf(const std::string& path) {
+  struct stat info {};
+  if (!RegularEntryStat(path, info))
+    return std::nullopt;
+  return TFileVersion{
+      IdOf(info), static_cast<std::int64_t>(info.st_size),
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {

@@ -35,6 +35,18 @@ bool IsRegularFile(const std::string& path) {
   return regular;
 }
 
+// The information of the regular file at path, a reparse point not followed.
+bool RegularEntryInfo(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  if (path.empty())
+    return false;
+  const HANDLE h = OpenEntry(path);
+  if (h == INVALID_HANDLE_VALUE)
+    return false;
+  const bool regular = IsRegular(h, info);
+  ::CloseHandle(h);
+  return regular;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -86,17 +98,22 @@ TEntryKind EntryKindOf(const std::string& path) {
 }
 
 std::optional<TFileId> FileIdOf(const std::string& path) {
-  if (path.empty())
-    return std::nullopt;
-  const HANDLE h = OpenEntry(path);
-  if (h == INVALID_HANDLE_VALUE)
-    return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool regular = IsRegular(h, info);
-  ::CloseHandle(h);
-  if (!regular)
+  if (!RegularEntryInfo(path, info))
     return std::nullopt;
   return IdOf(info);
+}
+
+std::optional<TFileVersion> FileVersionOf(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!RegularEntryInfo(path, info))
+    return std::nullopt;
+  const auto written = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                       info.ftLastWriteTime.dwLowDateTime;
+  return TFileVersion{
+      IdOf(info),
+      static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow),
+      static_cast<std::int64_t>(written)};
 }
 
 std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {

@@ -1,11 +1,13 @@
 // TJoiner: analysis of a set, output names, the copy loop, abort and the error state.
 #include <filesystem>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
 #include "Digest.h"
 #include "Exceptions.h"
+#include "Files.h"
 #include "Gui.h"
 #include "MChecksum.h"
 #include "MChecksumFile.h"
@@ -288,6 +290,54 @@ TEST_F(Joiner, SaysWhenItWouldReplaceItsOwnOutput) {
   joiner.SetSplitFileName(base + ".001");
   EXPECT_EQ(joiner.OutputFileName, dir / "out/movie.avi.joined.2");
   EXPECT_EQ(joiner.ReplacedOutputNotice(), "");
+}
+
+// A file rewritten in place of the join's output keeps its identity (as a new file on a
+// reused inode has it): only the output unchanged since the join is the join's to replace.
+TEST_F(Joiner, ReplacesItsOutputOnlyAsItWroteIt) {
+  struct TCase {
+    const char* label;
+    std::function<void(const std::string&)> change;  // of the output; none: left as written
+  };
+  const TCase cases[] = {
+      {"left as written", {}},
+      {"rewritten in place, another size",
+       [](const std::string& path) { WriteFile(path, TextBytes("someone else's")); }},
+      {"rewritten in place, same size, another time",
+       [](const std::string& path) {
+         const auto written = std::filesystem::last_write_time(path);
+         WriteFile(path, RandomBytes(1500, 21));
+         std::filesystem::last_write_time(path, written + std::chrono::seconds(3));
+       }},
+  };
+  const Bytes one = RandomBytes(700, 19), two = RandomBytes(800, 20);
+  WriteSet(base, {one, two});
+  const std::string out = dir / "out", output = dir / "out/movie.avi";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    TJoiner join;
+    join.SetSplitFileName(base + ".001");
+    join.SetOutputDir(out);
+    join.Join();
+    ASSERT_FALSE(join.HasError) << join.ErrorMessage;
+    const auto id = FileIdOf(output);
+    Bytes expected = Concat({one, two});
+    if (c.change) {
+      c.change(output);
+      ASSERT_EQ(FileIdOf(output), id);  // the case shows what identity alone cannot tell
+      expected = ReadFile(output);
+      EXPECT_EQ(join.ReplacedOutputNotice(), "");
+    } else {
+      EXPECT_EQ(join.ReplacedOutputNotice(), "replaces movie.avi from the last join");
+    }
+    join.Join();
+    ASSERT_FALSE(join.HasError) << join.ErrorMessage;
+    EXPECT_TRUE(ReadFile(output) == expected);
+    EXPECT_EQ(join.Outcome.Path, c.change ? output + ".joined" : output);
+    EXPECT_TRUE(ReadFile(join.Outcome.Path) == Concat({one, two}));
+  }
 }
 
 // Why a join would be refused before it writes anything, as the analysis tells, whatever a

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
@@ -38,6 +40,23 @@ class TestRunLifecycle : public TPageTest {
            : task == tkJoin ? window_->LabelProgressJoin
                             : window_->LabelProgressChecksum;
   }
+  const TProgressInfo& ProgressOf(int task) const {
+    return task == tkSplit  ? window_->Splitter->Progress
+           : task == tkJoin ? window_->Joiner->Progress
+                            : window_->Checksum->Progress;
+  }
+  // One row for each of the three runs.
+  static void TaskRows() {
+    QTest::addColumn<int>("task");
+    QTest::newRow("split") << int(tkSplit);
+    QTest::newRow("join") << int(tkJoin);
+    QTest::newRow("checksum") << int(tkChecksum);
+  }
+  QProgressBar* BarOf(int task) const {
+    return task == tkSplit  ? window_->ProgressBarSplit
+           : task == tkJoin ? window_->ProgressBarJoin
+                            : window_->ProgressBarChecksum;
+  }
 
  private slots:
   void gapReportedAtAnalysis_data();
@@ -48,6 +67,8 @@ class TestRunLifecycle : public TPageTest {
   void choosersRefusedDuringAnyRun();
   void progressDuringRunAndClosingFromMain_data();
   void progressDuringRunAndClosingFromMain();
+  void progressUpdatesLayOutNothing_data();
+  void progressUpdatesLayOutNothing();
   void endStateAfterRun_data();
   void endStateAfterRun();
   void endStateAfterFailureOrAbort_data();
@@ -191,10 +212,7 @@ void TestRunLifecycle::secondStartDuringRunRefused() {
 }
 
 void TestRunLifecycle::choosersRefusedDuringAnyRun_data() {
-  QTest::addColumn<int>("task");
-  QTest::newRow("split") << int(tkSplit);
-  QTest::newRow("join") << int(tkJoin);
-  QTest::newRow("checksum") << int(tkChecksum);
+  TaskRows();
 }
 
 // While any run goes on, no page takes another file or directory: a run keeps the selection
@@ -222,9 +240,7 @@ void TestRunLifecycle::choosersRefusedDuringAnyRun() {
   const std::string joinSet = window_->Joiner->SplitFileName;
   const std::string joinOutput = window_->Joiner->OutputDir;
   const std::string checksumFile = window_->Checksum->FileName;
-  const TProgressInfo& progress = task == tkSplit  ? window_->Splitter->Progress
-                                  : task == tkJoin ? window_->Joiner->Progress
-                                                   : window_->Checksum->Progress;
+  const TProgressInfo& progress = ProgressOf(task);
   (task == tkSplit  ? window_->MenuSplit
    : task == tkJoin ? window_->MenuJoin
                     : window_->MenuChecksum)
@@ -407,6 +423,53 @@ void TestRunLifecycle::progressDuringRunAndClosingFromMain() {
   QVERIFY(bar->value() < 100);
 }
 
+void TestRunLifecycle::progressUpdatesLayOutNothing_data() {
+  TaskRows();
+}
+
+// The timer's update of the bar, the line and the path box lays out nothing and paints the
+// line once per new text: a new text of a label in a layout had every level of the window
+// lay itself out again, one level per pass of the event loop, and a selectable line was
+// painted a second time a moment later.
+void TestRunLifecycle::progressUpdatesLayOutNothing() {
+  QFETCH(int, task);
+  QVERIFY(TakeSetOf(task, Path("set.bin"), Pattern(2200000, 72)));
+  const TProgressInfo& progress = ProgressOf(task);
+  struct TCounter : QObject {
+    const QLabel* Line = nullptr;
+    int Layouts = 0;
+    QStringList Painted;  // the line's text at each of its paints
+    bool eventFilter(QObject* object, QEvent* event) override {
+      const auto* widget = qobject_cast<const QWidget*>(object);
+      if (event->type() == QEvent::LayoutRequest && widget != nullptr && widget->layout())
+        ++Layouts;
+      if (event->type() == QEvent::Paint && object == Line)
+        Painted.append(Line->text());
+      return false;
+    }
+  } counter;
+  counter.Line = LineOf(task);
+  bool ticked = false;
+  THoldRun hold([&] { return progress.BytesDone >= (1 << 20); },
+                [&] {
+                  // What the start changed (the status word) is laid out first.
+                  ticked = WaitTicks(window_->Timer1, 2);
+                  qApp->installEventFilter(&counter);
+                  // Past the time after which the line gives the speed, which then falls
+                  // while the run is held: new texts.
+                  ticked = WaitTicks(window_->Timer1, 8) && ticked;
+                  qApp->removeEventFilter(&counter);
+                  ClickAbort();
+                });
+  QVERIFY(ClickStart());
+  QVERIFY(hold.Done());
+  QVERIFY(ticked);
+  QCOMPARE(counter.Layouts, 0);
+  QVERIFY(!counter.Painted.isEmpty());
+  for (qsizetype i = 1; i < counter.Painted.size(); ++i)
+    QVERIFY2(counter.Painted[i] != counter.Painted[i - 1], qPrintable(counter.Painted[i]));
+}
+
 void TestRunLifecycle::endStateAfterRun_data() {
   QTest::addColumn<int>("task");
   QTest::addColumn<QString>("summary");
@@ -421,12 +484,9 @@ void TestRunLifecycle::endStateAfterRun() {
   const QByteArray bytes = Pattern(2200000, 70);  // 2.1 MiB: 1024 + 1024 + 100 KiB
   const QString base = Path("set.bin");
   QVERIFY(TakeSetOf(task, base, bytes));
-  QProgressBar* bar = task == tkSplit  ? window_->ProgressBarSplit
-                      : task == tkJoin ? window_->ProgressBarJoin
-                                       : window_->ProgressBarChecksum;
   QLabel* line = LineOf(task);
   QVERIFY(ClickStart());
-  QCOMPARE(bar->value(), 100);
+  QCOMPARE(BarOf(task)->value(), 100);
   // The split names its directory, the join its file.
   QCOMPARE(line->text(), summary.arg(task == tkJoin ? base : Dir()));
   QVERIFY(!window_->PanelRunning->isVisible());
@@ -436,18 +496,23 @@ void TestRunLifecycle::endStateAfterFailureOrAbort_data() {
   QTest::addColumn<int>("task");
   QTest::addColumn<bool>("abort");
   QTest::addColumn<QString>("line");  // %1: the directory
+  // Where the run stopped: 1 MiB of 2 200 000 bytes is 47%; the split that fails counts the
+  // 64 KiB block its output had taken when the disk was found full (50%).
+  QTest::addColumn<int>("bar");
   QTest::newRow("split failed")
       << int(tkSplit) << false
-      << "Failed: out of disk space: %1/set.bin.002; the 2 parts written were deleted";
+      << "Failed: out of disk space: %1/set.bin.002; the 2 parts written were deleted" << 50;
   QTest::newRow("split aborted")
-      << int(tkSplit) << true << "Aborted after 1.0 MiB of 2.1 MiB; the 1 part written was deleted";
+      << int(tkSplit) << true << "Aborted after 1.0 MiB of 2.1 MiB; the 1 part written was deleted"
+      << 47;
   QTest::newRow("join failed") << int(tkJoin) << false
-                               << "Failed: File access denied: %1/set.bin.002";
-  QTest::newRow("join aborted") << int(tkJoin) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+                               << "Failed: File access denied: %1/set.bin.002" << 47;
+  QTest::newRow("join aborted") << int(tkJoin) << true << "Aborted after 1.0 MiB of 2.1 MiB" << 47;
   QTest::newRow("checksum failed")
-      << int(tkChecksum) << false << "Failed: I/O error 5 (Input/output error): %1/set.bin.002";
+      << int(tkChecksum) << false << "Failed: I/O error 5 (Input/output error): %1/set.bin.002"
+      << 47;
   QTest::newRow("checksum aborted")
-      << int(tkChecksum) << true << "Aborted after 1.0 MiB of 2.1 MiB";
+      << int(tkChecksum) << true << "Aborted after 1.0 MiB of 2.1 MiB" << 47;
 }
 
 // A failed run says "Failed" on red, the line says why with the word once; an aborted one
@@ -460,6 +525,7 @@ void TestRunLifecycle::endStateAfterFailureOrAbort() {
   QFETCH(int, task);
   QFETCH(bool, abort);
   QFETCH(QString, line);
+  QFETCH(int, bar);
   const QByteArray bytes = Pattern(2200000, 71);
   const QString base = Path("set.bin");
   QVERIFY(QDir(dir_->path()).mkpath("out"));
@@ -467,9 +533,7 @@ void TestRunLifecycle::endStateAfterFailureOrAbort() {
   if (task == tkJoin)
     ChooseDirectory(window_->ButtonOutputFileJoin, Path("out"));
   QLabel* label = LineOf(task);
-  const TProgressInfo& progress = task == tkSplit  ? window_->Splitter->Progress
-                                  : task == tkJoin ? window_->Joiner->Progress
-                                                   : window_->Checksum->Progress;
+  const TProgressInfo& progress = ProgressOf(task);
   const std::string second = FromQt(base + ".002");
   TFullDisk fullDisk(second);
   TRefusedOpen refused(second);
@@ -488,6 +552,7 @@ void TestRunLifecycle::endStateAfterFailureOrAbort() {
   if (abort)
     QVERIFY(hold->Done());
   QCOMPARE(label->text(), line.arg(dir_->path()));
+  QCOMPARE(BarOf(task)->value(), bar);  // not the timer's last look, which came before
   QCOMPARE(Status(), abort ? QStringLiteral("Aborted") : QStringLiteral("Failed"));
   QCOMPARE(window_->StatusPanel->palette().color(QPalette::Window),
            abort ? QColor(0, 255, 255) : QColor(210, 0, 0));
