@@ -82,6 +82,11 @@ std::size_t TDigestPool::SubmitAll(std::vector<TRange> ranges) {
   return first;
 }
 
+void TDigestPool::OpenWithin(std::shared_ptr<const TDirectoryHandle> directory) {
+  std::lock_guard lock(mutex_);
+  directory_ = std::move(directory);
+}
+
 void TDigestPool::WakeWorker() {
   const std::size_t queued = jobs_.size() - next_;
   if (idle_ > 0 && (busy_ == 0 || queued >= kBatchJobs))
@@ -179,6 +184,7 @@ void TDigestPool::Work() {
     // batch, a large one alone.
     const std::size_t queued = jobs_.size() - next_;
     const std::size_t share = std::max<std::size_t>(1, queued / threads_.size());
+    const std::shared_ptr<const TDirectoryHandle> directory = directory_;
     std::int64_t bytes = 0;
     batch.clear();
     while (next_ < jobs_.size() && batch.size() < std::min(share, kBatchJobs) &&
@@ -204,7 +210,7 @@ void TDigestPool::Work() {
           buffer.resize(kChunkSize);
         if (!digest)
           digest = std::make_unique<TDigest>(kind_);
-        results[i] = Hash(*batch[i], buffer, *digest);
+        results[i] = Hash(*batch[i], directory.get(), buffer, *digest);
       } catch (const std::bad_alloc&) {
         results[i].Error = "out of memory";
         digest.reset();  // it may hold part of this job's bytes
@@ -227,13 +233,14 @@ void TDigestPool::Work() {
   }
 }
 
-TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buffer,
-                                TDigest& digest) {
+TDigestResult TDigestPool::Hash(const TJob& job, const TDirectoryHandle* directory,
+                                std::vector<unsigned char>& buffer, TDigest& digest) {
   const std::int64_t offset = job.Offset;
   const std::int64_t length = job.Length;
   TDigestResult result;
   TPositionalFile file;
-  if (file.Open(job.Path) != 0) {
+  const std::string_view name = directory != nullptr ? directory->NameOf(job.Path) : "";
+  if ((name.empty() ? file.Open(job.Path) : file.Open(*directory, name)) != 0) {
     result.Error = file.ErrorText();
     return result;
   }

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ class TDigestPool {
   // returns the index of the first.
   std::size_t SubmitAll(std::vector<TRange> ranges);
 
+  // The jobs submitted from now on whose paths are entries of directory are opened within
+  // it: each by its name, not through the whole path again.
+  void OpenWithin(std::shared_ptr<const TDirectoryHandle> directory);
+
   // Whether the job has ended, well or not.
   bool Finished(std::size_t index) const;
   // The first job from index on that has not ended (the number of jobs when all have).
@@ -108,8 +113,11 @@ class TDigestPool {
   // Wakes a sleeping worker when there is a batch for it, or when none is working. Under
   // the lock.
   void WakeWorker();
-  // digest: the worker's own, reused from job to job; it starts over whatever the outcome.
-  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer, TDigest& digest);
+  // directory: the one the job is opened within, when its path is an entry of it (may be
+  // null); digest: the worker's own, reused from job to job; it starts over whatever the
+  // outcome.
+  TDigestResult Hash(const TJob& job, const TDirectoryHandle* directory,
+                     std::vector<unsigned char>& buffer, TDigest& digest);
 
   const TDigestKind kind_;
   mutable std::mutex mutex_;
@@ -137,6 +145,7 @@ class TDigestPool {
    private:
     TDigestPool& pool_;
   };
+  std::shared_ptr<const TDirectoryHandle> directory_;  // set under the lock
   bool stopping_ = false;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::int64_t> bytesHashed_{0};

@@ -26,6 +26,7 @@ struct TJoiner::TAnalysis {
   TPartWalk Walk;    // the consecutive parts: sizes, identities; the gap
   TSetChecksums Checksums;
   bool ChecksumsRead = false;  // else only where the checksum file is: no join checks it
+  bool Spares = false;         // PAR2 files found beside the parts
 };
 
 // A run's own state.
@@ -34,10 +35,11 @@ struct TJoiner::TRun {
   TRunScope& Scope;
   std::string& Current() { return Scope.Current; }  // the file an exception concerns
   std::shared_ptr<const TAnalysis> Analysis;
-  bool Verify = false;     // with a usable checksum file
-  std::int32_t Count = 0;  // the parts joined: N
-  std::int32_t Part = 0;   // the part being read
-  std::string Name;        // its path
+  bool Verify = false;                                // with a usable checksum file
+  std::int32_t Count = 0;                             // the parts joined: N
+  std::int32_t Part = 0;                              // the part being read
+  std::string Name;                                   // its path
+  std::shared_ptr<const TDirectoryHandle> Directory;  // the set's, its parts opened within
   std::unique_ptr<TDigestPool> Pool;
   std::int32_t Checked = 0;  // parts whose digest has been compared
   std::string SpareNote;     // what the spare parts did, for the outcome's note
@@ -81,7 +83,7 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   // A set with a gap fails here, before a join is started, unless its spare parts can fill
   // it: the join's check then tells how many are bad.
   SpareNote.clear();
-  HasSpares = HasSpareParts(analysis_->Base);
+  HasSpares = analysis_->Spares;
   const std::string gap = GapMessage(analysis_->Base, analysis_->Walk);
   if (!gap.empty() && RepairParts && HasSpares) {
     SpareNote = ExtractFileName(PartFileName(analysis_->Base, analysis_->Walk.Count + 1)) +
@@ -125,6 +127,7 @@ std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& ba
   // One read of the directory: the parts, their sizes and identities, the checksum file.
   const TSetScan scan(base, TSetScan::TDetail::Files);
   analysis->Walk = WalkParts(scan);
+  analysis->Spares = HasSpareParts(scan);
   analysis->ChecksumsRead = readChecksums;
   if (readChecksums)
     analysis->Checksums = ReadSetChecksums(scan);
@@ -245,11 +248,13 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   Progress.BytesTotal = 0;
   for (std::int32_t n = 1; n <= run.Count; ++n)
     Progress.BytesTotal += run.Found(n).Size;
+  run.Directory = std::make_shared<const TDirectoryHandle>(ExtractFilePath(sourceBase));
   if (run.Verify) {
     // The parts are hashed ahead of and beside the copy, each by the next free worker,
     // each the very file of the size the analysis found.
     run.Current().clear();  // a thread that cannot start concerns no file
     run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
+    run.Pool->OpenWithin(run.Directory);
     std::vector<TDigestPool::TRange> ranges;
     ranges.reserve(static_cast<std::size_t>(run.Count));
     for (std::int32_t k = 1; k <= run.Count; ++k)
@@ -267,7 +272,7 @@ void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
   run.Name = PartFileName(run.Base(), run.Part);
   run.Current() = run.Name;
   Progress.Part = run.Part;
-  input.OpenRead(run.Name);
+  input.OpenRead(*run.Directory, ExtractFileName(run.Name));
   const TFileInfo& found = run.Found(run.Part);
   if (input.Opened().Id != found.Id)
     throw Exception(Changed(run.Name, "it is another file"));

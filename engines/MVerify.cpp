@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "MProgressText.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "SplitSetSpares.h"
 
 namespace fendro {
 
@@ -82,6 +84,7 @@ void TVerifier::Verify() {
   scope.Current = run.FileName;
   allGood_ = false;
   Parts.clear();
+  HasSpares = false;
   if (run.BaseName.empty()) {
     scope.End(rrFailed, run.FileName + ": not the first part of a set nor a checksum file",
               run.FileName);
@@ -101,6 +104,7 @@ void TVerifier::Verify() {
   Progress.PartCount = run.Last;
   scope.Do([&] {
     const TSetScan scan(run.BaseName, TSetScan::TDetail::Files);
+    HasSpares = HasSpareParts(scan);
     ListParts(run, scan);
     if (!HashParts(run, scan)) {
       scope.End(rrAborted, "Verification aborted", run.FileName);
@@ -175,6 +179,7 @@ void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
 // Hashes every listed part present, then rules on the sizes with what the digests tell.
 bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
   TDigestPool pool(run.Checksums.Kind, run.Workers);
+  pool.OpenWithin(std::make_shared<const TDirectoryHandle>(ExtractFilePath(run.BaseName)));
   std::vector<std::pair<TPartCheck*, std::size_t>> jobs;
   std::vector<TDigestPool::TRange> ranges;
   std::map<std::int32_t, std::int64_t> sizes;  // the present parts up to the last listed

@@ -56,6 +56,7 @@ class TVerifier {
   std::string BaseName;  // the set's path less the part number
   TSetChecksums Checksums;
   std::vector<TPartCheck> Parts;  // after a run: the bad first, each group in part order
+  bool HasSpares = false;         // after a run: PAR2 files were found beside the set
   unsigned Workers = 0;           // digest threads; 0: one per processor core
   TProgressEvent OnProgress;      // each part hashed, once, in part order, as the run gets to it
   bool Aborted = false;

@@ -19,8 +19,12 @@ TSetScan::TSetScan(const std::string& base, TDetail detail) : base_(base) {
   for (const TDigestKind kind : {dkSha256, dkMd5, dkCrc32})
     checksumNames[kind] = baseName + std::string(ChecksumExtension(kind));
   int checksumFound = 3;  // the kind found first in that order; 3 while none
+  const std::string firstPartName = baseName + std::string(kFirstPartExtension);
   for (TDirectoryEntry& entry : DirectoryEntries(dir)) {
     if (!IsPartLikeName(entry.Name, baseName)) {
+      if (!hasPar2Files_ && entry.Kind != TEntryKind::Other &&
+          (IsPar2FileOf(entry.Name, baseName) || IsPar2FileOf(entry.Name, firstPartName)))
+        hasPar2Files_ = entry.Kind == TEntryKind::File || FileExists(dir + entry.Name);
       for (int kind = 0; kind < checksumFound; ++kind) {
         if (entry.Name == checksumNames[kind]) {
           checksumFound = kind;

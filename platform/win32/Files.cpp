@@ -85,6 +85,10 @@ void TUntypedFile::OpenRead(const std::string& path) {
   begin_ = end_ = 0;
 }
 
+void TUntypedFile::OpenRead(const TDirectoryHandle& directory, const std::string& name) {
+  OpenRead(directory.Path() + name);
+}
+
 namespace {
 HANDLE OpenForWriting(const std::string& path, DWORD disposition) {
   // The reparse point itself, should one be there: written through, it would change its target.

@@ -13,6 +13,10 @@ TPositionalFile::~TPositionalFile() {
     ::CloseHandle(static_cast<HANDLE>(handle_));
 }
 
+int TPositionalFile::Open(const TDirectoryHandle& directory, std::string_view name) {
+  return Open(directory.Path() + std::string(name));
+}
+
 int TPositionalFile::Open(const std::string& path) {
   // Shared as a POSIX descriptor would be: the part being hashed may still be written, or
   // renamed or deleted by its owner.
