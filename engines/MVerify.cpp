@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
-#include <set>
+#include <span>
 
 #include "DigestPool.h"
 #include "Exceptions.h"
@@ -110,9 +111,10 @@ void TVerifier::Verify() {
       scope.End(rrAborted, "Verification aborted", run.FileName);
       return;
     }
-    std::stable_sort(
-        run.Parts.begin(), run.Parts.end(),
-        [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
+    if (std::any_of(run.Parts.begin(), run.Parts.end(), IsBad))
+      std::stable_sort(
+          run.Parts.begin(), run.Parts.end(),
+          [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
     Summarise(run, scope);
   });
 }
@@ -123,16 +125,22 @@ void TVerifier::Verify() {
 // neither listed nor present is one entry.
 void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
   const std::string dir = ExtractFilePath(run.BaseName);
-  std::set<std::int32_t> numbers(run.Checksums.Numbers().begin(), run.Checksums.Numbers().end());
+  std::vector<std::int32_t> present;  // in number order, as the scan has them
   std::vector<const TSetEntry*> others;
   for (const TSetEntry& entry : scan.Parts()) {
     if (!entry.File)
       continue;
     if (entry.Number <= run.Last)
-      numbers.insert(entry.Number);
+      present.push_back(entry.Number);
     else
       others.push_back(&entry);
   }
+  // The numbers listed or present, each once, in order.
+  const std::span<const std::int32_t> listed = run.Checksums.Numbers();
+  std::vector<std::int32_t> numbers;
+  numbers.reserve(listed.size() + present.size());
+  std::set_union(listed.begin(), listed.end(), present.begin(), present.end(),
+                 std::back_inserter(numbers));
   for (const TSetEntry& entry : scan.Others()) {
     if (entry.File)
       others.push_back(&entry);
@@ -219,17 +227,21 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
     return false;
   }
   Progress.BytesDone = pool.BytesHashed();
-  std::vector<TDigestResult> collected = pool.Collect();
-  std::map<std::int32_t, TDigestResult> results;
-  for (const auto& [part, index] : jobs)
-    results.emplace_hint(results.end(), part->Number, std::move(collected[index]));
+  const std::vector<TDigestResult> collected = pool.Collect();
+  // The jobs are in part number order: only the listed parts, in the order listed, are hashed.
+  const auto resultOf = [&](std::int32_t n) -> const TDigestResult* {
+    const auto it = std::lower_bound(jobs.begin(), jobs.end(), n,
+                                     [](const std::pair<TPartCheck*, std::size_t>& job,
+                                        std::int32_t k) { return job.first->Number < k; });
+    return it != jobs.end() && it->first->Number == n ? &collected[it->second] : nullptr;
+  };
   const TSizeRuling ruling = RuleOnSizes(sizes, run.Last, [&](std::int32_t n) {
-    const auto it = results.find(n);
-    return it != results.end() && it->second.Ok && it->second.Bytes == sizes.find(n)->second &&
-           run.Checksums.Matches(n, it->second.Digest);
+    const TDigestResult* result = resultOf(n);
+    return result != nullptr && result->Ok && result->Bytes == sizes.find(n)->second &&
+           run.Checksums.Matches(n, result->Digest);
   });
   for (const auto& [part, index] : jobs) {
-    const TDigestResult& result = results[part->Number];
+    const TDigestResult& result = collected[index];
     if (std::binary_search(ruling.Wrong.begin(), ruling.Wrong.end(), part->Number)) {
       part->State = psWrongSize;
       part->Detail = SizeDetail(part->Number, part->Size, run.Last, ruling);

@@ -67,6 +67,10 @@ void TSetScan::QueryFiles(const std::string& dir) {
 }
 
 const TSetEntry* TSetScan::Find(std::int32_t number) const {
+  // A set without gaps holds part n at n - 1.
+  const auto at = static_cast<std::size_t>(number) - 1;
+  if (number >= 1 && at < parts_.size() && parts_[at].Number == number)
+    return &parts_[at];
   const auto it =
       std::lower_bound(parts_.begin(), parts_.end(), number,
                        [](const TSetEntry& entry, std::int32_t n) { return entry.Number < n; });
