@@ -124,8 +124,11 @@ TDigestResult TDigestPool::Result(std::size_t index) {
     const TAwait await(*this, index);
     jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
   }
-  if (index >= jobs_.size())
-    return TDigestResult{false, {}, 0, "no such job"};
+  if (index >= jobs_.size()) {
+    TDigestResult none;
+    none.Error = "no such job";
+    return none;
+  }
   return jobs_[index].Result;
 }
 
@@ -137,8 +140,8 @@ std::vector<TDigestResult> TDigestPool::Collect() {
   }
   std::vector<TDigestResult> results;
   results.reserve(jobs_.size());
-  for (const TJob& job : jobs_)
-    results.push_back(job.Result);
+  for (TJob& job : jobs_)
+    results.push_back(std::move(job.Result));
   return results;
 }
 
@@ -244,6 +247,7 @@ TDigestResult TDigestPool::Hash(const TJob& job, const TDirectoryHandle* directo
     result.Error = file.ErrorText();
     return result;
   }
+  result.Opened = file.Info().Id;
   if (job.Expected && file.Info().Id != *job.Expected) {
     result.Error = "replaced by another file";
     result.Replaced = true;

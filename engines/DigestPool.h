@@ -33,11 +33,12 @@
 namespace fendro {
 
 struct TDigestResult {
-  bool Ok = false;         // the digest covers the whole range asked for
-  std::string Digest;      // lower-case hexadecimal; empty unless Ok
-  std::int64_t Bytes = 0;  // bytes hashed
-  std::string Error;       // why not Ok: the I/O error, an early end, or "cancelled"
-  bool Replaced = false;   // not Ok because the file at the path is not the one expected
+  bool Ok = false;                // the digest covers the whole range asked for
+  std::string Digest;             // lower-case hexadecimal; empty unless Ok
+  std::int64_t Bytes = 0;         // bytes hashed
+  std::string Error;              // why not Ok: the I/O error, an early end, or "cancelled"
+  bool Replaced = false;          // not Ok because the file at the path is not the one expected
+  std::optional<TFileId> Opened;  // the file the path led to, once it opened
 };
 
 class TDigestPool {
@@ -82,7 +83,8 @@ class TDigestPool {
   bool WaitAllFor(std::chrono::milliseconds timeout);
   // The result of an ended job (waits for it without limit).
   TDigestResult Result(std::size_t index);
-  // Waits for every submitted job; their results in the order of submission.
+  // Waits for every submitted job; hands over their results in the order of submission (a
+  // Result of one of them is empty afterwards).
   std::vector<TDigestResult> Collect();
 
   // Bytes hashed so far by all jobs: a progress figure, readable at any time.

@@ -104,10 +104,20 @@ void TVerifier::Verify() {
   }
   Progress.PartCount = run.Last;
   scope.Do([&] {
+    // Every listed part goes to the workers at once, by name, to be hashed while the directory
+    // is read: the scan then tells which of them count, and whether each digest is of the
+    // file it found. All at once: a handoff per part would cost more than hashing a small one.
+    TDigestPool pool(run.Checksums.Kind, run.Workers);
+    pool.OpenWithin(std::make_shared<const TDirectoryHandle>(ExtractFilePath(run.BaseName)));
+    std::vector<TDigestPool::TRange> ranges;
+    ranges.reserve(run.Checksums.Numbers().size());
+    for (const std::int32_t n : run.Checksums.Numbers())
+      ranges.push_back({PartFileName(run.BaseName, n), 0, -1, std::nullopt});
+    const std::size_t first = pool.SubmitAll(std::move(ranges));
     const TSetScan scan(run.BaseName, TSetScan::TDetail::Files);
     HasSpares = HasSpareParts(scan);
     ListParts(run, scan);
-    if (!HashParts(run, scan)) {
+    if (!HashParts(run, scan, pool, first)) {
       scope.End(rrAborted, "Verification aborted", run.FileName);
       return;
     }
@@ -184,36 +194,30 @@ void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
   }
 }
 
-// Hashes every listed part present, then rules on the sizes with what the digests tell.
-bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
-  TDigestPool pool(run.Checksums.Kind, run.Workers);
-  pool.OpenWithin(std::make_shared<const TDirectoryHandle>(ExtractFilePath(run.BaseName)));
-  std::vector<std::pair<TPartCheck*, std::size_t>> jobs;
-  std::vector<TDigestPool::TRange> ranges;
-  std::map<std::int32_t, std::int64_t> sizes;  // the present parts up to the last listed
+// Waits for the digests of the listed parts present, then rules on the sizes with what they
+// tell.
+bool TVerifier::HashParts(TRun& run, const TSetScan& scan, TDigestPool& pool, std::size_t first) {
+  const std::span<const std::int32_t> listed = run.Checksums.Numbers();
+  std::vector<std::pair<TPartCheck*, std::size_t>> jobs;  // in part order
+  std::map<std::int32_t, std::int64_t> sizes;             // the present parts up to the last listed
   for (TPartCheck& part : run.Parts) {
     if (part.Size >= 0 && part.Number >= 1 && part.Number <= run.Last)
       sizes.emplace_hint(sizes.end(), part.Number, part.Size);
     if (part.State != psGood)
       continue;
-    // To its end, of the very file the scan found: a part changed meanwhile shows.
-    jobs.emplace_back(&part, ranges.size());
-    ranges.push_back({part.Path, 0, -1, scan.Find(part.Number)->File->Id});
+    const auto at = std::lower_bound(listed.begin(), listed.end(), part.Number) - listed.begin();
+    jobs.emplace_back(&part, first + static_cast<std::size_t>(at));
     Progress.BytesTotal = std::max<std::int64_t>(Progress.BytesTotal, 0) + part.Size;
   }
-  // All at once: a handoff per part would cost more than hashing a small one.
-  const std::size_t first = pool.SubmitAll(std::move(ranges));
-  for (auto& job : jobs)
-    job.second += first;
   if (Progress.BytesTotal < 0)
     Progress.BytesTotal = 0;
-  std::size_t waitingFor = 0;  // the first job not yet ended, in part order
-  std::size_t reported = 0;    // jobs whose part OnProgress was told of
+  std::size_t waitingFor = first;  // the first job not yet ended
+  std::size_t reported = 0;        // jobs whose part OnProgress was told of
   const bool all = WaitPumping(Aborted, [&](std::chrono::milliseconds slice) {
     const bool done = jobs.empty() || pool.WaitAllFor(slice);
     waitingFor = pool.FinishedFrom(waitingFor);
     // Every part once, in part order, up to the one the run waits for.
-    for (; reported < jobs.size() && reported <= waitingFor; ++reported) {
+    for (; reported < jobs.size() && jobs[reported].second <= waitingFor; ++reported) {
       const TPartCheck& part = *jobs[reported].first;
       Progress.Part = part.Number;
       if (OnProgress)
@@ -227,8 +231,17 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
     return false;
   }
   Progress.BytesDone = pool.BytesHashed();
-  const std::vector<TDigestResult> collected = pool.Collect();
-  // The jobs are in part number order: only the listed parts, in the order listed, are hashed.
+  std::vector<TDigestResult> collected = pool.Collect();
+  // A digest of another file than the scan found (the part replaced meanwhile) tells nothing
+  // of the part.
+  for (const auto& [part, index] : jobs) {
+    TDigestResult& result = collected[index];
+    if (result.Ok && result.Opened != scan.Find(part->Number)->File->Id) {
+      result = {};
+      result.Error = "replaced by another file";
+      result.Replaced = true;
+    }
+  }
   const auto resultOf = [&](std::int32_t n) -> const TDigestResult* {
     const auto it = std::lower_bound(jobs.begin(), jobs.end(), n,
                                      [](const std::pair<TPartCheck*, std::size_t>& job,

@@ -15,6 +15,8 @@
 
 namespace fendro {
 
+class TDigestPool;
+
 enum TPartState : std::uint8_t {
   psGood,
   psMissing,
@@ -66,8 +68,9 @@ class TVerifier {
  private:
   struct TRun;
   void ListParts(TRun& run, const TSetScan& scan);
-  // False when aborted.
-  bool HashParts(TRun& run, const TSetScan& scan);
+  // Takes what the pool hashed of the listed parts (the job of the ith number listed is
+  // first + i) for the parts the scan found; false when aborted.
+  bool HashParts(TRun& run, const TSetScan& scan, TDigestPool& pool, std::size_t first);
   // Hands the findings over to Parts and words them in Outcome.
   void Summarise(TRun& run, TRunScope& scope);
 
