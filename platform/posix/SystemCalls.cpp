@@ -66,15 +66,15 @@ void SystemCalls::StatEach(const std::string& directory, const std::vector<std::
   const int fd =
       ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that cannot be opened is still searched, a path at a time.
-  const auto look = [&](std::size_t i, struct stat& info) {
-    return (fd >= 0 ? ::fstatat(fd, names[i].c_str(), &info, 0)
+  const auto look = [&](int at, std::size_t i, struct stat& info) {
+    return (at >= 0 ? ::fstatat(at, names[i].c_str(), &info, 0)
                     : ::stat((directory + names[i]).c_str(), &info)) == 0;
   };
   const unsigned threads = fd >= 0 ? StatThreads(names.size()) : 1;
   if (threads <= 1) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       struct stat info {};
-      visit(i, look(i, info) ? &info : nullptr);
+      visit(i, look(fd, i, info) ? &info : nullptr);
     }
   } else {
     // Each thread looks up its own run of names; all are visited here, in order, once all
@@ -82,9 +82,14 @@ void SystemCalls::StatEach(const std::string& directory, const std::vector<std::
     std::vector<struct stat> infos(names.size());
     std::vector<char> found(names.size(), 0);
     const auto share = [&](unsigned which) {
+      // Each through a descriptor of its own of the same directory: threads sharing one
+      // would all count references on it, and wait for each other to.
+      const int own = which == 0 ? -1 : ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       const std::size_t end = names.size() * (which + 1) / threads;
       for (std::size_t i = names.size() * which / threads; i < end; ++i)
-        found[i] = look(i, infos[i]) ? 1 : 0;
+        found[i] = look(own >= 0 ? own : fd, i, infos[i]) ? 1 : 0;
+      if (own >= 0)
+        ::close(own);
     };
     std::vector<std::thread> helpers;
     unsigned started = 1;
