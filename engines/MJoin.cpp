@@ -190,7 +190,9 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   run.Analysis = analysis_;
   // Bad parts rebuilt first, under the lock the join then keeps.
   std::optional<TSetLock> lock;
-  if (RepairParts && HasSpareParts(sourceBase)) {
+  const bool asAnalysed =
+      !SparesLookedForAtStart && run.Analysis && run.Analysis->Base == sourceBase;
+  if (RepairParts && (asAnalysed ? run.Analysis->Spares : HasSpareParts(sourceBase))) {
     // The output's name is checked before a part is rewritten, as before anything else.
     run.Current() = destination;
     CheckNameFits(destination);
