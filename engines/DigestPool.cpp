@@ -69,6 +69,7 @@ std::size_t TDigestPool::SubmitAll(std::vector<TRange> ranges) {
     job.Offset = range.Offset;
     job.Length = range.Length;
     job.Expected = range.Expected;
+    job.LookFirst = range.LookFirst;
     if (stopping_) {
       job.Result.Error = "cancelled";
       job.Done = true;
@@ -243,7 +244,11 @@ TDigestResult TDigestPool::Hash(const TJob& job, const TDirectoryHandle* directo
   TDigestResult result;
   TPositionalFile file;
   const std::string_view name = directory != nullptr ? directory->NameOf(job.Path) : "";
-  if ((name.empty() ? file.Open(job.Path) : file.Open(*directory, name)) != 0) {
+  const int failed =
+      job.LookFirst
+          ? (name.empty() ? file.OpenRegular(job.Path) : file.OpenRegular(*directory, name))
+          : (name.empty() ? file.Open(job.Path) : file.Open(*directory, name));
+  if (failed != 0) {
     result.Error = file.ErrorText();
     return result;
   }

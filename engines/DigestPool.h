@@ -64,6 +64,8 @@ class TDigestPool {
     std::int64_t Offset = 0;
     std::int64_t Length = -1;
     std::optional<TFileId> Expected;
+    // A path not looked at yet: only a regular file there is opened (see OpenRegular).
+    bool LookFirst = false;
   };
   // Queues every range as Submit would, in order, with one lock and one wake for them all;
   // returns the index of the first.
@@ -107,6 +109,7 @@ class TDigestPool {
     std::int64_t Offset = 0;
     std::int64_t Length = 0;
     std::optional<TFileId> Expected;
+    bool LookFirst = false;
     TDigestResult Result;
     bool Done = false;
   };

@@ -106,13 +106,14 @@ void TVerifier::Verify() {
   scope.Do([&] {
     // Every listed part goes to the workers at once, by name, to be hashed while the directory
     // is read: the scan then tells which of them count, and whether each digest is of the
-    // file it found. All at once: a handoff per part would cost more than hashing a small one.
+    // file it found. Not looked at yet, each is opened only if it is a regular file. All at
+    // once: a handoff per part would cost more than hashing a small one.
     TDigestPool pool(run.Checksums.Kind, run.Workers);
     pool.OpenWithin(std::make_shared<const TDirectoryHandle>(ExtractFilePath(run.BaseName)));
     std::vector<TDigestPool::TRange> ranges;
     ranges.reserve(run.Checksums.Numbers().size());
     for (const std::int32_t n : run.Checksums.Numbers())
-      ranges.push_back({PartFileName(run.BaseName, n), 0, -1, std::nullopt});
+      ranges.push_back({PartFileName(run.BaseName, n), 0, -1, std::nullopt, true});
     const std::size_t first = pool.SubmitAll(std::move(ranges));
     const TSetScan scan(run.BaseName, TSetScan::TDetail::Files);
     HasSpares = HasSpareParts(scan);

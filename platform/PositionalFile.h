@@ -27,6 +27,10 @@ class TPositionalFile {
   int Open(const std::string& path);
   // The same for the entry name of directory.
   int Open(const TDirectoryHandle& directory, std::string_view name);
+  // The same, for a file not looked at yet: it is opened only when a regular file stands
+  // there, so that nothing else is opened at all (a device acts on its open).
+  int OpenRegular(const std::string& path);
+  int OpenRegular(const TDirectoryHandle& directory, std::string_view name);
   // Reads up to count bytes at offset: the bytes read (0 at the end), or -1.
   std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
   // Opens a regular file that exists (a temporary file the caller created) for writing,

@@ -33,6 +33,25 @@ int TPositionalFile::Open(const TDirectoryHandle& directory, std::string_view na
       CurrentSystemCalls().OpenIn(directory.fd_, directory.Path(), entry.c_str(), kReadFlags, 0));
 }
 
+int TPositionalFile::OpenRegular(const std::string& path) {
+  struct stat info {};
+  if (CurrentSystemCalls().PathStat(path.c_str(), &info) != 0)
+    return FailWithCode(errno);
+  if (!S_ISREG(info.st_mode))
+    return Fail(Refusal(TErrorKind::NotRegularFile));
+  return Open(path);
+}
+
+int TPositionalFile::OpenRegular(const TDirectoryHandle& directory, std::string_view name) {
+  const std::string entry(name);
+  struct stat info {};
+  if (CurrentSystemCalls().StatIn(directory.fd_, directory.Path(), entry.c_str(), &info) != 0)
+    return FailWithCode(errno);
+  if (!S_ISREG(info.st_mode))
+    return Fail(Refusal(TErrorKind::NotRegularFile));
+  return Open(directory, name);
+}
+
 int TPositionalFile::Opened(int fd) {
   fd_ = fd;
   if (fd_ < 0)

@@ -45,6 +45,12 @@ int SystemCalls::OpenIn(int directory, const std::string& directoryPath, const c
     return ::open((directoryPath + name).c_str(), flags, mode);
   return ::openat(directory, name, flags, mode);
 }
+int SystemCalls::StatIn(int directory, const std::string& directoryPath, const char* name,
+                        struct stat* info) {
+  if (directory < 0)
+    return ::stat((directoryPath + name).c_str(), info);
+  return ::fstatat(directory, name, info, 0);
+}
 namespace {
 
 // A lookup by name costs the directory's lock-free search and no I/O: threads share the work

@@ -31,6 +31,9 @@ class SystemCalls {
   // directory is -1.
   virtual int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
                      mode_t mode);
+  // fstatat of name within the directory open as directory, as OpenIn opens it.
+  virtual int StatIn(int directory, const std::string& directoryPath, const char* name,
+                     struct stat* info);
   // stat of each of names, entries of directory (with its trailing '/', or "" for the
   // current one), looked up within the directory opened once: visit(i, info) for the ith,
   // info nullptr when it cannot be queried.

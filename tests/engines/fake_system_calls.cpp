@@ -73,6 +73,11 @@ int FaultyCalls::OpenIn(int, const std::string& directoryPath, const char* name,
   return Open((directoryPath + name).c_str(), flags, mode);
 }
 
+int FaultyCalls::StatIn(int, const std::string& directoryPath, const char* name,
+                        struct stat* info) {
+  return PathStat((directoryPath + name).c_str(), info);
+}
+
 ssize_t FaultyCalls::Read(int fd, void* buffer, std::size_t count) {
   if (Foreign())
     return SystemCalls::Read(fd, buffer, count);

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirectoryEntryNames,
                                            NameCase{"", "d/x.001", ""}),
                          [](const auto& i) { return CaseName(i.index, i.param.path); });
 
-// What an open within the directory finds and says is what an open of the whole path does:
-// the file, or the same failure naming the same path.
+// What an open within the directory finds and says is what an open of the whole path does,
+// looked at first or not: the file, or the same failure naming the same path.
 std::string OpenedText(std::int64_t size) {
   return std::to_string(size) + " bytes opened";
 }
@@ -109,6 +109,16 @@ std::string PositionalWithin(const TDirectoryHandle& directory, const std::strin
   return file.Open(directory, name) == 0 ? OpenedText(file.Info().Size) : file.ErrorText();
 }
 
+std::string RegularWithin(const TDirectoryHandle& directory, const std::string& name) {
+  TPositionalFile file;
+  return file.OpenRegular(directory, name) == 0 ? OpenedText(file.Info().Size) : file.ErrorText();
+}
+
+std::string RegularByPath(const std::string& path) {
+  TPositionalFile file;
+  return file.OpenRegular(path) == 0 ? OpenedText(file.Info().Size) : file.ErrorText();
+}
+
 TEST_F(FileEntries, OpenWithinADirectoryAsByItsPath) {
   ASSERT_TRUE(CreateDir(dir / "set"));
   WriteFile(dir / "set/x.001", Bytes(5, 'x'));
@@ -122,6 +132,8 @@ TEST_F(FileEntries, OpenWithinADirectoryAsByItsPath) {
       const std::string byPath = OpenedByPath(where + name);
       EXPECT_EQ(OpenedWithin(directory, name), byPath);
       EXPECT_EQ(PositionalWithin(directory, name), PositionalByPath(where + name));
+      EXPECT_EQ(RegularWithin(directory, name), PositionalByPath(where + name));
+      EXPECT_EQ(RegularByPath(where + name), PositionalByPath(where + name));
       if (where == held && name == "x.001")
         EXPECT_EQ(byPath, OpenedText(5));
       else

@@ -1,5 +1,6 @@
 // TVerifier: each state a part can be in, the checksum file damaged or cut short, the
 // other tools' forms, progress, and an abort from the message pump.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
+
 #include "SystemCalls.h"
 #include "fake_system_calls.h"
 #endif
@@ -384,6 +387,50 @@ TEST_F(Verify, ADigestOfAnotherFileThanTheScanFoundIsNoVerdict) {
   ASSERT_FALSE(verifier.Parts.empty());
   EXPECT_EQ(verifier.Parts.front().Detail, "replaced by another file while it was checked");
   EXPECT_FALSE(verifier.AllGood());
+}
+#endif
+
+#ifndef _WIN32
+// Counts the opens of one path, from whatever thread.
+class CountedOpens : public SystemCalls {
+ public:
+  explicit CountedOpens(std::string path) : path_(std::move(path)) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    Count(path);
+    return SystemCalls::Open(path, flags, mode);
+  }
+  int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+             mode_t mode) override {
+    Count(directoryPath + name);
+    return SystemCalls::OpenIn(directory, directoryPath, name, flags, mode);
+  }
+  int Opens() const { return opens_.load(); }
+
+ private:
+  void Count(const std::string& path) {
+    if (path == path_)
+      ++opens_;
+  }
+  const std::string path_;
+  std::atomic<int> opens_{0};
+};
+
+// The workers start on the listed parts before the scan has looked at them: what stands under
+// a part's name and is no regular file (a FIFO here, a device elsewhere) is never opened.
+TEST_F(Verify, WhatIsNoRegularFileIsNeverOpened) {
+  WriteFile(base + ".sha256", TextBytes(ListText(dkSha256)));
+  std::filesystem::remove(base + ".002");
+  ASSERT_EQ(::mkfifo((base + ".002").c_str(), 0600), 0);
+  verifier.Workers = 2;
+  verifier.SetFileName(base + ".001");
+  CountedOpens calls(base + ".002");
+  {
+    ScopedCalls installed(calls);
+    verifier.Verify();
+  }
+  EXPECT_EQ(verifier.Outcome.Result, rrDone) << verifier.Outcome.Message;
+  EXPECT_EQ(States(), (std::vector<std::string>{"002:MISSING", "001:OK", "003:OK", "004:OK"}));
+  EXPECT_EQ(calls.Opens(), 0);
 }
 #endif
 
