@@ -69,6 +69,7 @@ std::size_t TDigestPool::SubmitAll(std::vector<TRange> ranges) {
     job.Offset = range.Offset;
     job.Length = range.Length;
     job.Expected = range.Expected;
+    job.LookFirst = range.LookFirst;
     if (stopping_) {
       job.Result.Error = "cancelled";
       job.Done = true;
@@ -80,6 +81,11 @@ std::size_t TDigestPool::SubmitAll(std::vector<TRange> ranges) {
   else if (idle_ > 0 && jobs_.size() > next_)
     jobReady_.notify_all();  // each takes its share of what is queued
   return first;
+}
+
+void TDigestPool::OpenWithin(std::shared_ptr<const TDirectoryHandle> directory) {
+  std::lock_guard lock(mutex_);
+  directory_ = std::move(directory);
 }
 
 void TDigestPool::WakeWorker() {
@@ -119,8 +125,11 @@ TDigestResult TDigestPool::Result(std::size_t index) {
     const TAwait await(*this, index);
     jobDone_.wait(lock, [&] { return index >= jobs_.size() || jobs_[index].Done; });
   }
-  if (index >= jobs_.size())
-    return TDigestResult{false, {}, 0, "no such job"};
+  if (index >= jobs_.size()) {
+    TDigestResult none;
+    none.Error = "no such job";
+    return none;
+  }
   return jobs_[index].Result;
 }
 
@@ -132,8 +141,8 @@ std::vector<TDigestResult> TDigestPool::Collect() {
   }
   std::vector<TDigestResult> results;
   results.reserve(jobs_.size());
-  for (const TJob& job : jobs_)
-    results.push_back(job.Result);
+  for (TJob& job : jobs_)
+    results.push_back(std::move(job.Result));
   return results;
 }
 
@@ -179,6 +188,7 @@ void TDigestPool::Work() {
     // batch, a large one alone.
     const std::size_t queued = jobs_.size() - next_;
     const std::size_t share = std::max<std::size_t>(1, queued / threads_.size());
+    const std::shared_ptr<const TDirectoryHandle> directory = directory_;
     std::int64_t bytes = 0;
     batch.clear();
     while (next_ < jobs_.size() && batch.size() < std::min(share, kBatchJobs) &&
@@ -204,7 +214,7 @@ void TDigestPool::Work() {
           buffer.resize(kChunkSize);
         if (!digest)
           digest = std::make_unique<TDigest>(kind_);
-        results[i] = Hash(*batch[i], buffer, *digest);
+        results[i] = Hash(*batch[i], directory.get(), buffer, *digest);
       } catch (const std::bad_alloc&) {
         results[i].Error = "out of memory";
         digest.reset();  // it may hold part of this job's bytes
@@ -227,16 +237,22 @@ void TDigestPool::Work() {
   }
 }
 
-TDigestResult TDigestPool::Hash(const TJob& job, std::vector<unsigned char>& buffer,
-                                TDigest& digest) {
+TDigestResult TDigestPool::Hash(const TJob& job, const TDirectoryHandle* directory,
+                                std::vector<unsigned char>& buffer, TDigest& digest) {
   const std::int64_t offset = job.Offset;
   const std::int64_t length = job.Length;
   TDigestResult result;
   TPositionalFile file;
-  if (file.Open(job.Path) != 0) {
+  const std::string_view name = directory != nullptr ? directory->NameOf(job.Path) : "";
+  const int failed =
+      job.LookFirst
+          ? (name.empty() ? file.OpenRegular(job.Path) : file.OpenRegular(*directory, name))
+          : (name.empty() ? file.Open(job.Path) : file.Open(*directory, name));
+  if (failed != 0) {
     result.Error = file.ErrorText();
     return result;
   }
+  result.Opened = file.Info().Id;
   if (job.Expected && file.Info().Id != *job.Expected) {
     result.Error = "replaced by another file";
     result.Replaced = true;

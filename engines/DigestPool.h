@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,11 +33,12 @@
 namespace fendro {
 
 struct TDigestResult {
-  bool Ok = false;         // the digest covers the whole range asked for
-  std::string Digest;      // lower-case hexadecimal; empty unless Ok
-  std::int64_t Bytes = 0;  // bytes hashed
-  std::string Error;       // why not Ok: the I/O error, an early end, or "cancelled"
-  bool Replaced = false;   // not Ok because the file at the path is not the one expected
+  bool Ok = false;                // the digest covers the whole range asked for
+  std::string Digest;             // lower-case hexadecimal; empty unless Ok
+  std::int64_t Bytes = 0;         // bytes hashed
+  std::string Error;              // why not Ok: the I/O error, an early end, or "cancelled"
+  bool Replaced = false;          // not Ok because the file at the path is not the one expected
+  std::optional<TFileId> Opened;  // the file the path led to, once it opened
 };
 
 class TDigestPool {
@@ -62,10 +64,16 @@ class TDigestPool {
     std::int64_t Offset = 0;
     std::int64_t Length = -1;
     std::optional<TFileId> Expected;
+    // A path not looked at yet: only a regular file there is opened (see OpenRegular).
+    bool LookFirst = false;
   };
   // Queues every range as Submit would, in order, with one lock and one wake for them all;
   // returns the index of the first.
   std::size_t SubmitAll(std::vector<TRange> ranges);
+
+  // The jobs submitted from now on whose paths are entries of directory are opened within
+  // it: each by its name, not through the whole path again.
+  void OpenWithin(std::shared_ptr<const TDirectoryHandle> directory);
 
   // Whether the job has ended, well or not.
   bool Finished(std::size_t index) const;
@@ -77,7 +85,8 @@ class TDigestPool {
   bool WaitAllFor(std::chrono::milliseconds timeout);
   // The result of an ended job (waits for it without limit).
   TDigestResult Result(std::size_t index);
-  // Waits for every submitted job; their results in the order of submission.
+  // Waits for every submitted job; hands over their results in the order of submission (a
+  // Result of one of them is empty afterwards).
   std::vector<TDigestResult> Collect();
 
   // Bytes hashed so far by all jobs: a progress figure, readable at any time.
@@ -100,6 +109,7 @@ class TDigestPool {
     std::int64_t Offset = 0;
     std::int64_t Length = 0;
     std::optional<TFileId> Expected;
+    bool LookFirst = false;
     TDigestResult Result;
     bool Done = false;
   };
@@ -108,8 +118,11 @@ class TDigestPool {
   // Wakes a sleeping worker when there is a batch for it, or when none is working. Under
   // the lock.
   void WakeWorker();
-  // digest: the worker's own, reused from job to job; it starts over whatever the outcome.
-  TDigestResult Hash(const TJob& job, std::vector<unsigned char>& buffer, TDigest& digest);
+  // directory: the one the job is opened within, when its path is an entry of it (may be
+  // null); digest: the worker's own, reused from job to job; it starts over whatever the
+  // outcome.
+  TDigestResult Hash(const TJob& job, const TDirectoryHandle* directory,
+                     std::vector<unsigned char>& buffer, TDigest& digest);
 
   const TDigestKind kind_;
   mutable std::mutex mutex_;
@@ -137,6 +150,7 @@ class TDigestPool {
    private:
     TDigestPool& pool_;
   };
+  std::shared_ptr<const TDirectoryHandle> directory_;  // set under the lock
   bool stopping_ = false;
   std::atomic<bool> cancelled_{false};
   std::atomic<std::int64_t> bytesHashed_{0};

@@ -1,5 +1,6 @@
 #include "MChecksumFile.h"
 
+#include <array>
 #include <limits>
 
 #include "Exceptions.h"
@@ -11,8 +12,26 @@ namespace fendro {
 
 namespace {
 
+// The lower-case form of each hexadecimal digit, 0 for anything else. A table rather than
+// comparisons: a checksum file of a set of many parts is mostly digits, in no order a branch
+// can predict.
+constexpr std::array<char, 256> kLowerHex = [] {
+  std::array<char, 256> lower{};
+  for (char c = '0'; c <= '9'; ++c)
+    lower[static_cast<unsigned char>(c)] = c;
+  for (char c = 'a'; c <= 'f'; ++c) {
+    lower[static_cast<unsigned char>(c)] = c;
+    lower[static_cast<unsigned char>(c - 'a' + 'A')] = c;
+  }
+  return lower;
+}();
+
+char LowerHex(char c) {
+  return kLowerHex[static_cast<unsigned char>(c)];
+}
+
 bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return LowerHex(c) != 0;
 }
 
 bool IsBlankChar(char c) {
@@ -24,12 +43,13 @@ std::optional<std::string> HexDigest(std::string_view text, std::size_t length) 
   if (text.size() != length)
     return std::nullopt;
   std::string digest(text);
+  bool all = true;
   for (char& c : digest) {
-    if (!IsHex(c))
-      return std::nullopt;
-    if (c >= 'A' && c <= 'F')
-      c = static_cast<char>(c - 'A' + 'a');
+    c = LowerHex(c);
+    all = all && c != 0;
   }
+  if (!all)
+    return std::nullopt;
   return digest;
 }
 

@@ -54,7 +54,7 @@ void TJoiner::SetSplitFileName(const std::string& path) {
   // A set with a gap fails here, before a join is started, unless its spare parts can fill
   // it: the join's check then tells how many are bad.
   SpareNote.clear();
-  HasSpares = HasSpareParts(analysis_->Base);
+  HasSpares = analysis_->Spares;
   const std::string gap = GapMessage(analysis_->Base, analysis_->Walk);
   if (!gap.empty() && RepairParts && HasSpares) {
     SpareNote = ExtractFileName(PartFileName(analysis_->Base, analysis_->Walk.Count + 1)) +
@@ -98,6 +98,7 @@ std::shared_ptr<const TJoiner::TAnalysis> TJoiner::Analyse(const std::string& ba
   // One read of the directory: the parts, their sizes and identities, the checksum file.
   const TSetScan scan(base, TSetScan::TDetail::Files);
   analysis->Walk = WalkParts(scan);
+  analysis->Spares = HasSpareParts(scan);
   analysis->ChecksumsRead = readChecksums;
   if (readChecksums)
     analysis->Checksums = ReadSetChecksums(scan);
@@ -192,7 +193,9 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   run.Analysis = analysis_;
   // Bad parts rebuilt first, under the lock the join then keeps.
   std::optional<TSetLock> lock;
-  if (RepairParts && HasSpareParts(sourceBase)) {
+  const bool asAnalysed =
+      !SparesLookedForAtStart && run.Analysis && run.Analysis->Base == sourceBase;
+  if (RepairParts && (asAnalysed ? run.Analysis->Spares : HasSpareParts(sourceBase))) {
     // The output's name is checked before a part is rewritten, as before anything else.
     run.Current() = destination;
     CheckNameFits(destination);
@@ -233,11 +236,13 @@ void TJoiner::RunJoinFiles(TRunScope& scope, const std::string& sourceBase,
   Progress.BytesTotal = 0;
   for (std::int32_t n = 1; n <= run.Count; ++n)
     Progress.BytesTotal += run.Found(n).Size;
+  run.Directory = std::make_shared<const TDirectoryHandle>(ExtractFilePath(sourceBase));
   if (run.Verify) {
     // The parts are hashed ahead of and beside the copy, each by the next free worker,
     // each the very file of the size the analysis found.
     run.Current().clear();  // a thread that cannot start concerns no file
     run.Pool = std::make_unique<TDigestPool>(analysis.Checksums.Kind, ChecksumWorkers);
+    run.Pool->OpenWithin(run.Directory);
     std::vector<TDigestPool::TRange> ranges;
     ranges.reserve(static_cast<std::size_t>(run.Count));
     for (std::int32_t k = 1; k <= run.Count; ++k)
@@ -279,7 +284,7 @@ void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
   run.Name = PartFileName(run.Base(), run.Part);
   run.Current() = run.Name;
   Progress.Part = run.Part;
-  input.OpenRead(run.Name);
+  input.OpenRead(*run.Directory, ExtractFileName(run.Name));
   const TFileInfo& found = run.Found(run.Part);
   if (input.Opened().Id != found.Id)
     throw Exception(Changed(run.Name, "it is another file"));

@@ -84,6 +84,10 @@ class TJoiner : public TErrorState {
   // and rebuilds the bad ones, under the set's lock; when the spares do not suffice it fails
   // before anything is written. False: the set is joined as it is.
   bool RepairParts = true;
+  // Whether a join asks the directory again for spare parts at its start (they may have come
+  // since the analysis, as in a window), or takes what the analysis of the set it joins found
+  // (a program that starts the join as soon as it has analysed).
+  bool SparesLookedForAtStart = true;
   std::vector<std::string> Rebuilt;  // the parts the last join rebuilt, full paths
   // At analysis, for a set with spare parts whose walk found a part missing: "x.003 is
   // missing; it will be rebuilt from the spare parts" (instead of the gap's error).

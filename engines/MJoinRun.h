@@ -18,6 +18,7 @@ struct TJoiner::TAnalysis {
   TPartWalk Walk;    // the consecutive parts: sizes, identities; the gap
   TSetChecksums Checksums;
   bool ChecksumsRead = false;  // else only where the checksum file is: no join checks it
+  bool Spares = false;         // PAR2 files found beside the parts
 };
 
 // A run's own state.
@@ -26,10 +27,11 @@ struct TJoiner::TRun {
   TRunScope& Scope;
   std::string& Current() { return Scope.Current; }  // the file an exception concerns
   std::shared_ptr<const TAnalysis> Analysis;
-  bool Verify = false;     // with a usable checksum file
-  std::int32_t Count = 0;  // the parts joined: N
-  std::int32_t Part = 0;   // the part being read
-  std::string Name;        // its path
+  bool Verify = false;                                // with a usable checksum file
+  std::int32_t Count = 0;                             // the parts joined: N
+  std::int32_t Part = 0;                              // the part being read
+  std::string Name;                                   // its path
+  std::shared_ptr<const TDirectoryHandle> Directory;  // the set's, its parts opened within
   std::unique_ptr<TDigestPool> Pool;
   std::int32_t Checked = 0;  // parts whose digest has been compared
   bool Stream = false;       // writing standard output: nothing written can be taken back

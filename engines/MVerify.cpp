@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
-#include <set>
+#include <span>
 
 #include "DigestPool.h"
 #include "Exceptions.h"
@@ -13,6 +15,7 @@
 #include "MProgressText.h"
 #include "MUtil.h"
 #include "Path.h"
+#include "SplitSetSpares.h"
 
 namespace fendro {
 
@@ -82,6 +85,7 @@ void TVerifier::Verify() {
   scope.Current = run.FileName;
   allGood_ = false;
   Parts.clear();
+  HasSpares = false;
   if (run.BaseName.empty()) {
     scope.End(rrFailed, run.FileName + ": not the first part of a set nor a checksum file",
               run.FileName);
@@ -100,15 +104,28 @@ void TVerifier::Verify() {
   }
   Progress.PartCount = run.Last;
   scope.Do([&] {
+    // Every listed part goes to the workers at once, by name, to be hashed while the directory
+    // is read: the scan then tells which of them count, and whether each digest is of the
+    // file it found. Not looked at yet, each is opened only if it is a regular file. All at
+    // once: a handoff per part would cost more than hashing a small one.
+    TDigestPool pool(run.Checksums.Kind, run.Workers);
+    pool.OpenWithin(std::make_shared<const TDirectoryHandle>(ExtractFilePath(run.BaseName)));
+    std::vector<TDigestPool::TRange> ranges;
+    ranges.reserve(run.Checksums.Numbers().size());
+    for (const std::int32_t n : run.Checksums.Numbers())
+      ranges.push_back({PartFileName(run.BaseName, n), 0, -1, std::nullopt, true});
+    const std::size_t first = pool.SubmitAll(std::move(ranges));
     const TSetScan scan(run.BaseName, TSetScan::TDetail::Files);
+    HasSpares = HasSpareParts(scan);
     ListParts(run, scan);
-    if (!HashParts(run, scan)) {
+    if (!HashParts(run, scan, pool, first)) {
       scope.End(rrAborted, "Verification aborted", run.FileName);
       return;
     }
-    std::stable_sort(
-        run.Parts.begin(), run.Parts.end(),
-        [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
+    if (std::any_of(run.Parts.begin(), run.Parts.end(), IsBad))
+      std::stable_sort(
+          run.Parts.begin(), run.Parts.end(),
+          [](const TPartCheck& a, const TPartCheck& b) { return IsBad(a) && !IsBad(b); });
     Summarise(run, scope);
   });
 }
@@ -119,16 +136,22 @@ void TVerifier::Verify() {
 // neither listed nor present is one entry.
 void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
   const std::string dir = ExtractFilePath(run.BaseName);
-  std::set<std::int32_t> numbers(run.Checksums.Numbers().begin(), run.Checksums.Numbers().end());
+  std::vector<std::int32_t> present;  // in number order, as the scan has them
   std::vector<const TSetEntry*> others;
   for (const TSetEntry& entry : scan.Parts()) {
     if (!entry.File)
       continue;
     if (entry.Number <= run.Last)
-      numbers.insert(entry.Number);
+      present.push_back(entry.Number);
     else
       others.push_back(&entry);
   }
+  // The numbers listed or present, each once, in order.
+  const std::span<const std::int32_t> listed = run.Checksums.Numbers();
+  std::vector<std::int32_t> numbers;
+  numbers.reserve(listed.size() + present.size());
+  std::set_union(listed.begin(), listed.end(), present.begin(), present.end(),
+                 std::back_inserter(numbers));
   for (const TSetEntry& entry : scan.Others()) {
     if (entry.File)
       others.push_back(&entry);
@@ -172,35 +195,30 @@ void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
   }
 }
 
-// Hashes every listed part present, then rules on the sizes with what the digests tell.
-bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
-  TDigestPool pool(run.Checksums.Kind, run.Workers);
-  std::vector<std::pair<TPartCheck*, std::size_t>> jobs;
-  std::vector<TDigestPool::TRange> ranges;
-  std::map<std::int32_t, std::int64_t> sizes;  // the present parts up to the last listed
+// Waits for the digests of the listed parts present, then rules on the sizes with what they
+// tell.
+bool TVerifier::HashParts(TRun& run, const TSetScan& scan, TDigestPool& pool, std::size_t first) {
+  const std::span<const std::int32_t> listed = run.Checksums.Numbers();
+  std::vector<std::pair<TPartCheck*, std::size_t>> jobs;  // in part order
+  std::map<std::int32_t, std::int64_t> sizes;             // the present parts up to the last listed
   for (TPartCheck& part : run.Parts) {
     if (part.Size >= 0 && part.Number >= 1 && part.Number <= run.Last)
       sizes.emplace_hint(sizes.end(), part.Number, part.Size);
     if (part.State != psGood)
       continue;
-    // To its end, of the very file the scan found: a part changed meanwhile shows.
-    jobs.emplace_back(&part, ranges.size());
-    ranges.push_back({part.Path, 0, -1, scan.Find(part.Number)->File->Id});
+    const auto at = std::lower_bound(listed.begin(), listed.end(), part.Number) - listed.begin();
+    jobs.emplace_back(&part, first + static_cast<std::size_t>(at));
     Progress.BytesTotal = std::max<std::int64_t>(Progress.BytesTotal, 0) + part.Size;
   }
-  // All at once: a handoff per part would cost more than hashing a small one.
-  const std::size_t first = pool.SubmitAll(std::move(ranges));
-  for (auto& job : jobs)
-    job.second += first;
   if (Progress.BytesTotal < 0)
     Progress.BytesTotal = 0;
-  std::size_t waitingFor = 0;  // the first job not yet ended, in part order
-  std::size_t reported = 0;    // jobs whose part OnProgress was told of
+  std::size_t waitingFor = first;  // the first job not yet ended
+  std::size_t reported = 0;        // jobs whose part OnProgress was told of
   const bool all = WaitPumping(Aborted, [&](std::chrono::milliseconds slice) {
     const bool done = jobs.empty() || pool.WaitAllFor(slice);
     waitingFor = pool.FinishedFrom(waitingFor);
     // Every part once, in part order, up to the one the run waits for.
-    for (; reported < jobs.size() && reported <= waitingFor; ++reported) {
+    for (; reported < jobs.size() && jobs[reported].second <= waitingFor; ++reported) {
       const TPartCheck& part = *jobs[reported].first;
       Progress.Part = part.Number;
       if (OnProgress)
@@ -215,16 +233,29 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan) {
   }
   Progress.BytesDone = pool.BytesHashed();
   std::vector<TDigestResult> collected = pool.Collect();
-  std::map<std::int32_t, TDigestResult> results;
-  for (const auto& [part, index] : jobs)
-    results.emplace_hint(results.end(), part->Number, std::move(collected[index]));
+  // A digest of another file than the scan found (the part replaced meanwhile) tells nothing
+  // of the part.
+  for (const auto& [part, index] : jobs) {
+    TDigestResult& result = collected[index];
+    if (result.Ok && result.Opened != scan.Find(part->Number)->File->Id) {
+      result = {};
+      result.Error = "replaced by another file";
+      result.Replaced = true;
+    }
+  }
+  const auto resultOf = [&](std::int32_t n) -> const TDigestResult* {
+    const auto it = std::lower_bound(jobs.begin(), jobs.end(), n,
+                                     [](const std::pair<TPartCheck*, std::size_t>& job,
+                                        std::int32_t k) { return job.first->Number < k; });
+    return it != jobs.end() && it->first->Number == n ? &collected[it->second] : nullptr;
+  };
   const TSizeRuling ruling = RuleOnSizes(sizes, run.Last, [&](std::int32_t n) {
-    const auto it = results.find(n);
-    return it != results.end() && it->second.Ok && it->second.Bytes == sizes.find(n)->second &&
-           run.Checksums.Matches(n, it->second.Digest);
+    const TDigestResult* result = resultOf(n);
+    return result != nullptr && result->Ok && result->Bytes == sizes.find(n)->second &&
+           run.Checksums.Matches(n, result->Digest);
   });
   for (const auto& [part, index] : jobs) {
-    const TDigestResult& result = results[part->Number];
+    const TDigestResult& result = collected[index];
     if (std::binary_search(ruling.Wrong.begin(), ruling.Wrong.end(), part->Number)) {
       part->State = psWrongSize;
       part->Detail = SizeDetail(part->Number, part->Size, run.Last, ruling);

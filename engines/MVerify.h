@@ -15,6 +15,8 @@
 
 namespace fendro {
 
+class TDigestPool;
+
 enum TPartState : std::uint8_t {
   psGood,
   psMissing,
@@ -56,6 +58,7 @@ class TVerifier {
   std::string BaseName;  // the set's path less the part number
   TSetChecksums Checksums;
   std::vector<TPartCheck> Parts;  // after a run: the bad first, each group in part order
+  bool HasSpares = false;         // after a run: PAR2 files were found beside the set
   unsigned Workers = 0;           // digest threads; 0: one per processor core
   TProgressEvent OnProgress;      // each part hashed, once, in part order, as the run gets to it
   bool Aborted = false;
@@ -65,8 +68,9 @@ class TVerifier {
  private:
   struct TRun;
   void ListParts(TRun& run, const TSetScan& scan);
-  // False when aborted.
-  bool HashParts(TRun& run, const TSetScan& scan);
+  // Takes what the pool hashed of the listed parts (the job of the ith number listed is
+  // first + i) for the parts the scan found; false when aborted.
+  bool HashParts(TRun& run, const TSetScan& scan, TDigestPool& pool, std::size_t first);
   // Hands the findings over to Parts and words them in Outcome.
   void Summarise(TRun& run, TRunScope& scope);
 

@@ -19,8 +19,12 @@ TSetScan::TSetScan(const std::string& base, TDetail detail) : base_(base) {
   for (const TDigestKind kind : {dkSha256, dkMd5, dkCrc32})
     checksumNames[kind] = baseName + std::string(ChecksumExtension(kind));
   int checksumFound = 3;  // the kind found first in that order; 3 while none
+  const std::string firstPartName = baseName + std::string(kFirstPartExtension);
   for (TDirectoryEntry& entry : DirectoryEntries(dir)) {
     if (!IsPartLikeName(entry.Name, baseName)) {
+      if (!hasPar2Files_ && entry.Kind != TEntryKind::Other &&
+          (IsPar2FileOf(entry.Name, baseName) || IsPar2FileOf(entry.Name, firstPartName)))
+        hasPar2Files_ = entry.Kind == TEntryKind::File || FileExists(dir + entry.Name);
       for (int kind = 0; kind < checksumFound; ++kind) {
         if (entry.Name == checksumNames[kind]) {
           checksumFound = kind;
@@ -63,6 +67,10 @@ void TSetScan::QueryFiles(const std::string& dir) {
 }
 
 const TSetEntry* TSetScan::Find(std::int32_t number) const {
+  // A set without gaps holds part n at n - 1.
+  const auto at = static_cast<std::size_t>(number) - 1;
+  if (number >= 1 && at < parts_.size() && parts_[at].Number == number)
+    return &parts_[at];
   const auto it =
       std::lower_bound(parts_.begin(), parts_.end(), number,
                        [](const TSetEntry& entry, std::int32_t n) { return entry.Number < n; });

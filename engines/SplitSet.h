@@ -43,6 +43,9 @@ class TSetScan {
   const std::string& ChecksumFile() const { return checksumFile_; }
   // What stands at BASE.sha256, the checksum file a split writes.
   TEntryKind Sha256Kind() const { return sha256Kind_; }
+  // Whether the listing has a PAR2 file of the set that is a regular file (links followed):
+  // one FindPar2Files would find.
+  bool HasPar2Files() const { return hasPar2Files_; }
 
  private:
   // What each entry that may be a regular file is: one query each, within the directory.
@@ -51,6 +54,7 @@ class TSetScan {
   std::string base_;
   std::string checksumFile_;
   TEntryKind sha256Kind_ = TEntryKind::None;
+  bool hasPar2Files_ = false;
   std::vector<TSetEntry> parts_;
   std::vector<TSetEntry> others_;
 };

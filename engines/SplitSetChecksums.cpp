@@ -1,6 +1,7 @@
 #include "SplitSetChecksums.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <numeric>
 
@@ -12,15 +13,21 @@
 namespace fendro {
 
 namespace {
-// The value of a hexadecimal digit, either case; -1 for anything else.
+// The value of each hexadecimal digit, either case; -1 for anything else. A table: a set of
+// many small parts decodes and compares a digest per part.
+constexpr std::array<signed char, 256> kHexValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i)
+    values[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(i);
+  for (int i = 0; i < 6; ++i) {
+    values[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(10 + i);
+    values[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(10 + i);
+  }
+  return values;
+}();
 int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+  return kHexValues[static_cast<unsigned char>(c)];
 }
 }  // namespace
 
@@ -61,6 +68,10 @@ std::vector<std::pair<std::int32_t, std::int32_t>> TListedDigests::Seal() {
 }
 
 std::ptrdiff_t TListedDigests::Index(std::int32_t number) const {
+  // A list of parts 1..N holds part n at n - 1.
+  const auto at = static_cast<std::size_t>(number) - 1;
+  if (number >= 1 && at < numbers_.size() && numbers_[at] == number)
+    return static_cast<std::ptrdiff_t>(at);
   const auto it = std::lower_bound(numbers_.begin(), numbers_.end(), number);
   return it != numbers_.end() && *it == number ? it - numbers_.begin() : -1;
 }

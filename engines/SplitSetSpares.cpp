@@ -8,6 +8,7 @@
 #include "Par2Names.h"
 #include "Par2Writer.h"
 #include "Path.h"
+#include "SplitSet.h"
 #include "SplitSetNames.h"
 
 namespace fendro {
@@ -130,6 +131,10 @@ std::string TSpareCheck::VerdictText() const {
 
 bool HasSpareParts(const std::string& base) {
   return !FindPar2Files(base).empty();
+}
+
+bool HasSpareParts(const TSetScan& scan) {
+  return scan.HasPar2Files();
 }
 
 bool CheckSpareParts(const std::string& base, const std::vector<std::string>& par2Files,

@@ -17,6 +17,8 @@
 
 namespace fendro {
 
+class TSetScan;
+
 inline constexpr char kNoSpareParts[] = "This build of Fendro has no spare parts (PAR2)";
 
 // The spare parts a split of this plan to base would write: the slices, the files and
@@ -72,6 +74,8 @@ struct TSpareCheck {
 
 // Whether the set with this base has PAR2 files beside it.
 bool HasSpareParts(const std::string& base);
+// The same as a scan of its directory found it.
+bool HasSpareParts(const TSetScan& scan);
 
 enum class TSpareAction : std::uint8_t { Check, Repair };
 

@@ -45,6 +45,10 @@ bool HasSpareParts(const std::string&) {
   return false;
 }
 
+bool HasSpareParts(const TSetScan&) {
+  return false;
+}
+
 bool CheckSpareParts(const std::string&, const std::vector<std::string>&, TSpareAction, unsigned,
                      const bool&, TProgressInfo&, TSpareCheck&) {
   throw Exception(kNoSpareParts);

@@ -82,6 +82,31 @@ std::optional<TFileInfo> RegularFileInfo(const std::string& path);
 std::vector<std::optional<TFileInfo>> RegularFileInfos(const std::string& directory,
                                                        const std::vector<std::string>& names);
 
+// A directory held open, so that the files in it are opened by name within it instead of
+// each through its whole path again: what counts for a set of many small parts. Where the
+// directory cannot be held (or on a system without that), its files open by path, with the
+// same results.
+class TDirectoryHandle {
+ public:
+  // directory: "" for the current one, else ending in the path delimiter.
+  explicit TDirectoryHandle(std::string directory);
+  ~TDirectoryHandle();
+  TDirectoryHandle(const TDirectoryHandle&) = delete;
+  TDirectoryHandle& operator=(const TDirectoryHandle&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The name of path within this directory, when it is an entry of it; empty otherwise.
+  std::string_view NameOf(std::string_view path) const;
+
+ private:
+  friend class TUntypedFile;
+  friend class TPositionalFile;
+  std::string path_;
+#ifndef _WIN32
+  int fd_ = -1;
+#endif
+};
+
 // Whether a file name (one component, no directory) is short enough for the file system:
 // NAME_MAX bytes on POSIX, 255 UTF-16 units on Windows.
 bool NameFits(std::string_view fileName);
@@ -159,6 +184,8 @@ class TUntypedFile {
   // Up to count bytes, from the buffer or one read of the source: 0 at its end, -1 when it
   // has nothing yet (wait again).
   int ReadSome(void* buffer, int count);
+  // The same for the entry name of directory.
+  void OpenRead(const TDirectoryHandle& directory, const std::string& name);
   // Create, or truncate a regular file that exists. Never writes through a link (a link in
   // the way is replaced) nor into anything but a regular file, and never blocks.
   void Rewrite(const std::string& path);
@@ -225,6 +252,10 @@ class TUntypedFile {
   int TakeBuffered(void* buffer, int count);  // what the read-ahead buffer holds, up to count
   void StartReading();                        // the state of a file just opened for reading
   void ReleaseQuietly();
+#ifndef _WIN32
+  // Takes fd (-1 when the open failed, errno set) as the file opened for reading from path.
+  void OpenedRead(int fd, const std::string& path);
+#endif
   void Wrote(std::int64_t n);
   void Create(const std::string& path, const TUntypedFile* reading);
 #ifdef _WIN32

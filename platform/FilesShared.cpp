@@ -33,6 +33,15 @@ std::string HiddenNameBeside(const std::string& target, std::string_view suffix,
   return ExtractFilePath(target) + hidden;
 }
 
+std::string_view TDirectoryHandle::NameOf(std::string_view path) const {
+  if (path.size() <= path_.size() || path.substr(0, path_.size()) != path_)
+    return {};
+  const std::string_view name = path.substr(path_.size());
+  const bool nested =
+      std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == kPathDelim; });
+  return nested ? std::string_view() : name;
+}
+
 TPartialNames::TPartialNames(const std::string& target, std::uint64_t seed)
     : prefix_(HiddenNameBeside(target, ".fendro-partial-", kRandomLetters)), seed_(seed) {}
 

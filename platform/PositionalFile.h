@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Errors.h"
 #include "Files.h"
@@ -24,6 +25,12 @@ class TPositionalFile {
   // deleting the file. Only a regular file opens (anything else is NotRegularFile), and the
   // open never waits: a FIFO put in a part's place cannot hold it.
   int Open(const std::string& path);
+  // The same for the entry name of directory.
+  int Open(const TDirectoryHandle& directory, std::string_view name);
+  // The same, for a file not looked at yet: it is opened only when a regular file stands
+  // there, so that nothing else is opened at all (a device acts on its open).
+  int OpenRegular(const std::string& path);
+  int OpenRegular(const TDirectoryHandle& directory, std::string_view name);
   // Reads up to count bytes at offset: the bytes read (0 at the end), or -1.
   std::int64_t ReadAt(void* buffer, std::size_t count, std::int64_t offset);
   // Opens a regular file that exists (a temporary file the caller created) for writing,
@@ -44,6 +51,10 @@ class TPositionalFile {
   void* handle_ = nullptr;  // the Win32 HANDLE; null when closed
 #else
   int fd_ = -1;
+#endif
+#ifndef _WIN32
+  // Takes fd (-1 when the open failed, errno set) as the file opened for reading.
+  int Opened(int fd);
 #endif
   // Records the failure; what the failing call returns.
   int Fail(TFileError error) {

@@ -27,6 +27,8 @@ int RunJoin(const Arguments& args) {
         "--no-verify"};
   TJoiner joiner;
   joiner.RepairParts = !args.noRepair;
+  // The join starts right after its analysis: what that found of spare parts holds.
+  joiner.SparesLookedForAtStart = false;
   // Before the analysis, which then leaves a checksum file unread that no join checks.
   joiner.VerifyChecksums = !args.noVerify;
   joiner.SetSplitFileName(args.operands[0]);

@@ -60,9 +60,9 @@ int RunVerify(const Arguments& args) {
   TVerifier verifier;
   verifier.Workers = DigestWorkers(args, verifier.Workers);
   verifier.SetFileName(path);
-  const bool spares = HasSpareParts(verifier.BaseName);
-  // Without a checksum file, the spare parts' own checksums tell each part's state.
-  if (spares && !verifier.Checksums.Found()) {
+  // Without a checksum file, the spare parts' own checksums tell each part's state. With one,
+  // the verifier's look at the set tells whether there are spare parts to check after it.
+  if (!verifier.Checksums.Found() && HasSpareParts(verifier.BaseName)) {
     repairer.SetFileName(PartFileName(verifier.BaseName, 1));
     const int status = CheckSpares(args, repairer, true);
     return status < 0 ? kExitOk : status;
@@ -75,7 +75,7 @@ int RunVerify(const Arguments& args) {
     PrintLine(ShownFileName(part.Name) + ": " + std::string(PartStateText(part.State)));
   PrintLine(outcome.Message);
   int status = verifier.AllGood() ? kExitOk : kExitFailure;
-  if (spares) {
+  if (verifier.HasSpares) {
     repairer.SetFileName(PartFileName(verifier.BaseName, 1));
     const int spareStatus = CheckSpares(args, repairer, false);
     if (spareStatus >= 0 && status == kExitOk)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "Exceptions.h"
 #include "FileCalls.h"
@@ -106,6 +107,16 @@ std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
                                        entries.push_back({std::string(text), kind});
                                      });
   return entries;
+}
+
+TDirectoryHandle::TDirectoryHandle(std::string directory) : path_(std::move(directory)) {
+  // Not held, its files open by path: what that finds is the same.
+  fd_ = CurrentSystemCalls().OpenDirectory(path_.empty() ? "." : path_.c_str());
+}
+
+TDirectoryHandle::~TDirectoryHandle() {
+  if (fd_ >= 0)
+    CurrentSystemCalls().CloseDirectory(fd_);
 }
 
 std::optional<TFileInfo> RegularFileInfo(const std::string& path) {

@@ -70,10 +70,20 @@ void TUntypedFile::ReleaseQuietly() {
 
 void TUntypedFile::OpenRead(const std::string& path) {
   ReleaseQuietly();
-  SystemCalls& calls = CurrentSystemCalls();
-  const int fd = calls.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  OpenedRead(CurrentSystemCalls().Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0), path);
+}
+
+void TUntypedFile::OpenRead(const TDirectoryHandle& directory, const std::string& name) {
+  ReleaseQuietly();
+  OpenedRead(CurrentSystemCalls().OpenIn(directory.fd_, directory.Path(), name.c_str(),
+                                         O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0),
+             directory.Path() + name);
+}
+
+void TUntypedFile::OpenedRead(int fd, const std::string& path) {
   if (fd < 0)
     RaiseInOutError(errno, path);
+  SystemCalls& calls = CurrentSystemCalls();
   struct stat info {};
   if (calls.FileStat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = errno;

@@ -16,14 +16,47 @@ TPositionalFile::~TPositionalFile() {
     CurrentSystemCalls().Close(fd_);
 }
 
+namespace {
+// Without O_NONBLOCK, opening a FIFO waits for a writer, and an interrupted run would wait for
+// this thread for ever. On the regular file that alone is let through it changes nothing, so
+// it stays.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+}  // namespace
+
 int TPositionalFile::Open(const std::string& path) {
-  SystemCalls& calls = CurrentSystemCalls();
-  // Without O_NONBLOCK, opening a FIFO waits for a writer, and an interrupted run would wait
-  // for this thread for ever. On the regular file that alone is let through it changes
-  // nothing, so it stays.
-  fd_ = calls.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  return Opened(CurrentSystemCalls().Open(path.c_str(), kReadFlags, 0));
+}
+
+int TPositionalFile::Open(const TDirectoryHandle& directory, std::string_view name) {
+  const std::string entry(name);
+  return Opened(
+      CurrentSystemCalls().OpenIn(directory.fd_, directory.Path(), entry.c_str(), kReadFlags, 0));
+}
+
+int TPositionalFile::OpenRegular(const std::string& path) {
+  struct stat info {};
+  if (CurrentSystemCalls().PathStat(path.c_str(), &info) != 0)
+    return FailWithCode(errno);
+  if (!S_ISREG(info.st_mode))
+    return Fail(Refusal(TErrorKind::NotRegularFile));
+  return Open(path);
+}
+
+int TPositionalFile::OpenRegular(const TDirectoryHandle& directory, std::string_view name) {
+  const std::string entry(name);
+  struct stat info {};
+  if (CurrentSystemCalls().StatIn(directory.fd_, directory.Path(), entry.c_str(), &info) != 0)
+    return FailWithCode(errno);
+  if (!S_ISREG(info.st_mode))
+    return Fail(Refusal(TErrorKind::NotRegularFile));
+  return Open(directory, name);
+}
+
+int TPositionalFile::Opened(int fd) {
+  fd_ = fd;
   if (fd_ < 0)
     return FailWithCode(errno);
+  SystemCalls& calls = CurrentSystemCalls();
   struct stat info {};
   if (calls.FileStat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = errno;

@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "Threads.h"
 
 namespace fendro {
 
@@ -32,16 +37,86 @@ int SystemCalls::FileStat(int fd, struct stat* info) {
 int SystemCalls::PathStat(const char* path, struct stat* info) {
   return ::stat(path, info);
 }
+int SystemCalls::OpenDirectory(const char* path) {
+  return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+int SystemCalls::CloseDirectory(int fd) {
+  return ::close(fd);
+}
+int SystemCalls::OpenIn(int directory, const std::string& directoryPath, const char* name,
+                        int flags, mode_t mode) {
+  if (directory < 0)
+    return ::open((directoryPath + name).c_str(), flags, mode);
+  return ::openat(directory, name, flags, mode);
+}
+int SystemCalls::StatIn(int directory, const std::string& directoryPath, const char* name,
+                        struct stat* info) {
+  if (directory < 0)
+    return ::stat((directoryPath + name).c_str(), info);
+  return ::fstatat(directory, name, info, 0);
+}
+namespace {
+
+// A lookup by name costs the directory's lock-free search and no I/O: threads share the work
+// well, but a thread's start costs as much as some thousand lookups.
+constexpr std::size_t kStatsPerThread = 4096;
+constexpr unsigned kMostStatThreads = 8;
+
+// How many threads look names up, the caller's own included.
+unsigned StatThreads(std::size_t names) {
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(
+      std::min<std::size_t>({names / kStatsPerThread, cores, kMostStatThreads}));
+}
+
+}  // namespace
+
 void SystemCalls::StatEach(const std::string& directory, const std::vector<std::string>& names,
                            const StatVisitor& visit) {
   const int fd =
       ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    struct stat info {};
-    // A directory that cannot be opened is still searched, a path at a time.
-    const int result = fd >= 0 ? ::fstatat(fd, names[i].c_str(), &info, 0)
-                               : ::stat((directory + names[i]).c_str(), &info);
-    visit(i, result == 0 ? &info : nullptr);
+  // A directory that cannot be opened is still searched, a path at a time.
+  const auto look = [&](int at, std::size_t i, struct stat& info) {
+    return (at >= 0 ? ::fstatat(at, names[i].c_str(), &info, 0)
+                    : ::stat((directory + names[i]).c_str(), &info)) == 0;
+  };
+  const unsigned threads = fd >= 0 ? StatThreads(names.size()) : 1;
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      struct stat info {};
+      visit(i, look(fd, i, info) ? &info : nullptr);
+    }
+  } else {
+    // Each thread looks up its own run of names; all are visited here, in order, once all
+    // are in. A thread that cannot be started leaves its share to this one.
+    std::vector<struct stat> infos(names.size());
+    std::vector<char> found(names.size(), 0);
+    const auto share = [&](unsigned which) {
+      // Each through a descriptor of its own of the same directory: threads sharing one
+      // would all count references on it, and wait for each other to.
+      const int own = which == 0 ? -1 : ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const std::size_t end = names.size() * (which + 1) / threads;
+      for (std::size_t i = names.size() * which / threads; i < end; ++i)
+        found[i] = look(own >= 0 ? own : fd, i, infos[i]) ? 1 : 0;
+      if (own >= 0)
+        ::close(own);
+    };
+    std::vector<std::thread> helpers;
+    unsigned started = 1;
+    for (; started < threads; ++started) {
+      try {
+        helpers.push_back(StartWorkerThread([&share, started] { share(started); }));
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    share(0);
+    for (unsigned rest = started; rest < threads; ++rest)
+      share(rest);
+    for (std::thread& helper : helpers)
+      helper.join();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      visit(i, found[i] != 0 ? &infos[i] : nullptr);
   }
   if (fd >= 0)
     ::close(fd);

@@ -22,6 +22,18 @@ class SystemCalls {
   virtual int Close(int fd);
   virtual int FileStat(int fd, struct stat* info);
   virtual int PathStat(const char* path, struct stat* info);
+  // open(O_DIRECTORY) of a directory to look names up in, and its close: the descriptor, or
+  // -1 with errno.
+  virtual int OpenDirectory(const char* path);
+  virtual int CloseDirectory(int fd);
+  // openat of name within the directory open as directory, whose path directoryPath (with its
+  // trailing '/', or "" for the current one) names the file to a test; by that path when
+  // directory is -1.
+  virtual int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+                     mode_t mode);
+  // fstatat of name within the directory open as directory, as OpenIn opens it.
+  virtual int StatIn(int directory, const std::string& directoryPath, const char* name,
+                     struct stat* info);
   // stat of each of names, entries of directory (with its trailing '/', or "" for the
   // current one), looked up within the directory opened once: visit(i, info) for the ith,
   // info nullptr when it cannot be queried.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Exceptions.h"
 #include "FileHandles.h"
@@ -141,6 +142,11 @@ std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
   ::FindClose(search);
   return entries;
 }
+
+// Files are opened by path here: the handle only names the directory.
+TDirectoryHandle::TDirectoryHandle(std::string directory) : path_(std::move(directory)) {}
+
+TDirectoryHandle::~TDirectoryHandle() = default;
 
 std::vector<std::optional<TFileInfo>> RegularFileInfos(const std::string& directory,
                                                        const std::vector<std::string>& names) {

@@ -92,6 +92,10 @@ void TUntypedFile::OpenRead(const std::string& path) {
   StartReading();
 }
 
+void TUntypedFile::OpenRead(const TDirectoryHandle& directory, const std::string& name) {
+  OpenRead(directory.Path() + name);
+}
+
 namespace {
 HANDLE OpenForWriting(const std::string& path, DWORD disposition) {
   // The reparse point itself, should one be there: written through, it would change its target.

@@ -13,6 +13,20 @@ TPositionalFile::~TPositionalFile() {
     ::CloseHandle(static_cast<HANDLE>(handle_));
 }
 
+int TPositionalFile::Open(const TDirectoryHandle& directory, std::string_view name) {
+  return Open(directory.Path() + std::string(name));
+}
+
+// A device under a part's name cannot be opened by mistake here: Open asks the handle what
+// it is before a byte is read, and part names are no device names.
+int TPositionalFile::OpenRegular(const std::string& path) {
+  return Open(path);
+}
+
+int TPositionalFile::OpenRegular(const TDirectoryHandle& directory, std::string_view name) {
+  return Open(directory, name);
+}
+
 int TPositionalFile::Open(const std::string& path) {
   // Shared as a POSIX descriptor would be: the part being hashed may still be written, or
   // renamed or deleted by its owner.

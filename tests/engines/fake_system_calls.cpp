@@ -72,6 +72,16 @@ int FaultyCalls::Open(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+int FaultyCalls::OpenIn(int, const std::string& directoryPath, const char* name, int flags,
+                        mode_t mode) {
+  return Open((directoryPath + name).c_str(), flags, mode);
+}
+
+int FaultyCalls::StatIn(int, const std::string& directoryPath, const char* name,
+                        struct stat* info) {
+  return PathStat((directoryPath + name).c_str(), info);
+}
+
 ssize_t FaultyCalls::Read(int fd, void* buffer, std::size_t count) {
   if (Foreign())
     return SystemCalls::Read(fd, buffer, count);

@@ -46,6 +46,12 @@ class FaultyCalls : public SystemCalls {
   bool kernelCopy = true;
 
   int Open(const char* path, int flags, mode_t mode) override;
+  // An Open of the whole path: counted, failed and named as one.
+  int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+             mode_t mode) override;
+  // A PathStat of the whole path.
+  int StatIn(int directory, const std::string& directoryPath, const char* name,
+             struct stat* info) override;
   ssize_t Read(int fd, void* buffer, std::size_t count) override;
   ssize_t Write(int fd, const void* buffer, std::size_t count) override;
   int Close(int fd) override;

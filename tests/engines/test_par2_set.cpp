@@ -16,6 +16,7 @@
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "MJoin.h"
 #include "Par2Check.h"
 #include "Par2Names.h"
 #include "Par2Writer.h"
@@ -419,6 +420,29 @@ TEST(Par2Names, AsPar2cmdlineNamesThem) {
 }
 
 // A set that par2 made without being given a name is named after its first part.
+// Spare parts written after the set was analysed, and a part damaged: a join looks for them
+// again at its start and rebuilds the part, unless told to take what the analysis found.
+TEST(Par2Join, SparePartsThatCameAfterTheAnalysis) {
+  for (const bool lookAgain : {true, false}) {
+    SCOPED_TRACE(lookAgain ? "looked for at the start" : "as analysed");
+    const Fixture set;
+    ASSERT_TRUE(CreateDir(set.dir / "out"));
+    TJoiner joiner;
+    joiner.SparesLookedForAtStart = lookAgain;
+    joiner.SetSplitFileName(set.Part(1));
+    joiner.SetOutputDir(set.dir / "out");
+    ASSERT_FALSE(joiner.HasSpares);
+    set.Write(2);
+    WriteFile(set.Part(3), Flipped(set.parts[2], 100));
+    joiner.Join();
+    ASSERT_EQ(joiner.Outcome.Result, rrDone) << joiner.Outcome.Message;
+    const bool joinedTheSource = ReadFile(joiner.Outcome.Path) == set.source;
+    EXPECT_EQ(joinedTheSource, lookAgain);
+    EXPECT_EQ(joiner.Rebuilt,
+              lookAgain ? std::vector<std::string>{set.Part(3)} : std::vector<std::string>{});
+  }
+}
+
 TEST(Par2Names, FindsTheSetsFilesUnderEitherName) {
   TempDir dir;
   for (const char* name : {"x.001", "x.par2", "x.vol1+1.par2", "x.vol0+1.par2", "x.001.par2",

@@ -1,6 +1,7 @@
 // The set's rules: the size rule and its tie, the names a run writes, and the checksum file
 // read in memory that follows the set, not the file.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "MJoin.h"
 #include "MSplit.h"
 #include "MVerify.h"
+#include "Par2Names.h"
 #include "Path.h"
 #include "SplitSet.h"
 #include "test_support.h"
@@ -172,6 +174,57 @@ TEST(OlderSetNotice, NothingWhereTheDirectoryCannotBeRead) {
   const TempDir dir;
   EXPECT_EQ(OlderSetNotice(dir / "gone/x.bin"), "");
 }
+
+// The spare parts a scan sees in the listing it reads anyway: the files FindPar2Files finds.
+
+struct SpareFilesCase {
+  std::string label;
+  // Names in the directory; a trailing "/" makes a folder, "NAME>TARGET" a symbolic link.
+  std::vector<std::string> entries;
+  bool found;
+};
+
+void PrintTo(const SpareFilesCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class SpareFiles : public EngineTest, public ::testing::WithParamInterface<SpareFilesCase> {};
+
+TEST_P(SpareFiles, ScanSeesWhatTheSearchFinds) {
+  const SpareFilesCase& c = GetParam();
+  WriteFile(dir / "x.bin.001", TextBytes("part"));
+  for (const std::string& entry : c.entries) {
+    const std::size_t link = entry.find('>');
+    if (link != std::string::npos) {
+      std::filesystem::create_symlink(dir / entry.substr(link + 1), dir / entry.substr(0, link));
+    } else if (entry.ends_with("/")) {
+      ASSERT_TRUE(CreateDir(dir / entry.substr(0, entry.size() - 1)));
+    } else {
+      WriteFile(dir / entry, TextBytes("spare"));
+    }
+  }
+  const std::string base = dir / "x.bin";
+  EXPECT_EQ(TSetScan(base, TSetScan::TDetail::Files).HasPar2Files(), c.found);
+  EXPECT_EQ(!FindPar2Files(base).empty(), c.found);
+}
+
+std::vector<SpareFilesCase> SpareFilesCases() {
+  std::vector<SpareFilesCase> cases = {
+      {"none", {"x.bin.sha256", "x.bin"}, false},
+      {"the index", {"x.bin.par2"}, true},
+      {"a volume alone", {"x.bin.vol00+01.par2"}, true},
+      {"named after the first part", {"x.bin.001.vol0-1.par2"}, true},
+      {"another set's", {"y.bin.par2", "x.bin2.par2", "x.bin.volume.par2"}, false},
+      {"a folder", {"x.bin.par2/"}, false}};
+#ifndef _WIN32  // Wine makes no symbolic links
+  cases.push_back({"a link to a file", {"x.data", "x.bin.par2>x.data"}, true});
+  cases.push_back({"a link to nothing", {"x.bin.par2>gone"}, false});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpareFiles, ::testing::ValuesIn(SpareFilesCases()),
+                         [](const auto& i) { return CaseName(i.index, i.param.label); });
 
 // Names a run writes.
 

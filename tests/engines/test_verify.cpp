@@ -1,5 +1,7 @@
 // TVerifier: each state a part can be in, the checksum file damaged or cut short, the
 // other tools' forms, progress, and an abort from the message pump.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "test_support.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
+
 #include "SystemCalls.h"
 #include "fake_system_calls.h"
 #endif
@@ -314,6 +318,121 @@ TEST_F(Verify, NoUsableChecksumFileFailsTheRun) {
   verifier.Verify();
   EXPECT_EQ(verifier.Outcome.Result, rrFailed);
 }
+
+#ifndef _WIN32
+// The workers hash the listed parts while the directory is read. Here the first read of one
+// part puts another file of the same bytes in its place, and the directory is read only then:
+// the digest, though it matches, is of a file the scan never saw.
+class ReplacedWhileHashed : public SystemCalls {
+ public:
+  ReplacedWhileHashed(std::string part, std::string replacement)
+      : part_(std::move(part)), replacement_(std::move(replacement)) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    return Opened(SystemCalls::Open(path, flags, mode), path);
+  }
+  int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+             mode_t mode) override {
+    return Opened(SystemCalls::OpenIn(directory, directoryPath, name, flags, mode),
+                  directoryPath + name);
+  }
+  ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (fd == fd_ && !replaced_) {
+        std::filesystem::rename(replacement_, part_);
+        replaced_ = true;
+        changed_.notify_all();
+      }
+    }
+    return SystemCalls::ReadAt(fd, buffer, count, offset);
+  }
+  int ListDirectory(const char* path, const DirectoryVisitor& visit) override {
+    {
+      std::unique_lock lock(mutex_);
+      // A fail-safe only: the part is read as soon as a worker gets to it.
+      if (!changed_.wait_for(lock, std::chrono::minutes(1), [&] { return replaced_; }))
+        ADD_FAILURE() << "no worker read " << part_ << " before the directory was read";
+    }
+    return SystemCalls::ListDirectory(path, visit);
+  }
+
+ private:
+  int Opened(int fd, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (path == part_ && !replaced_)
+      fd_ = fd;
+    return fd;
+  }
+
+  const std::string part_;
+  const std::string replacement_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int fd_ = -1;
+  bool replaced_ = false;
+};
+
+TEST_F(Verify, ADigestOfAnotherFileThanTheScanFoundIsNoVerdict) {
+  WriteFile(base + ".sha256", TextBytes(ListText(dkSha256)));
+  WriteFile(base + ".new", parts[1]);
+  verifier.Workers = 2;
+  verifier.SetFileName(base + ".001");
+  ReplacedWhileHashed calls(base + ".002", base + ".new");
+  {
+    ScopedCalls installed(calls);
+    verifier.Verify();
+  }
+  EXPECT_EQ(verifier.Outcome.Result, rrDone) << verifier.Outcome.Message;
+  EXPECT_EQ(States(), (std::vector<std::string>{"002:UNREADABLE", "001:OK", "003:OK", "004:OK"}));
+  ASSERT_FALSE(verifier.Parts.empty());
+  EXPECT_EQ(verifier.Parts.front().Detail, "replaced by another file while it was checked");
+  EXPECT_FALSE(verifier.AllGood());
+}
+#endif
+
+#ifndef _WIN32
+// Counts the opens of one path, from whatever thread.
+class CountedOpens : public SystemCalls {
+ public:
+  explicit CountedOpens(std::string path) : path_(std::move(path)) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    Count(path);
+    return SystemCalls::Open(path, flags, mode);
+  }
+  int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+             mode_t mode) override {
+    Count(directoryPath + name);
+    return SystemCalls::OpenIn(directory, directoryPath, name, flags, mode);
+  }
+  int Opens() const { return opens_.load(); }
+
+ private:
+  void Count(const std::string& path) {
+    if (path == path_)
+      ++opens_;
+  }
+  const std::string path_;
+  std::atomic<int> opens_{0};
+};
+
+// The workers start on the listed parts before the scan has looked at them: what stands under
+// a part's name and is no regular file (a FIFO here, a device elsewhere) is never opened.
+TEST_F(Verify, WhatIsNoRegularFileIsNeverOpened) {
+  WriteFile(base + ".sha256", TextBytes(ListText(dkSha256)));
+  std::filesystem::remove(base + ".002");
+  ASSERT_EQ(::mkfifo((base + ".002").c_str(), 0600), 0);
+  verifier.Workers = 2;
+  verifier.SetFileName(base + ".001");
+  CountedOpens calls(base + ".002");
+  {
+    ScopedCalls installed(calls);
+    verifier.Verify();
+  }
+  EXPECT_EQ(verifier.Outcome.Result, rrDone) << verifier.Outcome.Message;
+  EXPECT_EQ(States(), (std::vector<std::string>{"002:MISSING", "001:OK", "003:OK", "004:OK"}));
+  EXPECT_EQ(calls.Opens(), 0);
+}
+#endif
 
 TEST_F(Verify, ProgressAndAbortFromTheMessagePump) {
   WriteFile(base + ".sha256", TextBytes(ListText(dkSha256)));

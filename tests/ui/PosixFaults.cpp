@@ -12,11 +12,23 @@ int TRefusedOpen::Open(const char* path, int flags, mode_t mode) {
   return SystemCalls::Open(path, flags, mode);
 }
 
+// Opens within a directory are taken as opens of the whole path, so that the one path is met
+// however it is opened.
+int TRefusedOpen::OpenIn(int, const std::string& directoryPath, const char* name, int flags,
+                         mode_t mode) {
+  return Open((directoryPath + name).c_str(), flags, mode);
+}
+
 int TOneFileCalls::Open(const char* path, int flags, mode_t mode) {
   const int fd = SystemCalls::Open(path, flags, mode);
   if (path_ == path)
     fd_ = fd;
   return fd;
+}
+
+int TOneFileCalls::OpenIn(int, const std::string& directoryPath, const char* name, int flags,
+                          mode_t mode) {
+  return Open((directoryPath + name).c_str(), flags, mode);
 }
 
 int TOneFileCalls::Close(int fd) {

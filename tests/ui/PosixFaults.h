@@ -16,6 +16,8 @@ class TRefusedOpen : public SystemCalls {
  public:
   explicit TRefusedOpen(std::string path) : path_(std::move(path)) {}
   int Open(const char* path, int flags, mode_t mode) override;
+  int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+             mode_t mode) override;
 
  private:
   std::string path_;
@@ -27,6 +29,8 @@ class TOneFileCalls : public SystemCalls {
  public:
   explicit TOneFileCalls(std::string path) : path_(std::move(path)) {}
   int Open(const char* path, int flags, mode_t mode) override;
+  int OpenIn(int directory, const std::string& directoryPath, const char* name, int flags,
+             mode_t mode) override;
   int Close(int fd) override;
 
  protected:
