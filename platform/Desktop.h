@@ -1,5 +1,5 @@
 // What the window program needs of its system beyond what Qt gives in the form it needs: a
-// console to answer --help on, and the system's own beep.
+// console to answer --help on, the system's own beep, and the shell its users type into.
 #pragma once
 
 namespace fendro {
@@ -13,5 +13,14 @@ void UseParentConsole();
 // The system's own beep of the given type (kBeepSimple, kBeepAsterisk); false where the
 // system has none of its own and the windowing toolkit's serves (POSIX: the display's bell).
 bool SystemBeep(int type);
+
+// The command shell a user of the system types into, for the commands the window shows:
+// POSIX sh (cat), or Windows' Command Prompt (copy /b; PowerShell's copy is another command).
+enum class TUserShell { Posix, CommandPrompt };
+#ifdef _WIN32
+inline constexpr TUserShell kUserShell = TUserShell::CommandPrompt;
+#else
+inline constexpr TUserShell kUserShell = TUserShell::Posix;
+#endif
 
 }  // namespace fendro

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "Desktop.h"
 #include "Files.h"
 #include "Path.h"
 #include "Widgets.h"
@@ -11,6 +12,23 @@
 namespace fendro {
 
 namespace {
+
+// How to join a set by hand, in the shell the system's users have.
+QString JoinByHand() {
+  if constexpr (kUserShell == TUserShell::CommandPrompt) {
+    return QStringLiteral(
+        "A set can be joined without Fendro as well. In the set's folder, in a Command "
+        "Prompt (cmd, not PowerShell):\n\n"
+        "    copy /b NAME.001 + NAME.002 + NAME.003 NAME\n\n"
+        "(every part named, in number order; a name with blanks in double quotes).\n\n");
+  }
+  return QStringLiteral(
+      "A set can be joined without Fendro as well. In the set's folder, on Linux or "
+      "macOS:\n\n"
+      "    cat $(ls -v NAME.[0-9]*) > NAME\n\n"
+      "(for a name without blanks, in a folder that holds only this set; the "
+      "README shows a loop for any name).\n\n");
+}
 
 QString AboutText() {
   const std::string cli =
@@ -23,16 +41,12 @@ QString AboutText() {
              "you choose, so that it fits on small media or can be sent in pieces; joins such "
              "a set back into one file; and computes a 32-bit checksum of a file or of a "
              "whole set, so that a set can be compared with the file it was cut from.\n\n"
-             "A set can be joined without Fendro as well. In the set's folder, on Linux or "
-             "macOS:\n\n"
-             "    cat $(ls -v NAME.[0-9]*) > NAME\n\n"
-             "(for a name without blanks, in a folder that holds only this set; the "
-             "README shows a loop for any name).\n\n"
+             "%2"
              "The parts are plain slices of the file, with no header, so any tool that puts "
              "them end to end in number order gives back the original.\n\n"
-             "%2 It splits, joins and checksums from a terminal; see fendro-cli --help.\n\n"
+             "%3 It splits, joins and checksums from a terminal; see fendro-cli --help.\n\n"
              "Licence: MIT.")
-      .arg(QStringLiteral(FENDRO_VERSION), where);
+      .arg(QStringLiteral(FENDRO_VERSION), JoinByHand(), where);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -354,6 +356,49 @@ class TestMainWindow : public QObject {
       QVERIFY(!shown.isNull());
       QCOMPARE(shown, listed);
     }
+  }
+
+  // The About page shows how its system's users join a set by hand, and the command does it:
+  // typed into that shell in a folder of three parts, with NAME as their name.
+  void aboutShowsHowToJoinByHand() {
+#ifdef _WIN32
+    const QString command = QStringLiteral("copy /b NAME.001 + NAME.002 + NAME.003 NAME");
+    const QString otherSystems = QStringLiteral("cat $(");
+#else
+    const QString command = QStringLiteral("cat $(ls -v NAME.[0-9]*) > NAME");
+    const QString otherSystems = QStringLiteral("copy /b");
+#endif
+    const QString text = form->MemoAbout->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("\n    ") + command + QStringLiteral("\n")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(otherSystems), qPrintable(text));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QList<QByteArray> parts = {"first part, ", "second, ", "third"};
+    for (int i = 0; i < parts.size(); ++i) {
+      QFile part(folder.filePath(QStringLiteral("set.%1").arg(i + 1, 3, 10, QLatin1Char('0'))));
+      QVERIFY(part.open(QIODevice::WriteOnly));
+      QCOMPARE(part.write(parts[i]), parts[i].size());
+    }
+    QString typed = command;
+    typed.replace(QStringLiteral("NAME"), QStringLiteral("set"));
+    QProcess shell;
+    shell.setWorkingDirectory(folder.path());
+#ifdef _WIN32
+    shell.setProgram(QStringLiteral("cmd.exe"));
+    shell.setNativeArguments(QStringLiteral("/c ") + typed);
+#else
+    shell.setProgram(QStringLiteral("/bin/sh"));
+    shell.setArguments({QStringLiteral("-c"), typed});
+#endif
+    shell.start();
+    QVERIFY(shell.waitForFinished(120000));  // a failsafe against a hang
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(shell.exitCode(), 0);
+    QFile joined(folder.filePath(QStringLiteral("set")));
+    QVERIFY(joined.open(QIODevice::ReadOnly));
+    QCOMPARE(joined.readAll(), parts[0] + parts[1] + parts[2]);
   }
 
   void clickWithoutSelectionBeeps() {

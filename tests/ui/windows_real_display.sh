@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
 # fendro.exe on a real display under Wine (Xvfb), driven by keystrokes as a user drives it:
 # it splits a file, joins the set and checksums it through its window, and the bytes on disk
-# are checked. Each run is waited for on the window tree, the clipboard or the process.
+# are checked. Each step waits on the window tree, the keyboard focus, the clipboard, the
+# files or the process, and each key that starts something is given once.
 #   windows_real_display.sh WINE BIN_DIR
 # BIN_DIR holds fendro.exe, fendro-cli.exe and their DLLs and plugins.
 set -euo pipefail
 wine=$1 bin=$(realpath "$2")
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 scratch=$(mktemp -d)
 xvfb=
+window=
+app=
 cleanup() {
+  [ -z "$app" ] || kill "$app" 2>/dev/null || true
   WINEPREFIX=$scratch/prefix wineserver -k 2>/dev/null || true
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# What the display held when a step failed: each of the program's windows and the focus.
+show_state() {
+  local id
+  echo "keyboard focus: $(xdotool getwindowfocus 2>/dev/null || echo none)"
+  for id in $(windows); do
+    echo "window $id: $(xdotool getwindowname "$id") $(xprop -id "$id" _NET_WM_WINDOW_TYPE \
+      WM_TRANSIENT_FOR | tr '\n' ' ')"
+  done
+}
+fail() {
+  echo "FAIL: $*" >&2
+  show_state >&2 || true
+  exit 1
+}
 
 # A display of our own: Xvfb names the free one it took once it accepts clients.
 mkfifo "$scratch/display"
@@ -44,47 +59,85 @@ name="$data/café €.bin"
 head -c 3000000 /dev/urandom >"$name"  # 1400 KiB parts: 3 of them
 winpath() { echo "Z:${1//\//\\}"; }
 
-# Runs the command until it succeeds: a failsafe of two minutes against a hang, not a measure.
+# Checks the state until it holds, at a pace that leaves the cores to Wine; two minutes
+# are a failsafe against a hang, not a measure.
 await() {
   local until=$((SECONDS + 120))
   until "$@"; do
     [ "$SECONDS" -lt "$until" ] || fail "waited in vain for: $*"
+    sleep 0.05
   done
 }
+
 # The program's windows on the display (Wine names each X window's class after the program).
 windows() { xdotool search --onlyvisible --classname '^fendro\.exe$' 2>/dev/null | sort; }
-new_window() { dialog=$(comm -13 <(echo "$before") <(windows) | head -n 1) && [ -n "$dialog" ]; }
-gone() { ! windows | grep -qx "$dialog"; }
+# A window besides the main one: a menu, a dialog (or a tooltip, kept away by keeping the
+# pointer off the window but for a click).
+popup=
+popup_shown() {
+  popup=$(windows | grep -vx "$window" | grep -vx "${1:-}" | head -n 1) && [ -n "$popup" ]
+}
+no_popup() { ! windows | grep -qvx "$window"; }
+# Windows' file dialog: a dialog window owned by the main one.
+dialog=
+dialog_shown() {
+  local id
+  for id in $(windows); do
+    if xprop -id "$id" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR 2>/dev/null |
+      tr '\n' ' ' | grep -q "_NET_WM_WINDOW_TYPE_DIALOG.* $(printf '%#x' "$window")\b"; then
+      dialog=$id
+      return 0
+    fi
+  done
+  return 1
+}
+dialog_gone() { ! windows | grep -qx "$dialog"; }
 
-# Starts fendro.exe with the arguments and waits for its main window to show.
+# The keyboard to the window. Xvfb runs no window manager, and Wine does not always move the
+# focus to a window it shows (a new dialog kept none, and its name went to the main window,
+# disabled behind it): the test gives the focus as a window manager would.
+focused() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+# The text of the box at X Y in the main window, copied to the clipboard (the boxes are
+# read-only, and selectable); a copy that found nothing selected leaves the last one there.
+shown=
+box_shows() {
+  xdotool mousemove --window "$window" "$1" "$2" click 1 key ctrl+a ctrl+c mousemove 0 0
+  shown=$(timeout 10 xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null || true)
+  [ "$shown" = "$3" ]
+}
+# Places in the window's fixed layout (544 x 387): the Function menu, the page's file box,
+# its "..." button and the Checksum page's result box.
+function_menu=(64 9) file_box=(293 99) open_button=(493 99) checksum_box=(181 151)
+
+# Starts fendro.exe with the arguments, waits for its main window and gives it the keyboard.
 start() {
   "$wine" "$bin/fendro.exe" "$@" >"$scratch/out" 2>&1 &
   app=$!
   window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Fendro' | head -n 1) ||
     fail "no Fendro window came"
-  xdotool windowfocus --sync "$window"
+  xdotool mousemove 0 0
+  await focused "$window"
 }
-# Close until the program has ended: the first goes to the Main page, the next ends it, or
-# during a run asks it to end after the run. Sent again each time, as the window may take a
-# key given while it switches pages for none.
-ended() {
-  xdotool key alt+c
-  ! kill -0 "$app" 2>/dev/null
-}
+# Alt+F4 twice: the first goes to the Main page, the second ends the program. (Not Alt+C:
+# the Close button clicks 100 ms after its key, and a second key given meanwhile is lost.)
+ended() { ! kill -0 "$app" 2>/dev/null; }
 close_and_wait() {
+  xdotool key alt+F4 alt+F4
   await ended
   wait "$app" || fail "fendro.exe ended with $?"
+  app=
 }
 
 echo "-- split (fendro FILE, then Start)"
 start "$(winpath "$name")"
-# Start until the set's checksum file, written last, is there: Start is off during the run,
-# and a second run would write the same parts.
-split_done() {
-  xdotool key alt+s
-  [ -f "$name.sha256" ]
-}
-await split_done
+# The page shows the file once it has taken it, and the copy proves the window takes keys.
+await box_shows "${file_box[@]}" "$(winpath "$name")"
+xdotool key alt+s
+# The set's checksum file is written last.
+await test -f "$name.sha256"
 close_and_wait
 for part in 001 002 003; do
   [ -f "$name.$part" ] || fail "no part .$part"
@@ -92,63 +145,39 @@ done
 [ ! -e "$name.004" ] || fail "a fourth part"
 [ "$(stat -c %s "$name.001")" = 1433600 ] || fail "the first part is not 1400 KiB"
 cat "$name".00[123] | cmp - "$name" || fail "the parts are not the file"
-[ -f "$name.sha256" ] || fail "no checksum file beside the parts"
 
 echo "-- join (fendro NAME.001, then Start; the name is taken: NAME.joined)"
 start "$(winpath "$name.001")"
-# Start until the joined file is there: a key given before the window has taken the set
-# may be lost, and a second Start replaces the file the first one wrote.
-joined() {
-  xdotool key alt+s
-  [ -f "$name.joined" ]
-}
-await joined
+await box_shows "${file_box[@]}" "$(winpath "$name.001")"
+xdotool key alt+s
+# The joined file gets its name once it is whole.
+await test -f "$name.joined"
 close_and_wait
 cmp "$name.joined" "$name" || fail "the joined file is not the file"
 # The checksum step types its name into the file dialog: in ASCII, a copy of the set.
 for part in 001 002 003; do cp "$name.$part" "$data/src.bin.$part"; done
+chosen=$(winpath "$data/src.bin.001")
 
 echo "-- checksum (Function menu, the \"...\" button, the file dialog, Start, Copy)"
 start
-before=$(windows)
-# The Checksum page, then its "..." button, at its place in the window's fixed layout; both
-# again until the file dialog (a window of its own) shows, as a key given while the window
-# switches pages may be lost. Its name box has the focus.
-open_dialog() {
-  xdotool key alt+f Right c
-  xdotool mousemove --window "$window" 493 99 click 1
-  new_window
-}
-await open_dialog
-# The name, until the dialog takes it and goes: it may show before its box takes keys.
-chosen() {
-  if ! gone; then
-    xdotool key ctrl+a
-    xdotool type --delay 2 "$(winpath "$data/src.bin.001")"
-    xdotool key Return
-  fi
-  gone
-}
-await chosen
-expected=$("$wine" "$bin/fendro-cli.exe" checksum "$(winpath "$data/src.bin.001")" |
-  tr -d '\r' | cut -d' ' -f1)
+# The Function menu (clicked: Alt+F is also File's key), and in it Checksum.
+xdotool mousemove --window "$window" "${function_menu[@]}" click 1 mousemove 0 0
+await popup_shown
+xdotool key c
+await no_popup
+xdotool mousemove --window "$window" "${open_button[@]}" click 1 mousemove 0 0
+await dialog_shown
+await focused "$dialog"
+xdotool key ctrl+a
+xdotool type --delay 2 "$chosen"
+xdotool key Return
+await dialog_gone
+await focused "$window"
+await box_shows "${file_box[@]}" "$chosen"
+expected=$("$wine" "$bin/fendro-cli.exe" checksum "$chosen" | tr -d '\r' | cut -d' ' -f1)
 [[ $expected =~ ^[0-9A-F]{8}$ ]] || fail "fendro-cli printed '$expected'"
-# The box is filled when the run ends: copy it until it holds the value. Start (a key given
-# while the dialog closes may be lost), then the checksum box, at its place in the window's
-# fixed layout.
-# Start again only now and then: a Start given after the run has ended begins another,
-# which empties the box again.
-tries=0
-copied() {
-  if [ $((tries++ % 20)) -eq 0 ]; then
-    xdotool key alt+s
-  fi
-  xdotool mousemove --window "$window" 181 151 click 1 key ctrl+a ctrl+c
-  shown=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
-  [ "$shown" = "$expected" ]
-}
-shown=
-await copied
-[ "$shown" = "$expected" ] || fail "the window showed '$shown', fendro-cli '$expected'"
+xdotool key alt+s
+# The box is filled when the run ends.
+await box_shows "${checksum_box[@]}" "$expected"
 close_and_wait
 echo "split, join and checksum through the window: the bytes are right"
