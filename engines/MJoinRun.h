@@ -42,4 +42,7 @@ struct TJoiner::TRun {
   }
 };
 
+// The message for a part that is not what the analysis found.
+std::string ChangedSinceAnalysed(const std::string& part, const std::string& how);
+
 }  // namespace fendro
