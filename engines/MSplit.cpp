@@ -10,6 +10,7 @@
 #include "Gui.h"
 #include "MChecksumFile.h"
 #include "MPartSize.h"
+#include "MProgressText.h"
 #include "MUtil.h"
 #include "Path.h"
 #include "Process.h"
@@ -138,13 +139,11 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
   }
   std::vector<std::string> spareNames;
   if (spareParts > 0) {
-    // Refused, as PAR2 cannot protect the set so, before anything is touched.
+    // Refused, as PAR2 cannot protect the set so, before anything is touched. A stream's
+    // are planned at its end; a set of one whole part has the longest of their names.
     run.Current = input.File().Path();
-    if (stream)
-      throw Exception(run.Current +
-                      ": spare parts need a source of known size; a stream's is "
-                      "known only at its end");
-    const TPar2Plan spares = PlanSpareParts(plan, destinationBase, spareParts);
+    const TPar2Plan spares = PlanSpareParts(stream ? PlanSplit(plan.PartBytes, partSizeKib) : plan,
+                                            destinationBase, spareParts);
     for (const std::string& name : spares.FileNames) {
       run.Current = ExtractFilePath(destinationBase) + name;
       CheckNameFits(run.Current);
@@ -165,6 +164,11 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     run.Current = checksumFile;
     CheckOutputPath(checksumFile, &input.File());
   }
+  // A file's spare writer refuses these itself, before the copy; a stream's comes after it.
+  for (const std::string& name : stream ? spareNames : std::vector<std::string>{}) {
+    run.Current = name;
+    CheckOutputPath(name, &input.File());
+  }
   // A run that does not finish deletes the parts it wrote, while the set is still locked
   // and once the workers that read them are joined.
   const TRunFiles::TUnlessKept cleanup(run.Written);
@@ -179,7 +183,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     partSizes.reserve(static_cast<std::size_t>(partCount));
   }
   std::unique_ptr<TSpareWriter> spares;
-  if (spareParts > 0) {
+  if (spareParts > 0 && !stream) {
     run.Current = destinationBase + ".par2";
     spares =
         std::make_unique<TSpareWriter>(source, plan, destinationBase, spareParts, spareWorkers);
@@ -217,7 +221,7 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     }
     // With spare parts, whose writer reads the parts until its end, the parts go to the
     // command once the spare parts are written.
-    return command.empty() || spares ||
+    return command.empty() || spareParts > 0 ||
            RunPartCommand(command, pool.get(), partName, part, run.Written);
   };
   // False when aborted during the command of the part that ends.
@@ -304,14 +308,54 @@ void TFileSplitter::RunSplit(TRunScope& run, const std::string& source,
     Progress.PartCount = part;  // known now
   if (Aborted || !partDone())
     return;
+  // Why a stream's parts are kept without spare parts: it cannot be read again.
+  std::string sparesLost;
+  if (stream && spareParts > 0) {
+    run.Current = destinationBase + ".par2";
+    try {
+      // Read back from the parts, which are those of a plan for the bytes read.
+      const TSplitPlan written = PlanSplit(read, partSizeKib);
+      if (written.Count != part || written.BytesOfPart(part) != read - partStart)
+        throw Exception("the parts written differ from those of " + std::to_string(read) +
+                        " bytes");
+      spares = std::make_unique<TSpareWriter>(std::string(), written, destinationBase, spareParts,
+                                              spareWorkers);
+      spareNames.clear();
+      for (const std::string& name : spares->Plan().FileNames)
+        spareNames.push_back(dir + name);
+      Progress.BytesTotal = read + spares->BytesTotal();
+    } catch (const Exception& e) {
+      sparesLost = e.Message();
+    }
+  }
   if (spares) {
     run.Current = destinationBase + ".par2";
-    // Aborted meanwhile: the writer leaves nothing, and the run deletes its parts.
-    if (!spares->Finish(Aborted, Progress, size))
-      return;
+    try {
+      // Aborted meanwhile: the writer leaves nothing, and the run deletes its parts.
+      if (!spares->Finish(Aborted, Progress, read))
+        return;
+    } catch (const Exception& e) {
+      if (!stream)
+        throw;
+      sparesLost = e.Message();
+      spares.reset();
+    }
     // What the run wrote of the set, as for a split without them.
-    Progress.BytesDone = size;
-    Progress.BytesTotal = size;
+    Progress.BytesDone = read;
+    Progress.BytesTotal = read;
+  }
+  if (!sparesLost.empty()) {
+    // Kept before the checksum file is written, so that its failure cannot take them too.
+    run.Written.Keep();
+    if (pool && !SaveChecksums(run, *pool, destinationBase, partSizes))
+      return;
+    run.Current = destinationBase + ".par2";
+    throw Exception("The " + CountText(part, "part", "parts") +
+                    (pool ? " and the checksum file" : "") + " of " +
+                    ExtractFileName(destinationBase) +
+                    " were kept without spare parts: " + sparesLost);
+  }
+  if (spares) {
     for (std::int32_t n = 1; !command.empty() && n <= part; ++n) {
       if (!RunPartCommand(command, pool.get(), PartFileName(destinationBase, n), n, run.Written)) {
         spares->Discard();

@@ -21,12 +21,12 @@ struct TSetParts {
 };
 
 TSetParts PartsOf(const TSplitPlan& plan, const std::string& base) {
-  // Before the split the parts' sizes are all a PAR2 file needs; a size found only by
-  // reading to the end (a pipe, /proc) is not known in time, and an empty file has no slice.
+  // The parts' sizes are all a PAR2 file needs; a file whose size reads as 0 (/proc) is
+  // known only at its end, and an empty source has no slice.
   if (plan.FileSize <= 0)
     throw Exception(
-        "Spare parts need a source that is not empty and whose size is known "
-        "before the split (not a pipe)");
+        "Spare parts need a source that is not empty and, unless it is a stream, whose size "
+        "is known before the split");
   if (plan.Count > INT32_MAX)
     throw Exception("the set would have more parts than part numbers go (2147483647)");
   TSetParts parts;

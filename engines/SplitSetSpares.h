@@ -23,7 +23,7 @@ inline constexpr char kNoSpareParts[] = "This build of Fendro has no spare parts
 
 // The spare parts a split of this plan to base would write: the slices, the files and
 // their bytes. Raises, saying why, where PAR2 cannot protect the set so (too many slices,
-// more spare parts than it allows, a set whose size is not known before the split).
+// more spare parts than it allows, an empty set).
 TPar2Plan PlanSpareParts(const TSplitPlan& plan, const std::string& base, std::int32_t spareParts);
 // "5 parts + 2 spare parts (2.8 MiB)": the set line of DescribePlan with the spares.
 std::string DescribeSparePlan(const TSplitPlan& plan, const TPar2Plan& spares);
@@ -35,7 +35,8 @@ class TSpareWriter {
  public:
   // Plans (raising as PlanSpareParts does), refuses what stands in the way of a file, and
   // starts the workers (0: one per processor core). The parts' first bytes are read from
-  // source at their offsets: they fix the files' identities before the parts exist.
+  // source at their offsets: they fix the files' identities before the parts exist. An
+  // empty source: the parts exist already, and are read back alone.
   TSpareWriter(const std::string& source, const TSplitPlan& plan, const std::string& base,
                std::int32_t spareParts, unsigned workers);
   ~TSpareWriter();  // cancels and joins the workers; leaves no temporary file

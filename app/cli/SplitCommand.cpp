@@ -63,8 +63,6 @@ void CheckStreamOptions(const Arguments& args, const std::string& source, bool s
       throw UsageError{"a split of " + what + " needs a part size: give -s or --preset"};
     if (args.dryRun)
       throw UsageError{"--dry-run needs a file of known size, not " + what};
-    if (args.spare)
-      throw UsageError{"spare parts need a file of known size, not " + what};
   }
   if (args.exec && args.exec->empty())
     throw UsageError{"--exec needs a command"};

@@ -11,10 +11,10 @@ class CliStreamTest : public CliTest {
  protected:
   static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
   // fendro-cli with bytes fed to its standard input through a pipe.
-  static Result RunFed(const std::vector<std::string>& args, const std::string& bytes) {
+  static Result RunFed(const std::vector<std::string>& args, const std::string& bytes,
+                       cli_test::Setup setup = {}) {
     int fds[2];
     EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    cli_test::Setup setup;
     setup.stdinFd = fds[0];
     Child child(args, setup);
     close(fds[0]);
@@ -89,6 +89,58 @@ TEST_F(CliStreamTest, ASplitOfAStreamIsTheSplitOfTheFile) {
   }
 }
 
+// The spare parts of a stream are computed at its end from the parts read back, and are
+// those of the file's split. Sizes: below a part, exactly two parts, and more.
+TEST_F(CliStreamTest, AStreamsSparePartsAreThoseOfTheFile) {
+  for (const std::size_t size :
+       {std::size_t{1000}, std::size_t{2 * 10240}, std::size_t{5 * 10240 + 77}}) {
+    SCOPED_TRACE(size);
+    fs::remove_all(dir_);
+    for (const char* sub : {"file", "stdin"})
+      fs::create_directories(dir_ / sub);
+    const std::string source = MakeFile("file/data", size, static_cast<unsigned>(size) + 1);
+    const std::string bytes = Read(source);
+    ASSERT_EQ(RunCli({"split", source, "-s", "10", "--spare", "2"}).status, 0);
+    fs::remove(source);
+    const Result r = RunFed(
+        {"split", "-", "-s", "10", "--name", "data", "--spare", "2", "-o", Path("stdin")}, bytes);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = Names(dir_ / "file");
+    ASSERT_EQ(Names(dir_ / "stdin"), expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "data.vol1+1.par2"), expected.end());
+    for (const std::string& name : expected)
+      EXPECT_TRUE(Read((dir_ / "stdin" / name).string()) == Read((dir_ / "file" / name).string()))
+          << name;
+  }
+}
+
+// PAR2 cannot protect an empty set, which a stream proves only at its end; as it cannot be
+// read again, its part and checksum file stay and the run fails saying so.
+TEST_F(CliStreamTest, AStreamThatSparePartsCannotProtectKeepsItsParts) {
+  const Result r = RunFed({"split", "-", "-s", "10", "--name", "data", "--spare", "1"}, "",
+                          cli_test::Setup::InDirectory(dir_.string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The 1 part and the checksum file of data were kept without spare parts: "
+                       "Spare parts need a source that is not empty"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"data.001", "data.sha256"}));
+  EXPECT_EQ(RunTool({"sha256sum", "-c", "--quiet", "data.sha256"}, dir_.string()), 0);
+}
+
+// The command gets each part of a stream only once the spare parts are written, then the
+// checksum file and the PAR2 files; a run before them would fail the split.
+TEST_F(CliStreamTest, WithSparePartsAStreamsCommandRunsOnceTheyAreWritten) {
+  const Result r =
+      RunFed({"split", "-", "-s", "10", "--name", "data", "--spare", "1", "--exec",
+              "test -f data.par2 && test -f data.vol0+1.par2 && echo \"$FENDRO_PART_NUMBER $1\" "
+              ">> log"},
+             std::string(25 * 1024, 'x'), cli_test::Setup::InDirectory(dir_.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read(Path("log")),
+            "1 data.001\n2 data.002\n3 data.003\n data.sha256\n data.par2\n data.vol0+1.par2\n");
+}
+
 TEST_F(CliStreamTest, AStreamNeedsAPartSizeAndAName) {
   const std::string file = MakeFile("f", 100);
   const struct {
@@ -102,7 +154,6 @@ TEST_F(CliStreamTest, AStreamNeedsAPartSizeAndAName) {
       {{"split", "-", "-s", "10", "--name", "a/b"}, "--name takes a file name without a directory"},
       {{"split", file, "--name", "other"}, "--name names a split of standard input"},
       {{"split", "-", "-s", "10", "--name", "x", "--dry-run"}, "--dry-run needs a file"},
-      {{"split", "-", "-s", "10", "--name", "x", "--spare", "1"}, "spare parts need a file"},
   };
   for (const auto& c : cases) {
     const Result r = RunCli(c.args, cli_test::Setup::StdinFrom("/dev/null"));
