@@ -20,6 +20,7 @@
 #include "MCommon.h"
 #include "Par2Check.h"
 #include "Par2Writer.h"
+#include "SplitSetNames.h"
 
 namespace {
 

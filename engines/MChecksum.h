@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MCommon.h"
+#include "SplitSetSizes.h"
 
 namespace fendro {
 

@@ -11,9 +11,8 @@
 #include <string>
 
 #include "Exceptions.h"
-#include "SplitSetNames.h"
+#include "ProgressInfo.h"
 #include "SplitSetOutput.h"
-#include "SplitSetSizes.h"
 
 namespace fendro {
 
@@ -40,15 +39,6 @@ struct TOutcome {
 
   bool Succeeded() const { return Result == rrDone; }
   bool Failed() const { return Result == rrFailed || Result == rrDiskFull; }
-};
-
-// How far a run has got; updated by the engine per block, read by its owner at any time
-// during the run (from OnProgress or from the message pump).
-struct TProgressInfo {
-  std::int64_t BytesDone = 0;
-  std::int64_t BytesTotal = -1;  // -1 while unknown
-  std::int32_t Part = 0;         // the part being written or read, 1-based; 0 when none
-  std::int32_t PartCount = 0;    // 0 while unknown
 };
 
 // a + b, raising EIntOverflow when the sum leaves the signed 64-bit range.

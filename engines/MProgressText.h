@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "MCommon.h"
+#include "ProgressInfo.h"
 
 namespace fendro {
 

@@ -6,6 +6,7 @@
 #include "Files.h"
 #include "Gui.h"
 #include "Path.h"
+#include "SplitSetSizes.h"
 #include "Toolkit.h"
 #include "Widgets.h"
 
