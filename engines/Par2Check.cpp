@@ -121,8 +121,7 @@ TPar2Checker::TPar2Checker(std::string base, std::vector<std::string> par2Files)
 
 TPar2Checker::~TPar2Checker() {
   pool_.reset();
-  for (const std::string& temp : temps_)
-    DeleteFile(temp);
+  temps_.clear();
 }
 
 std::int64_t TPar2Checker::BytesDone() const {
@@ -278,14 +277,10 @@ bool TPar2Checker::Repair(const TPar2Serve& serve) {
     done = Rebuild(serve);
   } catch (...) {
     pool_->Cancel();
-    for (const std::string& temp : temps_)
-      DeleteFile(temp);
     temps_.clear();
     throw;
   }
   pool_->Cancel();
-  for (const std::string& temp : temps_)
-    DeleteFile(temp);
   temps_.clear();
   return done;
 }
@@ -350,19 +345,13 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
       CheckOutputPath(part.Path);
   }
   // A temporary file for each bad part, its good slices copied in first.
-  std::vector<std::unique_ptr<TPositionalFile>> outputs;
   std::map<std::size_t, std::size_t> outputOfFile;
   std::vector<unsigned char> buffer(kChunk);
   for (const TPar2PartCheck& part : parts_) {
     if (part.State == TPar2PartState::Good)
       continue;
-    TUntypedFile created;
-    created.CreateTemporary(part.Path);
-    temps_.push_back(created.Path());
-    created.Close();
-    auto out = std::make_unique<TPositionalFile>();
-    if (out->OpenWrite(temps_.back()) != 0)
-      RaiseInOutError(out->Error(), part.Path);
+    temps_.push_back(std::make_unique<TPositionalOutput>(part.Path));
+    TPositionalFile* out = &temps_.back()->File();
     const TPar2InputFile& file = set_.Files[part.File];
     // Its good slices, if any: an unreadable part has none, and is not opened again.
     const bool anyGood =
@@ -392,8 +381,7 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
         }
       }
     }
-    outputOfFile[part.File] = outputs.size();
-    outputs.push_back(std::move(out));
+    outputOfFile[part.File] = temps_.size() - 1;
   }
   const auto fileIndexOf = [&](std::uint32_t slice) {
     return static_cast<std::size_t>(set_.FileOfSlice(slice) - set_.Files.data());
@@ -424,7 +412,7 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
       const std::size_t f = fileIndexOf(lost[j]);
       const TPar2InputFile& file = set_.Files[f];
       const std::uint64_t sliceStart = std::uint64_t{lost[j] - file.FirstSlice} * size;
-      TPositionalFile& out = *outputs[outputOfFile.at(f)];
+      TPositionalFile& out = temps_[outputOfFile.at(f)]->File();
       for (std::size_t l = 0; l < active; ++l) {
         const auto& lane = lanes[l];
         const std::uint64_t from = sliceStart + lane->Begin();
@@ -439,15 +427,14 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
         return false;
     }
   }
-  for (std::size_t o = 0; o < outputs.size(); ++o) {
-    if (outputs[o]->Sync() != 0)
-      RaiseInOutError(outputs[o]->Error(), temps_[o]);
-    outputs[o].reset();
+  for (const auto& temp : temps_) {
+    if (temp->Finish() != 0)
+      RaiseInOutError(temp->Error(), temp->Temporary());
   }
   // The rebuilt bytes must be the described ones before any part is replaced.
   std::vector<TWhole> checks(temps_.size());
   for (std::size_t o = 0; o < temps_.size(); ++o)
-    pool.Submit([slot = &checks[o], path = temps_[o],
+    pool.Submit([slot = &checks[o], path = temps_[o]->Temporary(),
                  bytes = &pool.Bytes()](const std::atomic<bool>& cancelled) {
       *slot = HashWhole(path, cancelled, *bytes);
     });
@@ -468,9 +455,7 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
   for (const TPar2PartCheck& part : parts_) {
     if (part.State == TPar2PartState::Good)
       continue;
-    if (!RenameReplacing(temps_[o], part.Path))
-      RaiseInOutError(LastFileError(), part.Path);
-    temps_[o].clear();
+    temps_[o]->Publish(part.Path, true);
     rebuilt_.push_back(part.Path);
     ++o;
   }

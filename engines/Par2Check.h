@@ -14,6 +14,7 @@
 #include "Par2Codec.h"
 #include "Par2Pool.h"
 #include "Par2Reader.h"
+#include "SplitSetOutput.h"
 
 namespace fendro {
 
@@ -91,7 +92,7 @@ class TPar2Checker {
   std::vector<TPar2PartCheck> parts_;
   TPar2Verdict verdict_;
   std::optional<TPar2Solution> solution_;
-  std::vector<std::string> temps_;
+  std::vector<std::unique_ptr<TPositionalOutput>> temps_;  // one for each bad part
   std::vector<std::string> rebuilt_;
   std::string error_;
   std::int64_t bytesTotal_ = 0;

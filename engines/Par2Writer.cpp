@@ -13,6 +13,7 @@
 #include "Par2PartDigests.h"
 #include "Path.h"
 #include "PositionalFile.h"
+#include "SplitSetOutput.h"
 #include "SystemHash.h"
 
 namespace fendro {
@@ -46,9 +47,9 @@ struct TPar2Writer::TState {
   std::vector<std::uint32_t> FirstSlice;
   std::uint64_t PassWidth = 0;
   std::vector<std::unique_ptr<TPar2Lane>> Lanes;
-  std::vector<std::size_t> LaneJobs;  // of the current pass
-  std::size_t ActiveLanes = 0;        // the lanes of the current pass
-  std::vector<std::string> Temps;
+  std::vector<std::size_t> LaneJobs;                      // of the current pass
+  std::size_t ActiveLanes = 0;                            // the lanes of the current pass
+  std::vector<std::unique_ptr<TPositionalOutput>> Temps;  // in the plan's order
 };
 
 TPar2Writer::TPar2Writer(std::string base, std::vector<TPar2Input> inputs, std::int32_t spareParts,
@@ -107,8 +108,6 @@ void TPar2Writer::Cancel() {
   if (!state_)
     return;
   state_->Pool.Cancel();
-  for (const std::string& temp : state_->Temps)
-    DeleteFile(temp);
   state_->Temps.clear();
 }
 
@@ -279,23 +278,16 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
   std::vector<std::string> targets;
   for (const std::string& name : plan_.FileNames)
     targets.push_back(dir + name);
-  std::vector<std::unique_ptr<TPositionalFile>> outputs;
+  std::vector<std::unique_ptr<TPositionalOutput>>& outputs = s.Temps;
   const auto raise = [&](const TFileError& error, std::size_t f) {
     RaiseInOutError(error, targets[f]);
   };
-  for (std::size_t f = 0; f < targets.size(); ++f) {
-    TUntypedFile created;
-    created.CreateTemporary(targets[f]);
-    s.Temps.push_back(created.Path());
-    created.Close();
-    outputs.push_back(std::make_unique<TPositionalFile>());
-    if (outputs.back()->OpenWrite(s.Temps.back()) != 0)
-      raise(outputs.back()->Error(), f);
-  }
+  for (const std::string& target : targets)
+    outputs.push_back(std::make_unique<TPositionalOutput>(target));
   const std::uint64_t packet = kPar2HeaderSize + kPar2ExponentSize + size;
   const auto write = [&](std::size_t f, const void* data, std::size_t count, std::uint64_t at) {
-    if (outputs[f]->WriteAt(data, count, static_cast<std::int64_t>(at)) != 0)
-      raise(outputs[f]->Error(), f);
+    if (outputs[f]->File().WriteAt(data, count, static_cast<std::int64_t>(at)) != 0)
+      raise(outputs[f]->File().Error(), f);
   };
 
   std::vector<std::unique_ptr<TSystemHash>> md5s;
@@ -387,22 +379,18 @@ void TPar2Writer::WriteFiles(const TPar2Serve& serve, bool& stopped) {
     write(1 + e / perFile, header.data(), header.size(), (e % perFile) * packet);
   }
   for (std::size_t f = 0; f < outputs.size(); ++f) {
-    if (outputs[f]->Sync() != 0)
+    if (outputs[f]->Finish() != 0)
       raise(outputs[f]->Error(), f);
-    outputs[f].reset();
   }
   // Only now does any name change; one rename that fails takes the others back.
-  std::size_t renamed = 0;
-  for (; renamed < targets.size(); ++renamed) {
-    if (!RenameReplacing(s.Temps[renamed], targets[renamed]))
-      break;
-  }
-  if (renamed < targets.size()) {
-    const TFileError error = LastFileError();
-    for (std::size_t f = 0; f < renamed; ++f)
-      DeleteFile(targets[f]);
-    s.Temps.erase(s.Temps.begin(), s.Temps.begin() + static_cast<std::ptrdiff_t>(renamed));
-    raise(error, renamed);
+  for (std::size_t f = 0; f < targets.size(); ++f) {
+    try {
+      outputs[f]->Publish(targets[f], true);
+    } catch (const EInOutError&) {
+      for (std::size_t back = 0; back < f; ++back)
+        DeleteFile(targets[back]);
+      throw;
+    }
   }
   s.Temps.clear();
   written_ = targets;

@@ -7,24 +7,43 @@
 
 namespace fendro {
 
-TTemporaryOutput::TTemporaryOutput(const std::string& target) : target_(target) {
+TTemporaryName::~TTemporaryName() {
+  if (!temporary_.empty())
+    DeleteFile(temporary_);
+}
+
+void TTemporaryName::Create(TUntypedFile& file) {
+  file.CreateTemporary(target_);
+  temporary_ = file.Path();
+}
+
+bool TTemporaryName::Publish(const std::string& name, bool replace) {
+  if (replace ? RenameReplacing(temporary_, name) : RenameNoReplace(temporary_, name)) {
+    temporary_.clear();
+    return true;
+  }
+  const TFileError error = LastFileError();
+  if (!replace && error.Kind == TErrorKind::NameTaken)
+    return false;
+  RaiseInOutError(error, name);
+}
+
+TTemporaryOutput::TTemporaryOutput(const std::string& target) : name_(target) {
   try {
-    file_.CreateTemporary(target);
+    name_.Create(file_);
   } catch (const EInOutError& e) {
     Raise(e);
   }
-  temporary_ = file_.Path();
 }
 
 TTemporaryOutput::~TTemporaryOutput() {
-  if (temporary_.empty())
+  if (name_.Temporary().empty())
     return;
-  // Closed before it is deleted; whatever it held unwritten does not matter now.
+  // Closed before name_ deletes it; whatever it held unwritten does not matter now.
   try {
     file_.Close();
   } catch (const Exception&) {
   }
-  DeleteFile(temporary_);
 }
 
 void TTemporaryOutput::Write(std::string_view bytes) {
@@ -34,7 +53,7 @@ void TTemporaryOutput::Write(std::string_view bytes) {
           static_cast<int>(std::min<std::size_t>(bytes.size(), TUntypedFile::kChunkSize));
       const int written = file_.BlockWrite(bytes.data(), count);
       if (written < count)
-        RaiseInOutError(kErrorDiskFull, target_);
+        RaiseInOutError(kErrorDiskFull, name_.Target());
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
   } catch (const EInOutError& e) {
@@ -50,21 +69,29 @@ void TTemporaryOutput::Finish() {
   }
 }
 
-bool TTemporaryOutput::Publish(const std::string& name, bool replace) {
-  if (replace ? RenameReplacing(temporary_, name) : RenameNoReplace(temporary_, name)) {
-    temporary_.clear();
-    return true;
-  }
-  const TFileError error = LastFileError();
-  if (!replace && error.Kind == TErrorKind::NameTaken)
-    return false;
-  RaiseInOutError(error, name);
-}
-
 void TTemporaryOutput::Raise(const EInOutError& e) const {
   if (!e.Path.empty() && e.Path == file_.Path())
-    RaiseInOutError(e.Error(), target_);
+    RaiseInOutError(e.Error(), name_.Target());
   throw e;
+}
+
+TPositionalOutput::TPositionalOutput(const std::string& target) : name_(target) {
+  {
+    TUntypedFile created;
+    name_.Create(created);
+    created.Close();
+  }
+  file_ = std::make_unique<TPositionalFile>();
+  if (file_->OpenWrite(name_.Temporary()) != 0)
+    RaiseInOutError(file_->Error(), target);
+}
+
+int TPositionalOutput::Finish() {
+  const int result = file_->Sync();
+  if (result != 0)
+    error_ = file_->Error();
+  file_.reset();
+  return result;
 }
 
 void TRunFiles::Add(const std::string& path, const char* kind) {

@@ -6,14 +6,40 @@
 // set's module (SplitSet*).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "PositionalFile.h"
 
 namespace fendro {
+
+// The hidden temporary name an output is written under, and its end: given the target's name
+// (or another) when complete, else deleted. What TTemporaryOutput and TPositionalOutput share.
+class TTemporaryName {
+ public:
+  explicit TTemporaryName(std::string target) : target_(std::move(target)) {}
+  // Deletes the temporary file unless it was given its name; the file must be closed by then.
+  ~TTemporaryName();
+  TTemporaryName(const TTemporaryName&) = delete;
+  TTemporaryName& operator=(const TTemporaryName&) = delete;
+
+  // Creates file under a fresh temporary name beside the target, open for writing; raises as
+  // TUntypedFile::CreateTemporary does.
+  void Create(TUntypedFile& file);
+  const std::string& Target() const { return target_; }
+  // Empty before Create and once published.
+  const std::string& Temporary() const { return temporary_; }
+  // See TTemporaryOutput::Publish.
+  bool Publish(const std::string& name, bool replace);
+
+ private:
+  std::string target_;
+  std::string temporary_;
+};
 
 class TTemporaryOutput {
  public:
@@ -25,7 +51,7 @@ class TTemporaryOutput {
   TTemporaryOutput& operator=(const TTemporaryOutput&) = delete;
 
   TUntypedFile& File() { return file_; }
-  const std::string& Target() const { return target_; }
+  const std::string& Target() const { return name_.Target(); }
   // Writes all of bytes; a full disk raises EInOutError naming target.
   void Write(std::string_view bytes);
   // Closes the file with its data on the device; raises naming target.
@@ -34,15 +60,39 @@ class TTemporaryOutput {
   // replace over whatever entry holds it (a link is replaced, never followed), else only
   // when the name is free. False when it is taken (and not to be replaced); any other
   // failure raises EInOutError naming `name`.
-  bool Publish(const std::string& name, bool replace);
+  bool Publish(const std::string& name, bool replace) { return name_.Publish(name, replace); }
   // Raises e again, naming target where it named the temporary file: the user knows the
   // file by the name it is to have.
   [[noreturn]] void Raise(const EInOutError& e) const;
 
  private:
-  std::string target_;
-  std::string temporary_;  // empty once published
+  TTemporaryName name_;  // declared first: the file closes before its temporary name goes
   TUntypedFile file_;
+};
+
+// A temporary file beside its target written at offsets (PAR2's files), synced, then given
+// the target's name; deleted unless it was. Failures of the file are returned, as
+// TPositionalFile returns them.
+class TPositionalOutput {
+ public:
+  // Creates the temporary file and opens it for writing at offsets; a failure to open it
+  // raises naming target.
+  explicit TPositionalOutput(const std::string& target);
+  TPositionalOutput(const TPositionalOutput&) = delete;
+  TPositionalOutput& operator=(const TPositionalOutput&) = delete;
+
+  TPositionalFile& File() { return *file_; }
+  const std::string& Temporary() const { return name_.Temporary(); }
+  // Puts the data on the device and closes the file: 0, or else not 0 with the failure in
+  // Error().
+  int Finish();
+  const TFileError& Error() const { return error_; }
+  bool Publish(const std::string& name, bool replace) { return name_.Publish(name, replace); }
+
+ private:
+  TTemporaryName name_;  // declared first: the file closes before its temporary name goes
+  std::unique_ptr<TPositionalFile> file_;
+  TFileError error_;
 };
 
 // The files a run has written under their own names: a split's parts, and whatever it
