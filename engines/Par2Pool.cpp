@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Exceptions.h"
+#include "MCommon.h"
 
 namespace fendro {
 
@@ -64,36 +65,35 @@ bool TPar2Pool::WaitAllFor(std::chrono::milliseconds timeout) {
   return ended_ == jobs_.size();
 }
 
-bool TPar2Pool::WaitAll(const TPar2Serve& serve) {
+bool TPar2Pool::Serving(const TPar2Serve& serve,
+                        const std::function<bool(std::chrono::milliseconds slice)>& waitFor) {
   for (;;) {
-    const bool all = WaitAllFor(std::chrono::milliseconds(5));
+    const bool done = waitFor(kWaitSlice);
     if (serve && serve()) {
       Cancel();
       return false;
     }
-    if (all)
+    if (done)
       return true;
   }
 }
 
+bool TPar2Pool::WaitAll(const TPar2Serve& serve) {
+  return Serving(serve, [this](std::chrono::milliseconds slice) { return WaitAllFor(slice); });
+}
+
 bool TPar2Pool::WaitFor(const std::vector<std::size_t>& jobs, const TPar2Serve& serve) {
-  for (std::size_t next = 0;;) {
-    {
-      std::unique_lock lock(mutex_);
-      const auto ended = [&] {
-        while (next < jobs.size() && jobs[next] < jobs_.size() && jobs_[jobs[next]].Done)
-          ++next;
-        return next == jobs.size();
-      };
-      done_.wait_for(lock, std::chrono::milliseconds(5), ended);
-    }
-    if (serve && serve()) {
-      Cancel();
-      return false;
-    }
-    if (next == jobs.size())
-      return true;
-  }
+  std::size_t next = 0;
+  return Serving(serve, [&](std::chrono::milliseconds slice) {
+    std::unique_lock lock(mutex_);
+    const auto ended = [&] {
+      while (next < jobs.size() && jobs[next] < jobs_.size() && jobs_[jobs[next]].Done)
+        ++next;
+      return next == jobs.size();
+    };
+    done_.wait_for(lock, slice, ended);
+    return next == jobs.size();
+  });
 }
 
 std::string TPar2Pool::FirstError() const {

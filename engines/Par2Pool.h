@@ -47,7 +47,7 @@ class TPar2Pool {
   bool Finished(std::size_t index) const;
   // Waits at most timeout for some job to end; true when every submitted job has ended.
   bool WaitAllFor(std::chrono::milliseconds timeout);
-  // Waits for every job, calling serve between waits of a few milliseconds; false when serve
+  // Waits for every job, calling serve after each wait of kWaitSlice; false when serve
   // asked to stop (the pool is then cancelled).
   bool WaitAll(const TPar2Serve& serve);
   // The same for the jobs listed only.
@@ -65,6 +65,11 @@ class TPar2Pool {
   bool Cancelled() const { return cancelled_.load(); }
 
  private:
+  // The pool's one wait: waitFor(kWaitSlice) again and again, serve after each look, until
+  // waitFor says done (true) or serve asks to stop (false, the pool cancelled).
+  bool Serving(const TPar2Serve& serve,
+               const std::function<bool(std::chrono::milliseconds slice)>& waitFor);
+
   struct TEntry {
     TJob Job;
     int Lane = kNoLane;

@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "Files.h"
+#include "MCommon.h"
 #include "Par2Codec.h"
 #include "Par2Field.h"
 #include "Par2Names.h"
@@ -220,7 +221,7 @@ bool TPar2Writer::Finish(const TPar2Serve& serve) {
   for (std::size_t i = 0; i < inputs_.size(); ++i)
     PartWritten(i);
   while (!s.Ordered) {
-    const bool all = s.Pool.WaitAllFor(std::chrono::milliseconds(5));
+    const bool all = s.Pool.WaitAllFor(kWaitSlice);
     if (serve && serve()) {
       Cancel();
       return false;
