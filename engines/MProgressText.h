@@ -37,6 +37,7 @@ std::string ProgressText(const TProgressInfo& progress, std::chrono::steady_cloc
 class TProgressClock {
  public:
   using Clock = std::chrono::steady_clock;
+  // The one pace of a run's display, the window's (kRunDisplayPace) as well.
   static constexpr std::chrono::milliseconds kInterval{100};
   static constexpr unsigned kCallsPerClockRead = 64;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MCommon.h"
+#include "MProgressText.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,8 +21,8 @@ namespace fendro {
 struct TPageHost;
 
 // The pace of a run's display: the window's timer ticks at it, reading the engines' counts,
-// and a path box follows the run at most this often.
-inline constexpr std::chrono::milliseconds kRunDisplayPace{100};
+// and a path box follows the run at most this often. The pace of fendro-cli's line too.
+inline constexpr std::chrono::milliseconds kRunDisplayPace = TProgressClock::kInterval;
 
 // The bar and the line for a run under way: elapsed is the time since it started.
 void ShowProgressOn(QProgressBar* bar, QLabel* line, const TProgressInfo& progress,
