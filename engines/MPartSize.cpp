@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <span>
 
 #include "Files.h"
 #include "MCommon.h"
@@ -205,7 +206,8 @@ std::string DescribePlan(const TSplitPlan& plan) {
 std::string FormatHumanSize(std::int64_t bytes) {
   if (bytes < kKib)
     return CountText(bytes, "byte", "bytes");
-  static constexpr std::array<const char*, 5> kUnits{"KiB", "MiB", "GiB", "TiB", "PiB"};
+  // Up to PiB only: the largest size reads "8192 PiB", as it always has.
+  constexpr std::span<const char* const> kUnits = std::span(kSizeUnits).first<5>();
   std::int64_t unit = kKib;
   for (std::size_t u = 0; u < kUnits.size(); ++u, unit *= kKib) {
     const bool last = u + 1 == kUnits.size();

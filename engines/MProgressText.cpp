@@ -8,7 +8,6 @@ namespace fendro {
 
 namespace {
 
-constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
 // Before this, the speed of the first blocks (opening files, a cold cache) says little.
 constexpr std::chrono::milliseconds kSpeedAfter{500};
 constexpr const char kSeparator[] = " \xC2\xB7 ";  // a middle dot between blanks
@@ -27,11 +26,11 @@ std::string SizeText(std::int64_t bytes) {
   std::size_t unit = 0;
   for (;;) {
     // Rounding may carry a value into the next unit: 1023.96 KiB is shown as 1.0 MiB.
-    const bool last = unit + 1 == std::size(kUnits);
+    const bool last = unit + 1 == kSizeUnits.size();
     if (value < 9.95)
-      return Tenths(std::llround(value * 10.0)) + " " + kUnits[unit];
+      return Tenths(std::llround(value * 10.0)) + " " + kSizeUnits[unit];
     if (last || value < 1023.5)
-      return std::to_string(std::llround(value)) + " " + kUnits[unit];
+      return std::to_string(std::llround(value)) + " " + kSizeUnits[unit];
     value /= static_cast<double>(kKib);
     ++unit;
   }

@@ -2,6 +2,7 @@
 // when it is due to be redrawn. Shared by the window and fendro-cli; no Qt here.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,9 @@
 #include "ProgressInfo.h"
 
 namespace fendro {
+
+// The units of 1024 above the byte, smallest first: the one table of every size text.
+inline constexpr std::array<const char*, 6> kSizeUnits{"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
 
 // "512 B", "1.2 GiB", "410 MiB": units of 1024, one decimal below 10.
 std::string SizeText(std::int64_t bytes);
