@@ -117,9 +117,7 @@ std::int64_t TJoiner::CountParts() {
 }
 
 void TJoiner::SetOutputDir(const std::string& directory) {
-  OutputDir = directory;
-  if (!OutputDir.empty() && OutputDir.back() != kPathDelim)
-    OutputDir += kPathDelim;
+  OutputDir = IncludeBackslash(directory);
   MakeOutputFileName();
 }
 

@@ -37,8 +37,7 @@ std::string_view TDirectoryHandle::NameOf(std::string_view path) const {
   if (path.size() <= path_.size() || path.substr(0, path_.size()) != path_)
     return {};
   const std::string_view name = path.substr(path_.size());
-  const bool nested =
-      std::any_of(name.begin(), name.end(), [](char c) { return c == '/' || c == kPathDelim; });
+  const bool nested = std::any_of(name.begin(), name.end(), IsPathSeparator);
   return nested ? std::string_view() : name;
 }
 

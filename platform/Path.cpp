@@ -2,15 +2,6 @@
 
 namespace fendro {
 
-namespace {
-
-// A separator proper: on Windows "/" as well, but not the drive's ":".
-constexpr bool IsSeparator(char c) {
-  return c == kPathDelim || c == '/';
-}
-
-}  // namespace
-
 std::string NativePath(std::string path) {
   if constexpr (kPathDelim != '/') {
     for (char& c : path) {
@@ -53,11 +44,11 @@ std::string RootOf(std::string_view path) {
 #ifdef _WIN32
   if (path.size() >= 2 && path[1] == ':')
     return std::string(path.substr(0, 2)) + kPathDelim;
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+  if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
     // \\server\share\: the separator after the share ends the root.
     std::size_t separators = 2;
     for (std::size_t i = 2; i < path.size(); ++i) {
-      if (IsSeparator(path[i]) && ++separators == 4)
+      if (IsPathSeparator(path[i]) && ++separators == 4)
         return std::string(path.substr(0, i + 1));
     }
     return std::string(path) + kPathDelim;
@@ -71,12 +62,12 @@ std::string RootOf(std::string_view path) {
 std::string DriveName(std::string_view root) {
 #ifdef _WIN32
   const bool drive = root.size() >= 2 && root.size() <= 3 && root[1] == ':' &&
-                     (root.size() == 2 || IsSeparator(root[2]));
+                     (root.size() == 2 || IsPathSeparator(root[2]));
   if (drive && root[0] >= 'a' && root[0] <= 'z')
     return std::string(1, static_cast<char>(root[0] - 'a' + 'A'));
   if (drive)
     return std::string(root.substr(0, 1));
-  if (root.size() > 1 && IsSeparator(root.back()))
+  if (root.size() > 1 && IsPathSeparator(root.back()))
     root.remove_suffix(1);
 #endif
   return std::string(root);
@@ -85,13 +76,13 @@ std::string DriveName(std::string_view root) {
 bool IsWithin(std::string_view path, std::string_view directory) {
   if (directory.empty() || !path.starts_with(directory))
     return false;
-  return path.size() == directory.size() || IsSeparator(directory.back()) ||
-         IsSeparator(path[directory.size()]);
+  return path.size() == directory.size() || IsPathSeparator(directory.back()) ||
+         IsPathSeparator(path[directory.size()]);
 }
 
 std::string ChildPath(std::string_view directory, std::string_view name) {
   std::string path(directory);
-  if (!path.empty() && !IsSeparator(path.back()))
+  if (!path.empty() && !IsPathSeparator(path.back()) && !IsPathDelimiter(path.back()))
     path += kPathDelim;
   path += name;
   return path;

@@ -22,6 +22,11 @@ inline constexpr bool IsPathDelimiter(char c) {
 inline constexpr std::string_view kProgramSuffix = "";
 #endif
 
+// A separator proper: on Windows "/" as well, but not the drive's ":".
+inline constexpr bool IsPathSeparator(char c) {
+  return c == kPathDelim || c == '/';
+}
+
 // A path as the user typed it, in this syntax: on Windows "/" (which the system accepts as
 // well) becomes "\", so that the helpers below find its directory; unchanged on POSIX.
 std::string NativePath(std::string path);
@@ -49,7 +54,8 @@ std::string DriveName(std::string_view root);
 // Whether the clean path is the clean directory itself or lies beneath it.
 bool IsWithin(std::string_view path, std::string_view directory);
 
-// name in directory: the two joined by one separator (the name alone in "").
+// name in directory: the two joined by one separator (the name alone in ""; none after a
+// separator or a drive's ":", so that ChildPath(ExtractFilePath(p), ExtractFileName(p)) is p).
 std::string ChildPath(std::string_view directory, std::string_view name);
 
 }  // namespace fendro

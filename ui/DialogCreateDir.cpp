@@ -84,10 +84,7 @@ void TFormCreateDirectory::EditDirectoryKeyPress(QObject*, char& key) {
 }
 
 void TFormCreateDirectory::ButtonOKClick(QObject*) {
-  std::string path = Directory;
-  if (path.empty() || !IsPathDelimiter(path.back()))
-    path += kPathDelim;
-  path += FromQt(EditDirectory->text());
+  std::string path = ChildPath(Directory, FromQt(EditDirectory->text()));
   if (CreateDir(path)) {
     Directory = path;
     done(mrOk);

@@ -15,6 +15,7 @@
 #include "Directories.h"
 #include "Exceptions.h"
 #include "Files.h"
+#include "MUtil.h"
 #include "Path.h"
 #include "Toolkit.h"
 
@@ -144,7 +145,7 @@ std::string NearestExistingDirectory(const std::string& directory) {
   }
   if (path == CleanDirectory(directory) || !DirectoryExists(path))
     return directory;
-  return trailing && path != root ? path + kPathDelim : path;
+  return trailing ? IncludeBackslash(path) : path;  // a root ends in its separator
 }
 
 void ShowDialogException(TDriveComboBox* combo, Exception& e) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "Commands.h"
@@ -73,8 +74,8 @@ void CheckStreamOptions(const Arguments& args, const std::string& source, bool s
   if (!args.name)
     return;
   const std::string& name = *args.name;
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      (kPathDelim != '/' && name.find(kPathDelim) != std::string::npos))
+  if (name.empty() || name == "." || name == ".." ||
+      std::any_of(name.begin(), name.end(), IsPathSeparator))
     throw UsageError{"--name takes a file name without a directory, not '" + name + "'"};
   if (source != "-" && name != ExtractFileName(source))
     throw UsageError{"--name names a split of standard input; '" + source + "' is split as '" +

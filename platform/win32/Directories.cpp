@@ -71,7 +71,7 @@ std::string CleanDirectory(const std::string& path) {
     return given;
   std::string clean = win32::WideToUtf8(full);
   const std::string root = RootOf(clean);
-  while (clean.size() > root.size() && (clean.back() == '\\' || clean.back() == '/'))
+  while (clean.size() > root.size() && IsPathSeparator(clean.back()))
     clean.pop_back();
   return clean.size() < root.size() ? root : clean;
 }

@@ -119,10 +119,7 @@ std::optional<TFileVersion> FileVersionOf(const std::string& path) {
 
 std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
   std::vector<TDirectoryEntry> entries;
-  const std::string pattern =
-      (directory.empty() || IsPathDelimiter(directory.back()) ? directory
-                                                              : directory + kPathDelim) +
-      "*";
+  const std::string pattern = ChildPath(directory, "*");
   WIN32_FIND_DATAW entry{};
   const HANDLE search = ::FindFirstFileW(WidePath(pattern).c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE)
@@ -150,12 +147,10 @@ TDirectoryHandle::~TDirectoryHandle() = default;
 
 std::vector<std::optional<TFileInfo>> RegularFileInfos(const std::string& directory,
                                                        const std::vector<std::string>& names) {
-  const std::string prefix =
-      directory.empty() || IsPathDelimiter(directory.back()) ? directory : directory + kPathDelim;
   std::vector<std::optional<TFileInfo>> infos;
   infos.reserve(names.size());
   for (const std::string& name : names)
-    infos.push_back(RegularFileInfo(prefix + name));
+    infos.push_back(RegularFileInfo(ChildPath(directory, name)));
   return infos;
 }
 

@@ -60,6 +60,8 @@ TEST(PathRoots, RootWithinAndChild) {
   EXPECT_FALSE(IsWithin("C:\\xy", "C:\\x"));
   EXPECT_EQ(ChildPath("C:\\", "x"), "C:\\x");
   EXPECT_EQ(ChildPath("C:\\x", "y"), "C:\\x\\y");
+  EXPECT_EQ(ChildPath("C:", "x"), "C:x");  // on the drive's current directory, as "C:x" is
+  EXPECT_EQ(ChildPath("C:\\x/", "y"), "C:\\x/y");
 #else
   EXPECT_EQ(RootOf("/x/y"), "/");
   EXPECT_EQ(RootOf("x/y"), "");
