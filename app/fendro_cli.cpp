@@ -3,13 +3,13 @@
 // commands are in cli/.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Console.h"
+#include "Errors.h"
 #include "Path.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -46,7 +46,7 @@ int RunGuarded(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "fendro-cli: %s (try 'fendro-cli --help')\n", e.message.c_str());
+    Fail(e.message + " (try 'fendro-cli --help')");
     return kExitUsage;
   } catch (const std::bad_alloc&) {
     if (InterruptRequested())
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::_Exit(kExitInterrupted);
   if (!CloseStdout()) {
     Fail(std::string("write error") +
-         (StdoutError() != 0 ? std::string(": ") + std::strerror(StdoutError()) : ""));
+         (StdoutError() != 0 ? ": " + LibraryErrorText(StdoutError()) : ""));
     if (status == kExitOk)
       status = kExitFailure;
   }

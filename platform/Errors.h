@@ -65,6 +65,9 @@ std::string IoErrorMessage(int errorCode);
 
 // The system's own words for a code ("Is a directory").
 std::string SystemErrorText(int errorCode);
+// The C library's words for its errno (a failed fflush or fclose of stdout); on POSIX the
+// same as SystemErrorText, on Windows the C run-time's, whose codes are not the system's.
+std::string LibraryErrorText(int errnoCode);
 
 // That text followed by ": " and path; "I/O error %d" also gets the system's reason:
 // "File access denied: /media/usb/a.003", "I/O error 21 (Is a directory): out/a.bin".

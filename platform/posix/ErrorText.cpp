@@ -62,6 +62,10 @@ std::string SystemErrorText(int errorCode) {
   return std::strerror(errorCode);
 }
 
+std::string LibraryErrorText(int errnoCode) {
+  return SystemErrorText(errnoCode);
+}
+
 std::string IoErrorMessage(int errorCode) {
   switch (errorCode) {
     case ENOENT:

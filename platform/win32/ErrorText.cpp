@@ -1,6 +1,8 @@
 // Windows error codes into the one error domain, and its texts as the user sees them.
 #include "WinApi.h"
 
+#include <cstring>
+
 #include "Exceptions.h"
 
 #include "WinText.h"
@@ -71,6 +73,10 @@ std::string SystemErrorText(int errorCode) {
                            wide.back() == L' '))
     wide.pop_back();
   return wide.empty() ? "code " + std::to_string(errorCode) : win32::WideToUtf8(wide);
+}
+
+std::string LibraryErrorText(int errnoCode) {
+  return std::strerror(errnoCode);
 }
 
 std::string IoErrorMessage(int errorCode) {
