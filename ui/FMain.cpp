@@ -22,20 +22,7 @@
 #include "SplitSetNames.h"
 #include "Widgets.h"
 
-// Outside the namespace: the macro declares the resource's initialiser where it stands.
-static void InitIconResources() {
-  Q_INIT_RESOURCE(fendro);
-}
-
 namespace fendro {
-
-// The Main page's icons, in the order a click compares their captions (A-Z lowered): the
-// page each shows, and the task of a function page, which also takes a file dropped on it.
-struct TIconPage {
-  const char* Caption;
-  void (TFormMain::*Show)(QObject* sender);
-  TTaskKind Task;
-};
 
 namespace {
 
@@ -43,17 +30,19 @@ namespace {
 constexpr int kDesignWidth = 544;
 constexpr int kDesignHeight = 387;
 
-constexpr TIconPage kIconPages[] = {{"split", &TFormMain::MenuSplitClick, tkSplit},
-                                    {"join", &TFormMain::MenuJoinClick, tkJoin},
-                                    {"checksum", &TFormMain::MenuChecksumClick, tkChecksum},
-                                    {"about", &TFormMain::MenuAboutClick, tkNone}};
-
-const TIconPage* IconPage(const QString& caption) {
-  for (const TIconPage& icon : kIconPages) {
-    if (caption == QLatin1String(icon.Caption))
-      return &icon;
+// What clicking an icon shows: its task's page, or About.
+void (TFormMain::*ShowOf(const TMainIcon& icon))(QObject*) {
+  switch (icon.Task) {
+    case tkSplit:
+      return &TFormMain::MenuSplitClick;
+    case tkJoin:
+      return &TFormMain::MenuJoinClick;
+    case tkChecksum:
+      return &TFormMain::MenuChecksumClick;
+    case tkNone:
+      break;
   }
-  return nullptr;
+  return &TFormMain::MenuAboutClick;
 }
 
 }  // namespace
@@ -264,8 +253,8 @@ void TFormMain::changeEvent(QEvent* event) {
 
 // Files handed to the window.
 
-const TIconPage* TFormMain::IconUnder(QWidget* target, const QPoint& at) const {
-  return PageControl->currentWidget() == TabMain ? IconPage(main_->IconAt(target, at)) : nullptr;
+const TMainIcon* TFormMain::IconUnder(QWidget* target, const QPoint& at) const {
+  return PageControl->currentWidget() == TabMain ? main_->IconAt(target, at) : nullptr;
 }
 
 bool TFormMain::TakesDrop(const std::string& path, QWidget* target, const QPoint& at) const {
@@ -275,7 +264,7 @@ bool TFormMain::TakesDrop(const std::string& path, QWidget* target, const QPoint
     return false;
   if (const TFunctionPage* page = ShownFunctionPage())
     return page->Takes(path);
-  const TIconPage* icon = IconUnder(target, at);
+  const TMainIcon* icon = IconUnder(target, at);
   if (const TFunctionPage* page = icon != nullptr ? PageOf(icon->Task) : nullptr)
     return page->Takes(path);
   return true;  // the file finds its page
@@ -287,9 +276,9 @@ void TFormMain::DropFile(const std::string& path, QWidget* target, const QPoint&
     return;
   }
   // An icon of a function page opens it with the file; anywhere else the file finds its page.
-  const TIconPage* icon = IconUnder(target, at);
+  const TMainIcon* icon = IconUnder(target, at);
   if (TFunctionPage* page = icon != nullptr ? PageOf(icon->Task) : nullptr) {
-    (this->*icon->Show)(ListViewMain);
+    (this->*ShowOf(*icon))(ListViewMain);
     page->Take(path);
     return;
   }
@@ -362,14 +351,13 @@ void TFormMain::MenuMainClick(QObject*) {
 }
 
 void TFormMain::ListViewMainClick(QObject* sender) {
-  const std::optional<QString> caption = main_->SelectedIcon();
-  if (!caption) {
+  if (!main_->AnySelected()) {
     MessageBeep(kBeepSimple);
     return;
   }
   // A caption that matches none does nothing.
-  if (const TIconPage* icon = IconPage(*caption))
-    (this->*icon->Show)(sender);
+  if (const TMainIcon* icon = main_->SelectedIcon())
+    (this->*ShowOf(*icon))(sender);
 }
 
 // Start, Abort, Close and the timer.

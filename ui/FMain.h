@@ -37,7 +37,7 @@ class QTimer;
 
 namespace fendro {
 
-struct TIconPage;
+struct TMainIcon;
 
 // The program as the desktop knows it: its icon on every window, and the name of its menu
 // entry, which the window's class carries so that docks group the window with the entry.
@@ -235,7 +235,7 @@ class TFormMain : public QMainWindow {
 
  private:
   // The Main page's icon at a point, while the Main page is shown; nullptr for none.
-  const TIconPage* IconUnder(QWidget* target, const QPoint& at) const;
+  const TMainIcon* IconUnder(QWidget* target, const QPoint& at) const;
   void CreateShell();
   void ConnectEvents();
   // A function page chosen through the menu or an icon, with its status word.

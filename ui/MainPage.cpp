@@ -11,7 +11,7 @@
 #include "Widgets.h"
 
 // Outside the namespace: the macro declares the resource's initialiser where it stands.
-static void InitIconResources() {
+static void InitFendroResource() {
   Q_INIT_RESOURCE(fendro);
 }
 
@@ -37,7 +37,23 @@ QString LowerAsciiLetters(QString text) {
   return text;
 }
 
+// An item stands for the icon whose caption its text is, A-Z in either case.
+const TMainIcon* IconOfItem(const QListWidgetItem* item) {
+  if (item == nullptr)
+    return nullptr;
+  const QString caption = LowerAsciiLetters(item->text());
+  for (const TMainIcon& icon : kMainIcons) {
+    if (caption == LowerAsciiLetters(QLatin1String(icon.Caption)))
+      return &icon;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void InitIconResources() {
+  InitFendroResource();
+}
 
 TMainPage::TMainPage() : ImageList1(32) {
   setObjectName(QStringLiteral("TabMain"));
@@ -65,9 +81,7 @@ void TMainPage::CreateControls() {
   ListViewMain->setSelectionMode(QAbstractItemView::SingleSelection);
   ListViewMain->setFrameShape(QFrame::NoFrame);
   ListViewMain->setFont(QApplication::font());
-  const std::pair<const char*, int> items[] = {
-      {"Split", 0}, {"Join", 1}, {"Checksum", 3}, {"About", 2}};
-  for (const auto& [caption, image] : items) {
+  for (const auto& [caption, image, task] : kMainIcons) {
     auto* item = new QListWidgetItem(ImageList1.Images.value(image), QString::fromLatin1(caption));
     item->setData(Qt::UserRole, image);  // the image index, as the image list numbers it
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -105,11 +119,13 @@ void TMainPage::CreateControls() {
   layout->addWidget(PanelRunning);
 }
 
-std::optional<QString> TMainPage::SelectedIcon() const {
+const TMainIcon* TMainPage::SelectedIcon() const {
   const QList<QListWidgetItem*> selected = ListViewMain->selectedItems();
-  if (selected.isEmpty())
-    return std::nullopt;
-  return LowerAsciiLetters(selected.first()->text());
+  return selected.isEmpty() ? nullptr : IconOfItem(selected.first());
+}
+
+bool TMainPage::AnySelected() const {
+  return !ListViewMain->selectedItems().isEmpty();
 }
 
 QListWidgetItem* TMainPage::ItemAt(QWidget* target, const QPoint& at) const {
@@ -119,9 +135,8 @@ QListWidgetItem* TMainPage::ItemAt(QWidget* target, const QPoint& at) const {
   return ListViewMain->itemAt(icons->mapFrom(window(), at));
 }
 
-QString TMainPage::IconAt(QWidget* target, const QPoint& at) const {
-  const QListWidgetItem* item = ItemAt(target, at);
-  return item != nullptr ? LowerAsciiLetters(item->text()) : QString();
+const TMainIcon* TMainPage::IconAt(QWidget* target, const QPoint& at) const {
+  return IconOfItem(ItemAt(target, at));
 }
 
 void TMainPage::ShowDropTarget(QWidget* target, const QPoint& at) {

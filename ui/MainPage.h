@@ -10,6 +10,7 @@
 #include <string>
 
 #include "MCommon.h"
+#include "PageHost.h"
 #include "Toolkit.h"
 
 class QListWidget;
@@ -18,6 +19,19 @@ class QProgressBar;
 class QPushButton;
 
 namespace fendro {
+
+// The Main page's icons, in their order: the caption, the image (as the image list numbers
+// it) and the function page's task, which also takes a file dropped on it (tkNone: About).
+struct TMainIcon {
+  const char* Caption;
+  int Image;
+  TTaskKind Task;
+};
+inline constexpr TMainIcon kMainIcons[] = {
+    {"Split", 0, tkSplit}, {"Join", 1, tkJoin}, {"Checksum", 3, tkChecksum}, {"About", 2, tkNone}};
+
+// Registers the window's images (the fendro resource); called by whoever needs them first.
+void InitIconResources();
 
 class TMainPage : public QWidget {
   Q_OBJECT
@@ -35,10 +49,11 @@ class TMainPage : public QWidget {
   QPushButton* ButtonAbortRunning = nullptr;
   QLabel* LabelClosing = nullptr;
 
-  // The caption of the selected icon, A-Z lowered; nothing when none is selected.
-  std::optional<QString> SelectedIcon() const;
-  // The same of the icon under a point of the window, target being the widget there.
-  QString IconAt(QWidget* target, const QPoint& at) const;
+  // Whether an icon is selected, and which of kMainIcons its caption names (nullptr: none).
+  bool AnySelected() const;
+  const TMainIcon* SelectedIcon() const;
+  // The icon under a point of the window, target being the widget there; nullptr if none.
+  const TMainIcon* IconAt(QWidget* target, const QPoint& at) const;
   // A file dragged over the window that a drop would take there: the icon under it is
   // highlighted, as the one the drop opens. target nullptr: the drag has gone; the icons are
   // as they were before it.
