@@ -279,9 +279,9 @@ void TJoiner::OpenPart(TRun& run, TUntypedFile& input) {
   if (input.Opened().Id != found.Id)
     throw Exception(ChangedSinceAnalysed(run.Name, "it is another file"));
   if (input.Opened().Size != found.Size) {
-    throw Exception(ChangedSinceAnalysed(run.Name, std::to_string(input.Opened().Size) +
-                                                       " bytes, " + std::to_string(found.Size) +
-                                                       " expected"));
+    throw Exception(
+        ChangedSinceAnalysed(run.Name, SizeAgainst(static_cast<std::uint64_t>(input.Opened().Size),
+                                                   static_cast<std::uint64_t>(found.Size))));
   }
 }
 

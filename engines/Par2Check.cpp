@@ -12,6 +12,7 @@
 #include "Path.h"
 #include "PositionalFile.h"
 #include "SplitSetNames.h"
+#include "SplitSetSizes.h"
 #include "SystemHash.h"
 
 namespace fendro {
@@ -214,11 +215,11 @@ bool TPar2Checker::Verify(const TPar2Serve& serve) {
       continue;
     part.State = TPar2PartState::Damaged;
     bytesTotal_ += whole.Bytes;
-    part.Detail = !whole.Read ? whole.Error
-                  : static_cast<std::uint64_t>(whole.Bytes) != file.Description.Length
-                      ? std::to_string(whole.Bytes) + " bytes, " +
-                            std::to_string(file.Description.Length) + " expected"
-                      : "its MD5 differs";
+    part.Detail =
+        !whole.Read ? whole.Error
+        : static_cast<std::uint64_t>(whole.Bytes) != file.Description.Length
+            ? SizeAgainst(static_cast<std::uint64_t>(whole.Bytes), file.Description.Length)
+            : "its MD5 differs";
     pool.Submit([slot = &part.BadSlices, path = part.Path, &file, size = set_.SliceSize,
                  bytes = &pool.Bytes()](const std::atomic<bool>& cancelled) {
       *slot = BadSlicesOf(path, file, size, cancelled, *bytes);

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "Path.h"
 #include "SplitSetNames.h"
+#include "SplitSetSizes.h"
 
 namespace fendro {
 
@@ -147,7 +148,7 @@ bool TSetChecksumReader::Line(std::string_view text, std::int32_t number, bool t
   }
   foreignBytes_ += static_cast<std::int64_t>(text.size()) + 1;
   if (foreignBytes_ > kMaxForeignBytes) {
-    sums_.Error = sums_.Path + ": more than " + std::to_string(kMaxForeignBytes / 1024 / 1024) +
+    sums_.Error = sums_.Path + ": more than " + std::to_string(kMaxForeignBytes / kKib / kKib) +
                   " MiB of its lines name files that are not parts of this set";
     return false;
   }

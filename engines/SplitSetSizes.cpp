@@ -89,12 +89,18 @@ TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::
   return ruling;
 }
 
+std::string SizeAgainst(std::uint64_t size, std::uint64_t expected, bool atMost) {
+  return std::to_string(size) + " bytes, " + (atMost ? "at most " : "") + std::to_string(expected) +
+         " expected";
+}
+
 std::string SizeDetail(std::int32_t n, std::int64_t size, std::int32_t last,
                        const TSizeRuling& ruling) {
   const std::string bytes = std::to_string(size) + " bytes";
   if (n == last || ruling.PartSize >= 0) {
     const std::int64_t expected = ruling.PartSize >= 0 ? ruling.PartSize : ruling.Tied.back();
-    return bytes + ", " + (n == last ? "at most " : "") + std::to_string(expected) + " expected";
+    return SizeAgainst(static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(expected),
+                       n == last);
   }
   std::string others;
   for (const std::int64_t tied : ruling.Tied) {

@@ -59,6 +59,10 @@ struct TSizeRuling {
 // one picked.
 TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::int32_t last,
                         const std::function<bool(std::int32_t)>& digestMatches = {});
+// "100 bytes, 1024 expected", or "at most 1024": the one wording of a size that is not the
+// one expected.
+// Unsigned, as PAR2 gives its lengths; a file's size is never negative.
+std::string SizeAgainst(std::uint64_t size, std::uint64_t expected, bool atMost = false);
 // Why part n's size breaks the ruling: "100 bytes, 1024 expected".
 std::string SizeDetail(std::int32_t n, std::int64_t size, std::int32_t last,
                        const TSizeRuling& ruling);

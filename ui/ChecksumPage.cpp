@@ -199,8 +199,8 @@ const TOutcome& TChecksumPage::Outcome() const {
 }
 
 void TChecksumPage::ButtonOpenFileChecksumClick(QObject*) {
-  const std::optional<std::string> path =
-      ChooseFile(OpenDialogChecksum, "All files|*.*|Split files|*.001", "", true);
+  const std::optional<std::string> path = ChooseFile(
+      OpenDialogChecksum, ("All files|*.*|Split files|" + kFirstPartPattern).c_str(), "", true);
   if (!path)
     return;
   Take(*path);

@@ -6,12 +6,14 @@
 
 #include "MPartSize.h"
 #include "Output.h"
+#include "SplitSetSizes.h"
 
 namespace fendro::cli {
 
 namespace {
 
-const char kUsage[] =
+// Split around the default part size, which comes from the rule itself.
+const char kUsageToSize[] =
     "Usage: fendro-cli COMMAND [OPTIONS]\n"
     "Cut a file into numbered parts, join a set of parts, or checksum a file or a set.\n"
     "\n"
@@ -19,7 +21,9 @@ const char kUsage[] =
     "  split FILE [-s|--size SIZE | -n|--parts N | --preset NAME]\n"
     "             [-o|--output-dir DIR] [--dry-run] [--no-checksum-file]\n"
     "             [--name NAME] [--exec CMD]\n"
-    "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default 1400\n"
+    "      Cut FILE into parts FILE.001, FILE.002, ... of SIZE each, default ";
+const char kUsageFromSize[] =
+    "\n"
     "      kilobytes, in DIR (default: the directory of FILE). Every part of an older\n"
     "      set of the same name is deleted first, whatever its number, as stderr\n"
     "      says before. Prints the path of each part written. Also writes\n"
@@ -88,6 +92,10 @@ const char kUsage[] =
     "A split or join that fails or is interrupted deletes what it wrote (an older set it\n"
     "replaced stays deleted); a set without its checksum file is unchecked.\n"
     "A split or join of a set that another run is splitting or joining fails at once.\n";
+
+std::string Usage() {
+  return kUsageToSize + std::to_string(kDefaultPartSizeKib) + kUsageFromSize;
+}
 
 std::string workingOn;
 
@@ -208,7 +216,7 @@ std::optional<int> ParseArguments(int argc, char** argv, Arguments& args) {
         args.inPlace = true;
         break;
       case 'h':
-        Print(kUsage);
+        Print(Usage());
         return kExitOk;
       case 'V':
         PrintLine(std::string("fendro-cli ") + FENDRO_VERSION);
