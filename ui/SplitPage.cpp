@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -28,6 +29,18 @@
 namespace fendro {
 
 namespace {
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The part size box as the plan line and Start both read it: kilobytes in digits, the only
+// keys the box takes. A unit, as fendro-cli takes one, is refused here.
+TPartSizeResult BoxPartSize(std::string_view text) {
+  if (!AllDigits(text))
+    return {0, "invalid part size '" + std::string(text) + "': the box takes kilobytes in digits"};
+  return ParsePartSizeText(text);
+}
 
 QString ViewText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -260,7 +273,7 @@ void TSplitPage::ShowPlan() {
     // N parts that whole kilobytes cannot give leave the box as it was: say why.
     const TPartSizeResult size = CheckBoxPartsSplit->isChecked()
                                      ? PartSizeForCount(fileSize, SpinEditPartsSplit->value())
-                                     : ParsePartSizeText(FromQt(EditOutputFileSplitSize->text()));
+                                     : BoxPartSize(FromQt(EditOutputFileSplitSize->text()));
     if (!size.Ok()) {
       plan = size.Error;
     } else {
@@ -306,14 +319,20 @@ void TSplitPage::SplitProgress(const std::string& path) {
 void TSplitPage::StartSplit() {
   if (RefuseWhileBusy())
     return;
-  // A conversion error leaves from here, before anything has changed.
-  const std::int32_t partSize = StrToInt(FromQt(EditOutputFileSplitSize->text()));
-  if (partSize < 1) {
-    // Refused before the splitter deletes an older set.
+  const std::string sizeText = FromQt(EditOutputFileSplitSize->text());
+  const TPartSizeResult size = BoxPartSize(sizeText);
+  if (!size.Ok()) {
+    // Refused before the splitter deletes an older set. No digits or too many leave from
+    // here as a conversion error, zero as too small; what the box does not take as the
+    // plan line says it.
+    const bool digits = AllDigits(sizeText);
+    if (digits)
+      StrToInt(sizeText);
     MessageBeep(kBeepSimple);
-    ShowMessageBox(QString::fromLatin1(kPartSizeTooSmall));
+    ShowMessageBox(digits ? QString::fromLatin1(kPartSizeTooSmall) : ToQt(size.Error));
     return;
   }
+  const std::int32_t partSize = size.Kib;
   if (RefuseMissingOutputDir(Splitter->OutputDir))
     return;
   ShowPlan();    // the free space and the older set as they are now

@@ -44,6 +44,7 @@ class TestSplitPage : public TPageTest {
   void splitReportsAFullDiskOnce();
   void splitRefusesPartSize_data();
   void splitRefusesPartSize();
+  void splitSizeWithUnitReadAlike();
   void splitAbortDeletesPartsWritten();
   void splitChecksumFileSwitch();
   void splitSpareParts();
@@ -245,6 +246,30 @@ void TestSplitPage::splitRefusesPartSize() {
   // Nothing was touched: the older set is still there.
   QCOMPARE(ReadFile(source + ".001"), QByteArray("old"));
   QCOMPARE(Status(), QStringLiteral("OK"));
+  QCOMPARE(window_->RunningTask, tkNone);
+  QVERIFY(WaitForState(true, false));
+}
+
+// A size with a unit, as fendro-cli takes one, put in the box past its key filter (as a text
+// dropped on it): the plan line and Start read the box alike, so Start refuses it as the
+// plan line does, and touches nothing.
+void TestSplitPage::splitSizeWithUnitReadAlike() {
+  const QString source = Path("data.bin");
+  QVERIFY(WriteFile(source, Pattern(4000, 5)));
+  QVERIFY(WriteFile(source + ".001", "old"));
+  window_->MenuSplit->trigger();
+  QVERIFY(Choose(window_->ButtonInputFileSplit, source));
+  window_->EditOutputFileSplitSize->setText(QStringLiteral("10M"));
+  const QString refusal =
+      QStringLiteral("invalid part size '10M': the box takes kilobytes in digits");
+  QCOMPARE(window_->LabelPlanSplit->text(), refusal);
+  QVERIFY(ClickStart());
+
+  QCOMPARE(observer_.Beeps, QList<int>{kBeepSimple});
+  QCOMPARE(observer_.Messages, QList<QString>{refusal});
+  QVERIFY(observer_.Errors.isEmpty());
+  QCOMPARE(ReadFile(source + ".001"), QByteArray("old"));
+  QVERIFY(!QFile::exists(source + ".002"));
   QCOMPARE(window_->RunningTask, tkNone);
   QVERIFY(WaitForState(true, false));
 }
