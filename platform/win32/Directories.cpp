@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Errors.h"
+#include "FileHandles.h"
 #include "Path.h"
 #include "WinApi.h"
 #include "WinText.h"
@@ -23,11 +24,6 @@ class TQuietDriveErrors {
  private:
   DWORD previous_ = 0;
 };
-
-// The search pattern of everything in a directory.
-std::wstring EntriesPattern(const std::string& directory) {
-  return win32::WidePath(ChildPath(directory.empty() ? std::string(".") : directory, "*"));
-}
 
 }  // namespace
 
@@ -78,31 +74,20 @@ std::string CleanDirectory(const std::string& path) {
 
 TSubdirectories ReadSubdirectories(const std::string& directory) {
   TSubdirectories result;
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search = ::FindFirstFileExW(EntriesPattern(directory).c_str(), FindExInfoBasic,
-                                           &entry, FindExSearchLimitToDirectories, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
-    result.Error = SystemError(static_cast<int>(::GetLastError()));
-    return result;
-  }
-  do {
-    const std::wstring_view name = entry.cFileName;
+  const bool listed = win32::ForEachEntry(directory, true, [&](const WIN32_FIND_DATAW& entry) {
     // Junctions and links to directories carry the directory attribute too.
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..")
-      result.Names.push_back(win32::WideToUtf8(name));
-  } while (::FindNextFileW(search, &entry));
-  ::FindClose(search);
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      result.Names.push_back(win32::WideToUtf8(entry.cFileName));
+    return true;
+  });
+  if (!listed)
+    result.Error = SystemError(static_cast<int>(::GetLastError()));
   return result;
 }
 
 bool CanReadDirectory(const std::string& directory) {
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search = ::FindFirstFileExW(EntriesPattern(directory).c_str(), FindExInfoBasic,
-                                           &entry, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE)
-    return false;
-  ::FindClose(search);
-  return true;
+  // The first entry found is enough: it can be listed.
+  return win32::ForEachEntry(directory, false, [](const WIN32_FIND_DATAW&) { return false; });
 }
 
 }  // namespace fendro

@@ -119,24 +119,16 @@ std::optional<TFileVersion> FileVersionOf(const std::string& path) {
 
 std::vector<TDirectoryEntry> DirectoryEntries(const std::string& directory) {
   std::vector<TDirectoryEntry> entries;
-  const std::string pattern = ChildPath(directory, "*");
-  WIN32_FIND_DATAW entry{};
-  const HANDLE search = ::FindFirstFileW(WidePath(pattern).c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE)
-    return entries;
-  do {
-    const std::wstring_view name = entry.cFileName;
-    if (name == L"." || name == L"..")
-      continue;
+  ForEachEntry(directory, false, [&](const WIN32_FIND_DATAW& entry) {
     const DWORD attributes = entry.dwFileAttributes;
     TEntryKind kind = TEntryKind::File;
     if (IsLink(attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
       kind = TEntryKind::Link;
     else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
       kind = TEntryKind::Other;
-    entries.push_back({win32::WideToUtf8(name), kind});
-  } while (::FindNextFileW(search, &entry));
-  ::FindClose(search);
+    entries.push_back({win32::WideToUtf8(entry.cFileName), kind});
+    return true;
+  });
   return entries;
 }
 

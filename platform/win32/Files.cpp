@@ -17,14 +17,6 @@ namespace fendro {
 // The helpers of this side of the file layer, and on Windows its wide paths.
 using namespace win32;
 
-namespace {
-
-bool IsDiskFull(DWORD error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-}
-
-}  // namespace
-
 // Whether the file of info is the one `reading` has open. A stream with no identity (a
 // pipe, a console) is no file on disk.
 bool IsBeingRead(const TUntypedFile* reading, const BY_HANDLE_FILE_INFORMATION& info) {
@@ -229,7 +221,8 @@ std::size_t WriteOut(HANDLE h, const unsigned char* data, std::size_t size, bool
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
     if (::WriteFile(h, data + written, chunk, &n, nullptr) && n > 0) {
       written += n;
-    } else if (n == 0 && (::GetLastError() == ERROR_SUCCESS || IsDiskFull(::GetLastError()))) {
+    } else if (n == 0 && (::GetLastError() == ERROR_SUCCESS ||
+                          IsDiskFullError(static_cast<int>(::GetLastError())))) {
       diskFull = true;
     } else {
       RaiseLastError(path);
