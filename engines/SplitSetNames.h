@@ -24,7 +24,8 @@ bool IsPartLikeName(std::string_view name, std::string_view baseName);
 // What the first part of a set is named with: ".001".
 inline constexpr std::string_view kFirstPartExtension = ".001";
 // The file dialogs' pattern of a first part: "*.001".
-inline const std::string kFirstPartPattern = "*" + std::string(kFirstPartExtension);
+inline constexpr std::string_view kFirstPartPattern = "*.001";
+static_assert(kFirstPartPattern.substr(1) == kFirstPartExtension);
 // Whether path names a set's first part: it ends in ".001", byte for byte.
 bool IsFirstPartName(std::string_view path);
 // The set's base of a first part's path: the path less its ".001".

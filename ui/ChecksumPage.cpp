@@ -199,8 +199,9 @@ const TOutcome& TChecksumPage::Outcome() const {
 }
 
 void TChecksumPage::ButtonOpenFileChecksumClick(QObject*) {
-  const std::optional<std::string> path = ChooseFile(
-      OpenDialogChecksum, ("All files|*.*|Split files|" + kFirstPartPattern).c_str(), "", true);
+  const std::optional<std::string> path =
+      ChooseFile(OpenDialogChecksum,
+                 ("All files|*.*|Split files|" + std::string(kFirstPartPattern)).c_str(), "", true);
   if (!path)
     return;
   Take(*path);

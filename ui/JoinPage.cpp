@@ -131,8 +131,8 @@ bool TJoinPage::Ready() const {
 
 void TJoinPage::ButtonInputFileJoinClick(QObject*) {
   const std::optional<std::string> path =
-      ChooseFile(OpenDialogJoin, ("split files|" + kFirstPartPattern).c_str(),
-                 kFirstPartPattern.c_str(), true);
+      ChooseFile(OpenDialogJoin, ("split files|" + std::string(kFirstPartPattern)).c_str(),
+                 std::string(kFirstPartPattern).c_str(), true);
   if (!path)
     return;
   Take(*path);
