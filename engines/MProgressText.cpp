@@ -94,14 +94,12 @@ void TProgressClock::Start() {
   shown_ = false;
 }
 
-bool TProgressClock::Due() {
+bool TProgressClock::DueNow() {
   if (!shown_) {
     shown_ = true;
     last_ = Clock::now();
     return true;
   }
-  if (++calls_ < kCallsPerClockRead)
-    return false;
   calls_ = 0;
   const Clock::time_point now = Clock::now();
   if (now - last_ < kInterval)

@@ -46,10 +46,12 @@ class TProgressClock {
   static constexpr unsigned kCallsPerClockRead = 64;
 
   void Start();
-  bool Due();
+  // Inline for the calls that do not read the clock: a million of them a gigabyte.
+  bool Due() { return (shown_ && ++calls_ < kCallsPerClockRead) ? false : DueNow(); }
   Clock::duration Elapsed() const { return Clock::now() - start_; }
 
  private:
+  bool DueNow();
   Clock::time_point start_{};
   Clock::time_point last_{};
   unsigned calls_ = 0;
