@@ -112,12 +112,17 @@ box_shows() {
 # its "..." button and the Checksum page's result box.
 function_menu=(64 9) file_box=(293 99) open_button=(493 99) checksum_box=(181 151)
 
+# The main window, once shown. A search that meets a window going away as it looks (Wine
+# makes and drops short-lived ones while it starts) ends with an X error: it is asked again.
+main_window_shown() {
+  window=$(xdotool search --onlyvisible --name '^Fendro' 2>/dev/null | head -n 1) &&
+    [ -n "$window" ]
+}
 # Starts fendro.exe with the arguments, waits for its main window and gives it the keyboard.
 start() {
   "$wine" "$bin/fendro.exe" "$@" >"$scratch/out" 2>&1 &
   app=$!
-  window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Fendro' | head -n 1) ||
-    fail "no Fendro window came"
+  await main_window_shown
   xdotool mousemove 0 0
   await focused "$window"
 }
