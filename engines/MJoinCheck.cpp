@@ -1,6 +1,5 @@
 // The join's check of a set against its checksum file: names, then sizes, then digests.
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "DigestPool.h"
@@ -60,10 +59,13 @@ TJoiner::TProblem TJoiner::ChecksumProblemOf(
       return problem;
     }
   }
-  std::map<std::int32_t, std::int64_t> sizes;
+  TPartSizes sizes;
+  sizes.reserve(static_cast<std::size_t>(count));
   for (std::int32_t n = 1; n <= count; ++n)
-    sizes[n] = analysis.Walk.Parts[static_cast<std::size_t>(n - 1)].Size;
+    sizes.emplace_back(n, analysis.Walk.Parts[static_cast<std::size_t>(n - 1)].Size);
   const TSizeRuling ruling = RuleOnSizes(sizes, count, digestMatches);
+  // Parts 1..count, part n at n - 1.
+  const auto sizeOf = [&](std::int32_t n) { return sizes[static_cast<std::size_t>(n - 1)].second; };
   if (ruling.Wrong.empty()) {
     problem.Path.clear();
     return problem;
@@ -73,7 +75,7 @@ TJoiner::TProblem TJoiner::ChecksumProblemOf(
   problem.Path = PartFileName(analysis.Base, first);
   if (!ruling.Undecided()) {
     problem.Message = "Part " + problem.Path +
-                      " has the wrong size: " + SizeDetail(first, sizes[first], count, ruling);
+                      " has the wrong size: " + SizeDetail(first, sizeOf(first), count, ruling);
     return problem;
   }
   // No digest tells which size is right: every part that disagrees is named.
@@ -87,7 +89,7 @@ TJoiner::TProblem TJoiner::ChecksumProblemOf(
     named += std::string(i == 0                         ? ""
                          : i + 1 == ruling.Wrong.size() ? " and "
                                                         : ", ") +
-             PartFileName(analysis.Base, n) + " (" + std::to_string(sizes[n]) + " bytes)";
+             PartFileName(analysis.Base, n) + " (" + std::to_string(sizeOf(n)) + " bytes)";
   }
   problem.Message = "The sizes of " + named + " disagree, and no digest tells which is right";
   return problem;

@@ -200,10 +200,12 @@ void TVerifier::ListParts(TRun& run, const TSetScan& scan) {
 bool TVerifier::HashParts(TRun& run, const TSetScan& scan, TDigestPool& pool, std::size_t first) {
   const std::span<const std::int32_t> listed = run.Checksums.Numbers();
   std::vector<std::pair<TPartCheck*, std::size_t>> jobs;  // in part order
-  std::map<std::int32_t, std::int64_t> sizes;             // the present parts up to the last listed
+  TPartSizes sizes;                                       // the present parts up to the last listed
+  jobs.reserve(run.Parts.size());
+  sizes.reserve(run.Parts.size());
   for (TPartCheck& part : run.Parts) {
     if (part.Size >= 0 && part.Number >= 1 && part.Number <= run.Last)
-      sizes.emplace_hint(sizes.end(), part.Number, part.Size);
+      sizes.emplace_back(part.Number, part.Size);
     if (part.State != psGood)
       continue;
     const auto at = std::lower_bound(listed.begin(), listed.end(), part.Number) - listed.begin();
@@ -243,16 +245,14 @@ bool TVerifier::HashParts(TRun& run, const TSetScan& scan, TDigestPool& pool, st
       result.Replaced = true;
     }
   }
-  const auto resultOf = [&](std::int32_t n) -> const TDigestResult* {
+  const TSizeRuling ruling = RuleOnSizes(sizes, run.Last, [&](std::int32_t n) {
     const auto it = std::lower_bound(jobs.begin(), jobs.end(), n,
                                      [](const std::pair<TPartCheck*, std::size_t>& job,
                                         std::int32_t k) { return job.first->Number < k; });
-    return it != jobs.end() && it->first->Number == n ? &collected[it->second] : nullptr;
-  };
-  const TSizeRuling ruling = RuleOnSizes(sizes, run.Last, [&](std::int32_t n) {
-    const TDigestResult* result = resultOf(n);
-    return result != nullptr && result->Ok && result->Bytes == sizes.find(n)->second &&
-           run.Checksums.Matches(n, result->Digest);
+    if (it == jobs.end() || it->first->Number != n)
+      return false;
+    const TDigestResult& result = collected[it->second];
+    return result.Ok && result.Bytes == it->first->Size && run.Checksums.Matches(n, result.Digest);
   });
   for (const auto& [part, index] : jobs) {
     const TDigestResult& result = collected[index];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "SplitSetNames.h"
 
@@ -34,7 +35,7 @@ bool ForEachPlannedPart(
   return true;
 }
 
-TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::int32_t last,
+TSizeRuling RuleOnSizes(const TPartSizes& sizes, std::int32_t last,
                         const std::function<bool(std::int32_t)>& digestMatches) {
   TSizeRuling ruling;
   std::map<std::int64_t, std::int32_t> votes;
@@ -78,8 +79,11 @@ TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::
     } else {
       // Undecided: name each part that disagrees with a neighbour before the last.
       for (const std::int32_t neighbour : {n - 1, n + 1}) {
-        const auto it = sizes.find(neighbour);
-        if (neighbour >= 1 && neighbour < last && it != sizes.end() && it->second != size)
+        const auto it = std::lower_bound(sizes.begin(), sizes.end(), neighbour,
+                                         [](const std::pair<std::int32_t, std::int64_t>& part,
+                                            std::int32_t k) { return part.first < k; });
+        if (neighbour >= 1 && neighbour < last && it != sizes.end() && it->first == neighbour &&
+            it->second != size)
           wrong = true;
       }
     }

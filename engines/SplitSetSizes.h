@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fendro {
@@ -53,11 +53,13 @@ struct TSizeRuling {
   std::vector<std::int32_t> Wrong;  // parts whose size breaks the rule, by number
   bool Undecided() const { return Tied.size() > 1 && PartSize < 0; }
 };
-// sizes: each present part up to last, by number. On a tie, a size is right when a part of
-// that size has a digest that matches its listed one (digestMatches, which may be empty);
-// when none does, every part whose size disagrees with a neighbour's is named, rather than
-// one picked.
-TSizeRuling RuleOnSizes(const std::map<std::int32_t, std::int64_t>& sizes, std::int32_t last,
+// Each present part up to last and its size, in number order. A vector, not a map: a set of
+// many small parts is ruled on in one pass over memory laid out in a row.
+using TPartSizes = std::vector<std::pair<std::int32_t, std::int64_t>>;
+// On a tie, a size is right when a part of that size has a digest that matches its listed one
+// (digestMatches, which may be empty); when none does, every part whose size disagrees with a
+// neighbour's is named, rather than one picked.
+TSizeRuling RuleOnSizes(const TPartSizes& sizes, std::int32_t last,
                         const std::function<bool(std::int32_t)>& digestMatches = {});
 // "100 bytes, 1024 expected", or "at most 1024": the one wording of a size that is not the
 // one expected.

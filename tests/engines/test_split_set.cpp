@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 
 #include "Digest.h"
@@ -26,7 +25,7 @@ namespace {
 
 struct SizeCase {
   std::string label;
-  std::map<std::int32_t, std::int64_t> sizes;
+  TPartSizes sizes;
   std::int32_t last;
   std::set<std::int32_t> matching;  // parts whose digest matches; empty: no digest known
   std::int64_t partSize;
