@@ -430,7 +430,7 @@ bool TPar2Checker::Rebuild(const TPar2Serve& serve) {
   }
   for (const auto& temp : temps_) {
     if (temp->Finish() != 0)
-      RaiseInOutError(temp->Error(), temp->Temporary());
+      RaiseInOutError(temp->Error(), temp->Target());  // the part the user knows
   }
   // The rebuilt bytes must be the described ones before any part is replaced.
   std::vector<TWhole> checks(temps_.size());

@@ -82,6 +82,7 @@ class TPositionalOutput {
   TPositionalOutput& operator=(const TPositionalOutput&) = delete;
 
   TPositionalFile& File() { return *file_; }
+  const std::string& Target() const { return name_.Target(); }
   const std::string& Temporary() const { return name_.Temporary(); }
   // Puts the data on the device and closes the file: 0, or else not 0 with the failure in
   // Error().

@@ -21,6 +21,9 @@
 #include "Par2Names.h"
 #include "Par2Writer.h"
 #include "test_support.h"
+#ifndef _WIN32
+#include "fake_system_calls.h"
+#endif
 
 namespace fendro::test {
 namespace {
@@ -246,6 +249,33 @@ TEST(Par2Writer, AbortsLeaveNothingBehind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(ThreadCount(), threads);
 }
+
+#ifndef _WIN32
+// A rebuilt part that cannot be put on the device is reported by the part's name, the one the
+// user knows, and neither it nor its hidden temporary file is left.
+TEST(Par2Checker, ARebuiltPartThatCannotBeSyncedIsNamed) {
+  Fixture set;
+  set.Write(2);
+  DeleteFile(set.Part(2));
+  const std::set<std::string> before = set.Listing();
+  TPar2Checker checker(set.base);
+  ASSERT_TRUE(checker.Verify(nullptr));
+  FaultyCalls calls(Call::Sync, 1, EIO);
+  std::string message;
+  {
+    ScopedCalls installed(calls);
+    try {
+      checker.Repair(nullptr);
+    } catch (const EInOutError& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_TRUE(calls.Fired());
+  EXPECT_NE(message.find(set.Part(2)), std::string::npos) << message;
+  EXPECT_EQ(message.find("fendro-partial"), std::string::npos) << message;
+  EXPECT_EQ(set.Listing(), before);
+}
+#endif
 
 // Repairs refused before anything is written: more lost slices than one repair rebuilds
 // (whatever the spares), and a FIFO where a lost part would go.
