@@ -1,5 +1,7 @@
 #include "SplitSetNames.h"
 
+#include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace fendro {
@@ -32,26 +34,44 @@ std::int32_t NumberValue(std::string_view digits) {
 
 }  // namespace
 
+namespace {
+// Appends n's digits, at least three: built in place, since a set of many small parts names a
+// part many times over.
+void AppendPartNumber(std::string& text, std::int32_t n) {
+  if (n < 0) {
+    text += "err";
+    return;
+  }
+  char digits[std::numeric_limits<std::int32_t>::digits10 + 3];
+  const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
+  const auto count = static_cast<std::size_t>(end.ptr - digits);
+  if (count < 3)
+    text.append(3 - count, '0');
+  text.append(digits, count);
+}
+}  // namespace
+
 std::string PartNumberToStr(std::int32_t n) {
-  if (n < 0)
-    return "err";
-  const std::string text = std::to_string(n);
-  if (n < 10)
-    return "00" + text;
-  if (n < 100)
-    return "0" + text;
+  std::string text;
+  AppendPartNumber(text, n);
   return text;
 }
 
 std::string PartFileName(const std::string& base, std::int32_t n) {
-  return base + "." + PartNumberToStr(n);
+  std::string name;
+  name.reserve(base.size() + 12);
+  name += base;
+  name += '.';
+  AppendPartNumber(name, n);
+  return name;
 }
 
 std::int32_t PartNumberOfName(std::string_view name, std::string_view baseName) {
   const std::string_view digits = NumberText(name, baseName);
   const std::int32_t n = NumberValue(digits);
-  // The one spelling PartFileName gives the number: no extra leading zeros.
-  return n > 0 && PartNumberToStr(n) == digits ? n : 0;
+  // The one spelling PartFileName gives the number: three digits, or more without a leading
+  // zero.
+  return n > 0 && (digits.size() == 3 || digits.front() != '0') ? n : 0;
 }
 
 bool IsPartLikeName(std::string_view name, std::string_view baseName) {

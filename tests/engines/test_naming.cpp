@@ -51,6 +51,17 @@ TEST(PartFileName, AppendsDotAndNumberToBaseAsGiven) {
   EXPECT_EQ(PartFileName("x", -3), "x.err");
 }
 
+// A name's part number: the one spelling PartFileName gives it, else none.
+TEST(PartNumberOfName, OnlyTheSpellingPartFileNameGives) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"x.001", 1},  {"x.999", 999}, {"x.1000", 1000}, {"x.2147483647", INT32_MAX},
+      {"x.0001", 0}, {"x.01000", 0}, {"x.000", 0},     {"x.0000", 0},
+      {"x.01", 0},   {"x.1", 0},     {"x.00a", 0},     {"x.2147483648", 0},
+      {"y.001", 0},  {"x001", 0},    {"x.y.001", 0},   {"xx.001", 0}};
+  for (const auto& [name, n] : cases)
+    EXPECT_EQ(PartNumberOfName(name, "x"), n) << name;
+}
+
 // POSIX path syntax; the Windows forms have their own tables.
 #ifndef _WIN32
 TEST(IncludeBackslash, AddsSeparatorOnlyWhenMissing) {
