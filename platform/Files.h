@@ -236,9 +236,9 @@ class TUntypedFile {
   // Most the kernel is asked to copy file to file at once.
   static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
   // A copy of fewer bytes goes through the buffer, not the kernel: XFS shares the extents the
-  // kernel copies, and for a small copy, above all one that ends within a block, sharing
-  // costs more than the bytes (10 KiB parts: 4 times slower than through the buffer).
-  static constexpr std::int64_t kLeastKernelCopy = 256 * 1024;
+  // kernel copies, and for a small copy that costs more than the bytes (2 GiB in 16 KiB parts
+  // on XFS: 3.5 s by the kernel, 2.9 s through the buffer; in 20 KiB parts 3.5 s and 4.4 s).
+  static constexpr std::int64_t kLeastKernelCopy = 20 * 1024;
   // How much of a file to be synced is written before its writeback is started.
   static constexpr std::int64_t kWriteBackChunk = 4 * 1024 * 1024;
 

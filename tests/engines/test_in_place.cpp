@@ -15,7 +15,7 @@ namespace fendro::test {
 namespace {
 
 // Parts the kernel copies, so that its copy's faults are met too.
-constexpr TKib kPartKib = 300;
+constexpr TKib kPartKib = 100;
 static_assert(kPartKib * 1024 >= TUntypedFile::kLeastKernelCopy);
 
 class InPlaceJoin : public EngineTest {
