@@ -218,7 +218,8 @@ class TUntypedFile {
   int BlockWrite(const void* buffer, int count);  // bytes written
   // What source.BlockRead followed by BlockWrite of the same bytes would do, without the
   // bytes passing through the caller: returns the bytes read, sets written to the bytes that
-  // reached this file. The kernel copies file to file where it can, up to `ahead` bytes
+  // reached this file. The kernel copies file to file where it can, when `ahead` is at least
+  // kLeastKernelCopy, up to `ahead` bytes
   // (at least count) before they are asked for; bytes moved ahead and never asked for are
   // cut off again when the file is closed.
   int BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written);
@@ -234,6 +235,10 @@ class TUntypedFile {
   static constexpr int kPipeBytes = 1024 * 1024;
   // Most the kernel is asked to copy file to file at once.
   static constexpr std::int64_t kCopyChunkSize = 16 * 1024 * 1024;
+  // A copy of fewer bytes goes through the buffer, not the kernel: XFS shares the extents the
+  // kernel copies, and for a small copy that costs more than the bytes (2 GiB in 16 KiB parts
+  // on XFS: 3.5 s by the kernel, 2.9 s through the buffer; in 20 KiB parts 3.5 s and 4.4 s).
+  static constexpr std::int64_t kLeastKernelCopy = 20 * 1024;
   // How much of a file to be synced is written before its writeback is started.
   static constexpr std::int64_t kWriteBackChunk = 4 * 1024 * 1024;
 

@@ -308,8 +308,10 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead,
   if (count <= 0)
     return 0;
   int done = 0;
-  // Bytes the source has buffered come first; the kernel copies from its file offset.
-  if (kernelCopy_ && source.begin_ == source.end_ && !diskFull_) {
+  // Bytes the source has buffered come first; the kernel copies from its file offset. A copy
+  // begun by the kernel is served from what it copied ahead; a small one is not begun.
+  const bool large = std::max<std::int64_t>(count, ahead) >= kLeastKernelCopy;
+  if (kernelCopy_ && source.begin_ == source.end_ && !diskFull_ && (large || copiedAhead_ > 0)) {
     done = CopyAhead(source, count, ahead);
     written = done;
     if (done == count || kernelCopy_)

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "Exceptions.h"
+#include "Files.h"
 #include "MChecksum.h"
 #include "MJoin.h"
 #include "MSplit.h"
@@ -81,6 +82,8 @@ std::int64_t SetSize(const std::string& base) {
 // written and when it is closed.
 constexpr std::size_t kSourceSize = 700 * 1024 + 17;
 constexpr std::int32_t kPartBlocks = 300;
+// Parts the kernel copies, so that its copy's faults are met.
+static_assert(kPartBlocks * 1024 >= TUntypedFile::kLeastKernelCopy);
 
 class FaultTest : public EngineTest, public ::testing::WithParamInterface<FaultCase> {
  protected:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "Files.h"
 #include "JoinJournal.h"
 #include "MJoin.h"
 #include "MSplit.h"
@@ -13,7 +14,9 @@
 namespace fendro::test {
 namespace {
 
+// Parts the kernel copies, so that its copy's faults are met too.
 constexpr TKib kPartKib = 100;
+static_assert(kPartKib * 1024 >= TUntypedFile::kLeastKernelCopy);
 
 class InPlaceJoin : public EngineTest {
  protected:

@@ -269,6 +269,31 @@ TEST_F(Joiner, ASecondJoinReplacesItsOwnOutput) {
   EXPECT_TRUE(ReadFile(dir / "out/movie.avi") == Concat({one, two}));
 }
 
+// Parts on either side of the least copy the kernel is given, in either order, and a tail
+// of a part left after the kernel's largest copy: the copy goes from the kernel to the buffer
+// and back, within a part too, and loses or repeats no byte.
+TEST_F(Joiner, JoinsPartsAroundTheLeastKernelCopyByteExact) {
+  constexpr auto least = static_cast<std::size_t>(TUntypedFile::kLeastKernelCopy);
+  constexpr auto chunk = static_cast<std::size_t>(TUntypedFile::kCopyChunkSize);
+  const std::vector<std::vector<std::size_t>> sets = {
+      {least + 1, least - 1, least, 1}, {least - 1, least + 1, 5}, {chunk + least - 1, 3}};
+  std::filesystem::create_directory(dir / "out");
+  unsigned seed = 20;
+  for (std::size_t n = 0; n < sets.size(); ++n) {
+    const std::string name = "set" + std::to_string(n);
+    SCOPED_TRACE(name);
+    std::vector<Bytes> parts;
+    for (const std::size_t size : sets[n])
+      parts.push_back(RandomBytes(size, ++seed));
+    WriteSet(dir / name, parts);
+    joiner.SetSplitFileName(dir / (name + ".001"));
+    joiner.SetOutputDir(dir / "out");
+    joiner.Join();
+    ASSERT_FALSE(joiner.HasError) << joiner.ErrorMessage;
+    EXPECT_TRUE(ReadFile(dir / ("out/" + name)) == Concat(parts));
+  }
+}
+
 // What a join started now would replace, said before Start: only its own earlier output.
 TEST_F(Joiner, SaysWhenItWouldReplaceItsOwnOutput) {
   std::filesystem::create_directory(dir / "out");
