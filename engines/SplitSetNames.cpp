@@ -32,9 +32,6 @@ std::int32_t NumberValue(std::string_view digits) {
   return static_cast<std::int32_t>(n);
 }
 
-}  // namespace
-
-namespace {
 // Appends n's digits, at least three: built in place, since a set of many small parts names a
 // part many times over.
 void AppendPartNumber(std::string& text, std::int32_t n) {
@@ -49,6 +46,7 @@ void AppendPartNumber(std::string& text, std::int32_t n) {
     text.append(3 - count, '0');
   text.append(digits, count);
 }
+
 }  // namespace
 
 std::string PartNumberToStr(std::int32_t n) {

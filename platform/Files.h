@@ -218,10 +218,9 @@ class TUntypedFile {
   int BlockWrite(const void* buffer, int count);  // bytes written
   // What source.BlockRead followed by BlockWrite of the same bytes would do, without the
   // bytes passing through the caller: returns the bytes read, sets written to the bytes that
-  // reached this file. The kernel copies file to file where it can, when `ahead` is at least
-  // kLeastKernelCopy, up to `ahead` bytes
-  // (at least count) before they are asked for; bytes moved ahead and never asked for are
-  // cut off again when the file is closed.
+  // reached this file. The kernel copies file to file where it can, up to `ahead` bytes (at
+  // least count) before they are asked for, once count or ahead reaches kLeastKernelCopy;
+  // bytes moved ahead and never asked for are cut off again when the file is closed.
   int BlockCopy(TUntypedFile& source, int count, std::int64_t ahead, int& written);
   void Close();  // flushes pending writes; raises on failure
   // Close, with the data on the device first: a crash after a rename that follows cannot
