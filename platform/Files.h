@@ -249,6 +249,7 @@ class TUntypedFile {
 #endif
   void Flush();  // writes out pending bytes; stops quietly at a full disk
   int CopyAhead(TUntypedFile& source, int count, std::int64_t ahead);
+  void WriteAheadFromBuffer(TUntypedFile& source, std::int64_t ahead);
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
   void CutCopiedAhead();
   void Refill();
@@ -282,7 +283,8 @@ class TUntypedFile {
   std::unique_ptr<unsigned char[]> buffer_;
   std::size_t begin_ = 0;         // reading: next byte to hand out
   std::size_t end_ = 0;           // reading: bytes in the buffer; writing: bytes pending
-  std::int64_t copiedAhead_ = 0;  // writing: bytes the kernel copied in, not yet asked for
+  std::int64_t copiedAhead_ = 0;  // writing: bytes moved in ahead, not yet asked for
+  bool fresh_ = false;            // writing: no block has been written or copied yet
   bool kernelCopy_ = true;        // writing: until the kernel says it cannot copy for us
   bool syncAtClose_ = false;      // writing: a temporary file, synced before its rename
   std::int64_t unsynced_ = 0;     // writing: bytes written since writeback was last started

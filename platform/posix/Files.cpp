@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "Exceptions.h"
 #include "FileCalls.h"
@@ -193,6 +194,7 @@ void TUntypedFile::StartWriting(int fd, const std::string& path) {
   diskFull_ = false;
   copiedAhead_ = 0;
   kernelCopy_ = true;
+  fresh_ = true;
   if (!buffer_)
     buffer_ = std::make_unique<unsigned char[]>(kChunkSize);
   begin_ = end_ = 0;
@@ -261,6 +263,7 @@ void TUntypedFile::Flush() {
 int TUntypedFile::BlockWrite(const void* buffer, int count) {
   if (fd_ < 0 || !writing_)
     RaiseInOutError(EBADF, path_);
+  fresh_ = false;
   if (count <= 0 || diskFull_)
     return 0;
   const auto size = static_cast<std::size_t>(count);
@@ -307,12 +310,21 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead,
   written = 0;
   if (count <= 0)
     return 0;
-  int done = 0;
-  // Bytes the source has buffered come first; the kernel copies from its file offset. A copy
-  // begun by the kernel is served from what it copied ahead; a small one is not begun.
   const bool large = std::max<std::int64_t>(count, ahead) >= kLeastKernelCopy;
-  if (kernelCopy_ && source.begin_ == source.end_ && !diskFull_ && (large || copiedAhead_ > 0)) {
-    done = CopyAhead(source, count, ahead);
+  if (std::exchange(fresh_, false) && !large && ahead >= count && !diskFull_ &&
+      static_cast<std::int64_t>(source.end_ - source.begin_) >= ahead)
+    WriteAheadFromBuffer(source, ahead);
+  // What was moved ahead comes first; then the source's buffered bytes, as the kernel copies
+  // from its file offset. A copy the kernel began goes on by the kernel; a small one is not
+  // begun.
+  int done = static_cast<int>(std::min<std::int64_t>(count, copiedAhead_));
+  copiedAhead_ -= done;
+  written = done;
+  if (done == count)
+    return done;
+  if (kernelCopy_ && source.begin_ == source.end_ && !diskFull_ && (large || done > 0)) {
+    const int copied = CopyAhead(source, count - done, ahead - done);
+    done += copied;
     written = done;
     if (done == count || kernelCopy_)
       return done;  // a whole block, or the end of the source
@@ -321,6 +333,32 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead,
   const int read = CopyThroughBuffer(source, count - done, moved);
   written += moved;
   return done + read;
+}
+
+// A new file's first bytes, all in the source's buffer: written from there in one call, as
+// the kernel would copy them ahead. A small part of a split is then written once and its
+// bytes are not copied again. Stops quietly at a full disk, the bytes not written left in
+// the source's buffer.
+void TUntypedFile::WriteAheadFromBuffer(TUntypedFile& source, std::int64_t ahead) {
+  const unsigned char* from = source.buffer_.get() + source.begin_;
+  std::int64_t put = 0;
+  while (put < ahead) {
+    const ssize_t n =
+        CurrentSystemCalls().Write(fd_, from + put, static_cast<std::size_t>(ahead - put));
+    if (n > 0) {
+      put += n;
+      Wrote(n);
+    } else if (n == 0 || IsDiskFullError(errno)) {
+      diskFull_ = true;
+      break;
+    } else if (errno != EINTR) {
+      source.begin_ += static_cast<std::size_t>(put);
+      copiedAhead_ += put;
+      RaiseInOutError(errno, path_);
+    }
+  }
+  source.begin_ += static_cast<std::size_t>(put);
+  copiedAhead_ += put;
 }
 
 // Serves up to count bytes from what the kernel copied ahead, topping it up first. Returns

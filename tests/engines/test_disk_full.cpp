@@ -41,8 +41,9 @@ class DiskFull : public EngineTest {
 
 TEST_F(DiskFull, SplitReportsOnceWhicheverWriteMeetsIt) {
   // Part sizes that meet the full disk inside a part, at a part's first write and at the
-  // close that flushes a part.
-  for (const std::int32_t partSize : {1400, 100, 128, 512}) {
+  // close that flushes a part; the kernel copies the larger parts, the smaller are written
+  // from the source's buffer.
+  for (const std::int32_t partSize : {1400, 100, 128, 512, 12, 1}) {
     SCOPED_TRACE(partSize);
     for (const auto& entry : std::filesystem::directory_iterator(small))
       std::filesystem::remove(entry.path());

@@ -18,12 +18,14 @@ namespace {
 struct FaultCase {
   Call kind;
   int error;
-  const char* message;     // the text of the error raised for it
-  bool kernelCopy = true;  // false: file-to-file copies go through the buffers
+  const char* message;      // the text of the error raised for it
+  bool kernelCopy = true;   // false: file-to-file copies go through the buffers
+  bool smallParts = false;  // a split's parts small enough to be written from its buffer
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << CallName(c.kind) << " errno " << c.error << (c.kernelCopy ? "" : " buffered");
+  *os << CallName(c.kind) << " errno " << c.error << (c.kernelCopy ? "" : " buffered")
+      << (c.smallParts ? " small parts" : "");
 }
 
 constexpr char kEio[] = "I/O error 5 (Input/output error)";
@@ -44,7 +46,7 @@ std::vector<FaultCase> CopyFaults(const std::vector<FaultCase>& more) {
 
 std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) {
   return std::string(CallName(info.param.kind)) + "_errno" + std::to_string(info.param.error) +
-         (info.param.kernelCopy ? "" : "_buffered");
+         (info.param.kernelCopy ? "" : "_buffered") + (info.param.smallParts ? "_small" : "");
 }
 
 // What a run let escape.
@@ -84,6 +86,10 @@ constexpr std::size_t kSourceSize = 700 * 1024 + 17;
 constexpr std::int32_t kPartBlocks = 300;
 // Parts the kernel copies, so that its copy's faults are met.
 static_assert(kPartBlocks * 1024 >= TUntypedFile::kLeastKernelCopy);
+// Parts written straight from the source's buffer, and some that straddle its refills.
+constexpr std::int32_t kSmallPartBlocks = 12;
+static_assert(kSmallPartBlocks * 1024 < TUntypedFile::kLeastKernelCopy &&
+              TUntypedFile::kChunkSize % (kSmallPartBlocks * 1024) != 0);
 
 class FaultTest : public EngineTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
@@ -144,7 +150,7 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
     WriteSet(base, {TextBytes("old 1"), TextBytes("old 2")});
     splitter.SetFileName(src);
     splitter.SetOutputDir(dir / "out/");
-    splitter.SetPartSize(kPartBlocks);
+    splitter.SetPartSize(c.smallParts ? kSmallPartBlocks : kPartBlocks);
   };
   auto run = [&]() -> const TOutcome& {
     splitter.Split();
@@ -240,12 +246,14 @@ TEST_P(SplitFaults, IoErrorsPassToCaller) {
   ForEachCall(setup, run, check);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SplitFaults,
-                         ::testing::ValuesIn(CopyFaults({{Call::Open, EMFILE,
-                                                          "Too many open files"},
-                                                         {Call::FileStat, EIO, kEio},
-                                                         {Call::Unlink, EACCES, ""}})),
-                         FaultName);
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SplitFaults,
+    ::testing::ValuesIn(CopyFaults({{Call::Open, EMFILE, "Too many open files"},
+                                    {Call::FileStat, EIO, kEio},
+                                    {Call::Unlink, EACCES, ""},
+                                    {Call::Write, EIO, kEio, true, true},
+                                    {Call::Write, ENOSPC, "Disk full", true, true}})),
+    FaultName);
 
 class JoinFaults : public FaultTest {
  protected:

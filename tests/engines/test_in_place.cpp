@@ -14,19 +14,22 @@
 namespace fendro::test {
 namespace {
 
-// Parts the kernel copies, so that its copy's faults are met too.
+// Parts the kernel copies, so that its copy's faults are met too; and parts small enough to
+// be written from the buffer they were read into.
 constexpr TKib kPartKib = 100;
 static_assert(kPartKib * 1024 >= TUntypedFile::kLeastKernelCopy);
+constexpr TKib kSmallPartKib = 6;
+static_assert(kSmallPartKib * 3 * 1024 < TUntypedFile::kLeastKernelCopy);
 
 class InPlaceJoin : public EngineTest {
  protected:
   // A set of four parts, the last short, with its checksum file; the source moved aside.
-  void MakeSet() {
-    source = RandomBytes(3 * kPartKib * 1024 + 37 * 1024 + 5, 7);
+  void MakeSet(TKib partKib = kPartKib) {
+    source = RandomBytes(static_cast<std::size_t>((3 * partKib + partKib / 3) * 1024 + 5), 7);
     WriteFile(dir / "data", source);
     TFileSplitter splitter;
     splitter.SetFileName(dir / "data");
-    splitter.SetPartSize(kPartKib);
+    splitter.SetPartSize(partKib);
     splitter.Split();
     ASSERT_TRUE(splitter.Outcome.Succeeded()) << splitter.Outcome.Message;
     std::filesystem::remove(dir / "data");
@@ -72,10 +75,12 @@ TEST_F(InPlaceJoin, JoinsIntoTheFirstPart) {
 struct StepCase {
   Call kind;
   bool kernelCopy;
+  TKib partKib = kPartKib;
 };
 
 std::string StepName(const ::testing::TestParamInfo<StepCase>& step) {
-  return std::string(CallName(step.param.kind)) + (step.param.kernelCopy ? "" : "_buffered");
+  return std::string(CallName(step.param.kind)) + (step.param.kernelCopy ? "" : "_buffered") +
+         (step.param.partKib == kPartKib ? "" : "_small");
 }
 
 class InPlaceJoinCutShort : public InPlaceJoin, public ::testing::WithParamInterface<StepCase> {};
@@ -85,7 +90,7 @@ TEST_P(InPlaceJoinCutShort, IsFinishedByTheNextRun) {
     SCOPED_TRACE(std::string(CallName(GetParam().kind)) + " #" + std::to_string(nth));
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
       std::filesystem::remove_all(entry.path());
-    MakeSet();
+    MakeSet(GetParam().partKib);
     FaultyCalls calls(GetParam().kind, nth, EIO);
     calls.kernelCopy = GetParam().kernelCopy;
     {
@@ -113,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, InPlaceJoinCutShort,
                                            StepCase{Call::Close, true}, StepCase{Call::Sync, true},
                                            StepCase{Call::Rename, true},
                                            StepCase{Call::Unlink, true},
-                                           StepCase{Call::Truncate, true}),
+                                           StepCase{Call::Truncate, true},
+                                           StepCase{Call::Write, true, kSmallPartKib},
+                                           StepCase{Call::Truncate, true, kSmallPartKib}),
                          StepName);
 
 // A part the spare parts can rebuild is rebuilt before the check the join begins with.
