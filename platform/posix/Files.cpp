@@ -311,7 +311,8 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead,
   if (count <= 0)
     return 0;
   const bool large = std::max<std::int64_t>(count, ahead) >= kLeastKernelCopy;
-  if (std::exchange(fresh_, false) && !large && ahead >= count && !diskFull_ &&
+  // Not into a stream: what went ahead into a pipe cannot be taken back at an abort.
+  if (std::exchange(fresh_, false) && !large && ahead >= count && !diskFull_ && !stream_ &&
       static_cast<std::int64_t>(source.end_ - source.begin_) >= ahead)
     WriteAheadFromBuffer(source, ahead);
   // What was moved ahead comes first; then the source's buffered bytes, as the kernel copies
