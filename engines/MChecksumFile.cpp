@@ -1,6 +1,8 @@
 #include "MChecksumFile.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "Exceptions.h"
@@ -38,18 +40,32 @@ bool IsBlankChar(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Lower-cased copy of text when it is exactly `length` hexadecimal digits.
-std::optional<std::string> HexDigest(std::string_view text, std::size_t length) {
-  if (text.size() != length)
-    return std::nullopt;
-  std::string digest(text);
-  bool all = true;
-  for (char& c : digest) {
-    c = LowerHex(c);
-    all = all && c != 0;
+// Eight digits at a time: a set of many parts has a digest a line.
+bool AllHex(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  // The high bit of each byte below 0x80 set where it lies in [low, high].
+  const auto within = [](std::uint64_t x, unsigned low, unsigned high) {
+    return (x + kOnes * (0x80 - low)) & ~(x + kOnes * (0x7F - high)) & kHigh;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    if ((x & kHigh) != 0 || (within(x, '0', '9') | within(x | (kOnes * 0x20), 'a', 'f')) != kHigh)
+      return false;
   }
-  if (!all)
-    return std::nullopt;
+  for (; i < text.size(); ++i) {
+    if (!IsHex(text[i]))
+      return false;
+  }
+  return true;
+}
+
+std::string LowerHexCopy(std::string_view hex) {
+  std::string digest(hex);
+  for (char& c : digest)
+    c = LowerHex(c);
   return digest;
 }
 
@@ -57,55 +73,61 @@ bool NeedsEscape(std::string_view name) {
   return name.find_first_of("\\\n\r") != std::string_view::npos;
 }
 
-// Undoes the GNU escapes; nothing when the name holds any other backslash sequence.
-std::optional<std::string> Unescape(std::string_view name) {
+// Whether every backslash of name starts one of the GNU escapes.
+bool ValidEscapes(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != '\\')
+      continue;
+    if (++i == name.size() || (name[i] != '\\' && name[i] != 'n' && name[i] != 'r'))
+      return false;
+  }
+  return true;
+}
+
+// Undoes the GNU escapes of a name ValidEscapes accepts.
+std::string Unescape(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] != '\\') {
-      out += name[i];
-      continue;
+    char c = name[i];
+    if (c == '\\' && i + 1 < name.size()) {
+      c = name[++i];
+      if (c == 'n')
+        c = '\n';
+      else if (c == 'r')
+        c = '\r';
     }
-    if (++i == name.size())
-      return std::nullopt;
-    switch (name[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        return std::nullopt;
-    }
+    out += c;
   }
   return out;
 }
 
-struct TParsedLine {
-  std::string Name;
-  std::string Digest;
-  std::string Reason;  // empty when the line is good
-};
+TChecksumLineView Bad(std::string_view reason) {
+  TChecksumLineView line;
+  line.What = TChecksumLine::Bad;
+  line.Reason = reason;
+  return line;
+}
 
-TParsedLine Bad(std::string reason) {
-  TParsedLine line;
-  line.Reason = std::move(reason);
+TChecksumLineView Good(std::string_view name, std::string_view digest, bool escaped) {
+  TChecksumLineView line;
+  line.What = TChecksumLine::Entry;
+  line.Name = name;
+  line.Digest = digest;
+  line.Escaped = escaped;
   return line;
 }
 
 // "HEX  name", "HEX *name", "HEX name", or "ALGO (name) = HEX", each with an optional
 // leading "\" that marks an escaped name.
-TParsedLine ParseDigestLine(std::string_view s, TDigestKind kind) {
+TChecksumLineView ParseDigestLine(std::string_view s, TDigestKind kind) {
   const std::size_t hexLength = DigestHexLength(kind);
   const bool escaped = !s.empty() && s.front() == '\\';
   if (escaped)
     s.remove_prefix(1);
   std::string_view rawName;
   std::string_view rawDigest;
+  bool checked = false;  // rawDigest known to be all digits
   const std::string_view algo = DigestName(kind);
   if (s.substr(0, algo.size()) == algo) {
     std::string_view rest = s.substr(algo.size());
@@ -118,7 +140,11 @@ TParsedLine ParseDigestLine(std::string_view s, TDigestKind kind) {
     rawDigest = rest.substr(close + 4);
   } else {
     std::size_t hex = 0;
-    while (hex < s.size() && IsHex(s[hex]))
+    // The usual line, checked a digest at a time; any other is walked to tell what is wrong.
+    checked = s.size() > hexLength && IsBlankChar(s[hexLength]) && AllHex(s.substr(0, hexLength));
+    if (checked)
+      hex = hexLength;
+    while (!checked && hex < s.size() && IsHex(s[hex]))
       ++hex;
     if (hex == s.size())
       return Bad(hex == hexLength ? "no file name" : "not a checksum line");
@@ -131,44 +157,32 @@ TParsedLine ParseDigestLine(std::string_view s, TDigestKind kind) {
     if (!rawName.empty() && (rawName.front() == ' ' || rawName.front() == '*'))
       rawName.remove_prefix(1);
   }
-  std::optional<std::string> digest = HexDigest(rawDigest, hexLength);
-  if (!digest)
+  if (rawDigest.size() != hexLength || (!checked && !AllHex(rawDigest)))
     return Bad(rawDigest.size() != hexLength && !rawDigest.empty() ? "digest of the wrong length"
                                                                    : "not a checksum line");
   if (rawName.empty())
     return Bad("no file name");
-  TParsedLine line;
-  if (escaped) {
-    std::optional<std::string> name = Unescape(rawName);
-    if (!name)
-      return Bad("bad escape sequence in the file name");
-    line.Name = std::move(*name);
-  } else {
-    line.Name = rawName;
-  }
-  line.Digest = std::move(*digest);
-  return line;
+  if (escaped && !ValidEscapes(rawName))
+    return Bad("bad escape sequence in the file name");
+  return Good(rawName, rawDigest, escaped);
 }
 
 // "name CRC" with the eight hexadecimal digits last; the name may hold blanks.
-TParsedLine ParseSfvLine(std::string_view s) {
+TChecksumLineView ParseSfvLine(std::string_view s) {
   while (!s.empty() && IsBlankChar(s.back()))
     s.remove_suffix(1);
   const std::size_t blank = s.find_last_of(" \t");
   if (blank == std::string_view::npos)
     return Bad("not a checksum line");
-  std::optional<std::string> digest = HexDigest(s.substr(blank + 1), 8);
-  if (!digest)
+  const std::string_view digest = s.substr(blank + 1);
+  if (digest.size() != 8 || !AllHex(digest))
     return Bad("not a checksum line");
   std::string_view name = s.substr(0, blank);
   while (!name.empty() && IsBlankChar(name.back()))
     name.remove_suffix(1);
   if (name.empty())
     return Bad("no file name");
-  TParsedLine line;
-  line.Name = name;
-  line.Digest = std::move(*digest);
-  return line;
+  return Good(name, digest, false);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -254,30 +268,35 @@ std::string FormatChecksumFile(const std::vector<TChecksumEntry>& entries) {
   return text;
 }
 
-TChecksumLine ParseChecksumLine(std::string_view line, TDigestKind kind) {
-  TChecksumLine result;
-  TParsedLine parsed;
+TChecksumLineView ScanChecksumLine(std::string_view line, TDigestKind kind) {
   if (kind == dkCrc32) {
     if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == ';')
-      return result;
-    parsed = ParseSfvLine(line);
-  } else {
-    if (!line.empty() && line.front() == '#')
-      return result;
-    while (!line.empty() && IsBlankChar(line.front()))
-      line.remove_prefix(1);
-    if (line.empty())
-      return result;
-    parsed = ParseDigestLine(line, kind);
+      return {};
+    return ParseSfvLine(line);
   }
-  if (!parsed.Reason.empty()) {
-    result.What = TChecksumLine::Bad;
-    result.Reason = std::move(parsed.Reason);
-    return result;
+  if (!line.empty() && line.front() == '#')
+    return {};
+  while (!line.empty() && IsBlankChar(line.front()))
+    line.remove_prefix(1);
+  if (line.empty())
+    return {};
+  return ParseDigestLine(line, kind);
+}
+
+std::string TChecksumLineView::NameText() const {
+  return Escaped ? Unescape(Name) : std::string(Name);
+}
+
+TChecksumLine ParseChecksumLine(std::string_view line, TDigestKind kind) {
+  const TChecksumLineView view = ScanChecksumLine(line, kind);
+  TChecksumLine result;
+  result.What = view.What;
+  if (view.What == TChecksumLine::Bad) {
+    result.Reason = view.Reason;
+  } else if (view.What == TChecksumLine::Entry) {
+    result.Name = view.NameText();
+    result.Digest = LowerHexCopy(view.Digest);
   }
-  result.What = TChecksumLine::Entry;
-  result.Name = std::move(parsed.Name);
-  result.Digest = std::move(parsed.Digest);
   return result;
 }
 
@@ -296,6 +315,13 @@ void TChecksumLines::Feed(std::string_view bytes) {
   while (!bytes.empty() && !stopped_) {
     const std::size_t end = bytes.find('\n');
     const std::string_view piece = bytes.substr(0, end);
+    // A whole line within the piece is passed where it stands, not copied.
+    if (line_.empty() && !tooLong_ && end != std::string_view::npos &&
+        piece.size() <= kMaxChecksumLine) {
+      bytes.remove_prefix(end + 1);
+      stopped_ = !Pass(piece);
+      continue;
+    }
     if (!tooLong_) {
       if (line_.size() + piece.size() > kMaxChecksumLine) {
         tooLong_ = true;

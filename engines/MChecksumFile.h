@@ -62,6 +62,16 @@ struct TChecksumLine {
   std::string Reason;  // Bad: why it is not understood
 };
 TChecksumLine ParseChecksumLine(std::string_view line, TDigestKind kind);
+// The same, as views into line: for a reader of many lines that keeps little of each.
+struct TChecksumLineView {
+  TChecksumLine::TWhat What = TChecksumLine::Nothing;
+  std::string_view Name;         // Entry: as written, escapes and all when Escaped
+  std::string_view Digest;       // Entry: hexadecimal digits, in the case written
+  std::string_view Reason;       // Bad
+  bool Escaped = false;          // the escapes in Name are valid ones
+  std::string NameText() const;  // Name unescaped
+};
+TChecksumLineView ScanChecksumLine(std::string_view line, TDigestKind kind);
 
 // Longer lines are no checksum lines of any name a file system takes, and are not held.
 inline constexpr std::size_t kMaxChecksumLine = 4096;

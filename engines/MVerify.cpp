@@ -29,6 +29,9 @@ std::int64_t Count(std::size_t n) {
   return static_cast<std::int64_t>(n);
 }
 
+// Parts named to the workers at a time.
+constexpr std::size_t kSubmitSlice = 1024;
+
 }  // namespace
 
 // What a run works on: its own copies, whatever the owner chooses meanwhile.
@@ -104,17 +107,27 @@ void TVerifier::Verify() {
   }
   Progress.PartCount = run.Last;
   scope.Do([&] {
-    // Every listed part goes to the workers at once, by name, to be hashed while the directory
-    // is read: the scan then tells which of them count, and whether each digest is of the
-    // file it found. Not looked at yet, each is opened only if it is a regular file. All at
-    // once: a handoff per part would cost more than hashing a small one.
+    // Every listed part goes to the workers, by name, to be hashed while the directory is
+    // read: the scan then tells which of them count, and whether each digest is of the file
+    // it found. Not looked at yet, each is opened only if it is a regular file. In slices:
+    // a handoff per part would cost more than hashing a small one, and one for them all
+    // would keep the workers waiting until the last is named.
     TDigestPool pool(run.Checksums.Kind, run.Workers);
     pool.OpenWithin(std::make_shared<const TDirectoryHandle>(ExtractFilePath(run.BaseName)));
+    const std::span<const std::int32_t> listed = run.Checksums.Numbers();
+    std::size_t first = 0;
     std::vector<TDigestPool::TRange> ranges;
-    ranges.reserve(run.Checksums.Numbers().size());
-    for (const std::int32_t n : run.Checksums.Numbers())
-      ranges.push_back({PartFileName(run.BaseName, n), 0, -1, std::nullopt, true});
-    const std::size_t first = pool.SubmitAll(std::move(ranges));
+    for (std::size_t from = 0; from < listed.size(); from += kSubmitSlice) {
+      const std::span<const std::int32_t> slice =
+          listed.subspan(from).first(std::min<std::size_t>(kSubmitSlice, listed.size() - from));
+      ranges.clear();
+      ranges.reserve(slice.size());
+      for (const std::int32_t n : slice)
+        ranges.push_back({PartFileName(run.BaseName, n), 0, -1, std::nullopt, true});
+      const std::size_t at = pool.SubmitAll(std::move(ranges));
+      if (from == 0)
+        first = at;
+    }
     const TSetScan scan(run.BaseName, TSetScan::TDetail::Files);
     HasSpares = HasSpareParts(scan);
     ListParts(run, scan);

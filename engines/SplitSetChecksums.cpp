@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <numeric>
 
@@ -37,12 +40,37 @@ TListedDigests::TListedDigests(TDigestKind kind) : width_(DigestHexLength(kind) 
 void TListedDigests::Add(std::int32_t number, std::string_view hex, std::int32_t line) {
   numbers_.push_back(number);
   lines_.push_back(line);
-  for (std::size_t i = 0; i + 1 < hex.size() && i / 2 < width_; i += 2)
-    bytes_.push_back(static_cast<unsigned char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + width_);
+  const std::size_t count = std::min(width_, hex.size() / 2);
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight checked digits to four bytes at a time: a set of many parts has a digest a line.
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    for (; i + 4 <= count; i += 4) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, hex.data() + 2 * i, 8);
+      const std::uint64_t v = (x & (kOnes * 0x0F)) + 9 * ((x >> 6) & kOnes);
+      std::uint64_t w = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FF;
+      w = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
+      w = (w | (w >> 16)) & 0xFFFFFFFF;
+      const auto four = static_cast<std::uint32_t>(w);
+      std::memcpy(bytes_.data() + at + i, &four, 4);
+    }
+  }
+  for (; i < count; ++i)
+    bytes_[at + i] =
+        static_cast<unsigned char>(HexValue(hex[2 * i]) * 16 + HexValue(hex[2 * i + 1]));
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> TListedDigests::Seal() {
   std::vector<std::pair<std::int32_t, std::int32_t>> repeated;
+  // In order and each once, as a split writes them: nothing to sort.
+  if (std::adjacent_find(numbers_.begin(), numbers_.end(), std::greater_equal<>()) ==
+      numbers_.end()) {
+    lines_ = {};
+    return repeated;
+  }
   std::vector<std::size_t> order(numbers_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   // The first line of a number counts; a later one repeats it.
@@ -131,14 +159,16 @@ bool TSetChecksumReader::BadLine(std::int32_t number, std::string reason, bool m
 bool TSetChecksumReader::Line(std::string_view text, std::int32_t number, bool tooLong) {
   if (tooLong)
     return BadLine(number, "line too long", true);
-  TChecksumLine line = ParseChecksumLine(text, sums_.Kind);
+  // Views, not copies: a set of many parts has a line each.
+  const TChecksumLineView line = ScanChecksumLine(text, sums_.Kind);
   if (line.What == TChecksumLine::Nothing)
     return true;
   if (line.What == TChecksumLine::Bad)
-    return BadLine(number, std::move(line.Reason), true);
+    return BadLine(number, std::string(line.Reason), true);
   ++entries_;
+  const std::string unescaped = line.Escaped ? line.NameText() : std::string();
   // "sha256sum ./x.*" writes the names so; the check opens them as they stand.
-  std::string_view name = line.Name;
+  std::string_view name = line.Escaped ? std::string_view(unescaped) : line.Name;
   while (name.starts_with("./") || (kPathDelim != '/' && name.starts_with(".\\")))
     name.remove_prefix(2);
   const std::int32_t n = PartNumberOfName(name, baseName_);

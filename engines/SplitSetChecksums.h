@@ -19,6 +19,7 @@ namespace fendro {
 class TListedDigests {
  public:
   explicit TListedDigests(TDigestKind kind);
+  // hex: hexadecimal digits, checked by the caller, either case.
   void Add(std::int32_t number, std::string_view hex, std::int32_t line);
   // Sorts by number; returns the lines that list a part a second time (the later ones).
   std::vector<std::pair<std::int32_t, std::int32_t>> Seal();  // (line, part number)

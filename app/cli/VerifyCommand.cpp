@@ -71,8 +71,19 @@ int RunVerify(const Arguments& args) {
   const TOutcome& outcome = RunEngine(args, verifier, [&] { verifier.Verify(); });
   if (const int status = ExitStatus(outcome); status != kExitOk)
     return status;
-  for (const TPartCheck& part : verifier.Parts)
-    PrintLine(ShownFileName(part.Name) + ": " + std::string(PartStateText(part.State)));
+  // Built in one buffer, printed by the 64 KiB: a set of many parts has a line each.
+  std::string lines;
+  for (const TPartCheck& part : verifier.Parts) {
+    lines += ShownFileName(part.Name);
+    lines += ": ";
+    lines += PartStateText(part.State);
+    lines += '\n';
+    if (lines.size() >= 64 * 1024) {
+      Print(lines);
+      lines.clear();
+    }
+  }
+  Print(lines);
   PrintLine(outcome.Message);
   int status = verifier.AllGood() ? kExitOk : kExitFailure;
   if (verifier.HasSpares) {

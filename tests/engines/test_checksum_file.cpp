@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -248,6 +249,39 @@ TEST_F(EngineTest, ReaderTakesTheKindFromTheExtensionAndReportsFailures) {
   EXPECT_EQ(absent.Error, "File not found: " + dir / "absent.sha256");
   WriteFile(dir / "s.txt", TextBytes(kMd5 + "  s.001\n"));
   EXPECT_FALSE(ReadSetChecksums(dir / "s", dir / "s.txt").Usable());
+}
+
+// The digits are checked, and decoded, several at a time: every byte at every place of a
+// digest, in either case, must come out as one by one.
+TEST(ChecksumFile, EveryByteAtEveryPlaceOfADigestIsTakenOrRefusedAsADigit) {
+  const std::string digits = "0123456789abcdefABCDEF";
+  for (const TDigestKind kind : {dkSha256, dkMd5}) {
+    const std::string base = kind == dkSha256 ? kSha : kMd5;
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        if (c == '\n' || (at == 0 && c == '#'))  // a line end, a comment
+          continue;
+        std::string hex = base;
+        hex[at] = c;
+        const bool digit = digits.find(c) != std::string::npos;
+        const TChecksumLine line = ParseChecksumLine(hex + "  s.001", kind);
+        ASSERT_EQ(line.What, digit ? TChecksumLine::Entry : TChecksumLine::Bad) << at << " " << b;
+        if (!digit)
+          continue;
+        std::string lower = hex;
+        lower[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ASSERT_EQ(line.Digest, lower) << at << " " << b;
+        TListedDigests listed(kind);
+        listed.Add(1, hex, 1);
+        listed.Seal();
+        ASSERT_TRUE(listed.Matches(1, lower)) << at << " " << b;
+        std::string other = lower;
+        other[at] = other[at] == '0' ? '1' : '0';
+        ASSERT_FALSE(listed.Matches(1, other)) << at << " " << b;
+      }
+    }
+  }
 }
 
 TEST_F(EngineTest, SaveReplacesWholeAndLeavesNoTemporaryFile) {

@@ -296,6 +296,51 @@ TEST_F(EngineTest, VerifiesASetNamedOutsideTheAnsiCodePage) {
                                               name + ".001:OK", name + ".003:OK"}));
 }
 
+// The parts go to the workers a slice at a time: each digest must still be ruled on as the
+// one of its own part, across every slice, with listed parts missing among them.
+TEST_F(EngineTest, EveryPartOfAManySliceSetIsRuledOnByItsOwnDigest) {
+  const std::string base = dir / "many.bin";
+  constexpr int kParts = 3000;
+  std::vector<Bytes> parts;
+  for (int i = 0; i < kParts; ++i)
+    parts.push_back(RandomBytes(16, static_cast<std::uint32_t>(1000 + i)));
+  WriteSet(base, parts);
+  std::vector<TChecksumEntry> entries;
+  for (int i = 0; i < kParts; ++i)
+    entries.push_back({ExtractFileName(PartName(base, i + 1)),
+                       DigestOf(dkSha256, Str(parts[static_cast<std::size_t>(i)])), 0});
+  SaveChecksumFile(base + ".sha256", FormatChecksumFile(entries));
+  const std::vector<int> damaged = {2, 1024, 1025, 2047, 2048, 2049, kParts};
+  const std::vector<int> missing = {1023, 2050};
+  for (const int n : damaged) {
+    Bytes& part = parts[static_cast<std::size_t>(n - 1)];
+    part[3] ^= 1;
+    WriteFile(PartName(base, n), part);
+  }
+  for (const int n : missing)
+    ASSERT_TRUE(DeleteFile(PartName(base, n)));
+  TVerifier verifier;
+  verifier.Workers = 3;
+  verifier.SetFileName(PartName(base, 1));
+  verifier.Verify();
+  ASSERT_EQ(verifier.Outcome.Result, rrDone) << verifier.Outcome.Message;
+  ASSERT_EQ(verifier.Parts.size(), static_cast<std::size_t>(kParts));
+  std::vector<std::pair<std::int32_t, std::string>> bad;
+  for (const TPartCheck& p : verifier.Parts) {
+    if (p.State != psGood)
+      bad.emplace_back(p.Number, std::string(PartStateText(p.State)));
+  }
+  EXPECT_EQ(bad, (std::vector<std::pair<std::int32_t, std::string>>{{2, "DAMAGED"},
+                                                                    {1023, "MISSING"},
+                                                                    {1024, "DAMAGED"},
+                                                                    {1025, "DAMAGED"},
+                                                                    {2047, "DAMAGED"},
+                                                                    {2048, "DAMAGED"},
+                                                                    {2049, "DAMAGED"},
+                                                                    {2050, "MISSING"},
+                                                                    {kParts, "DAMAGED"}}));
+}
+
 TEST_F(Verify, NoUsableChecksumFileFailsTheRun) {
   verifier.SetFileName(base + ".001");
   EXPECT_FALSE(verifier.Checksums.Found());
