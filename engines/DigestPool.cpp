@@ -14,7 +14,7 @@ namespace fendro {
 
 TDigestPool::TDigestPool(TDigestKind kind, unsigned workers) : kind_(kind) {
   if (workers == 0)
-    workers = std::max(1U, std::thread::hardware_concurrency());
+    workers = UsableCores();
   try {
     threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)

@@ -6,12 +6,13 @@
 
 #include "Exceptions.h"
 #include "MCommon.h"
+#include "Threads.h"
 
 namespace fendro {
 
 TPar2Pool::TPar2Pool(unsigned workers) {
   if (workers == 0)
-    workers = std::max(1U, std::thread::hardware_concurrency());
+    workers = UsableCores();
   threads_.reserve(workers);
   try {
     for (unsigned i = 0; i < workers; ++i)

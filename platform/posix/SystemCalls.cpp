@@ -64,7 +64,7 @@ constexpr unsigned kMostStatThreads = 8;
 
 // How many threads look names up, the caller's own included.
 unsigned StatThreads(std::size_t names) {
-  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  const unsigned cores = UsableCores();
   return static_cast<unsigned>(
       std::min<std::size_t>({names / kStatsPerThread, cores, kMostStatThreads}));
 }

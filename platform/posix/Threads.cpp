@@ -1,8 +1,10 @@
 #include "Threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace fendro {
@@ -21,6 +23,14 @@ std::thread StartWorkerThread(std::function<void()> work) {
     ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } restore{previous};
   return std::thread(std::move(work));
+}
+
+unsigned UsableCores() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&usable));
+  return std::max(1U, std::thread::hardware_concurrency());
 }
 
 std::optional<std::int64_t> AddressSpaceLimit() {

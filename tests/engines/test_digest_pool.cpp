@@ -1,6 +1,7 @@
 // The digest workers: results in submission order whatever the finishing order, ranges,
 // failures, cancellation mid-run, and every worker gone when the pool is.
 #ifndef _WIN32
+#include <sched.h>
 #include <sys/stat.h>
 #endif
 
@@ -143,6 +144,31 @@ TEST_F(EngineTest, DigestPoolCancelStopsRunningAndQueuedJobsAndJoins) {
   }
   EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore);
 }
+
+#ifndef _WIN32
+// "One per core" counts the cores the process may run on (taskset, a container's cpuset),
+// not the machine's.
+TEST_F(EngineTest, DigestPoolOfDefaultSizeHasAWorkerPerUsableCore) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 3)
+    GTEST_SKIP() << "two usable cores of three or more are needed to tell them apart";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (std::size_t cpu = 0; CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all))
+      CPU_SET(cpu, &two);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  struct Restore {
+    const cpu_set_t& mask;
+    ~Restore() { sched_setaffinity(0, sizeof mask, &mask); }
+  } restore{all};
+  const int threadsBefore = SettledThreadCount(1);
+  TDigestPool pool(dkMd5, 0);
+  EXPECT_EQ(ThreadCount(), threadsBefore + 2);
+}
+#endif
 
 TEST_F(EngineTest, DigestPoolSubmitWhileWorkersRun) {
   const Bytes data = RandomBytes(200000, 7);
