@@ -111,7 +111,7 @@ step() {
   shift
   samples[$name]+="$(time_ours "$@") "
 }
-for ((i = 0; i < runs; i++)); do
+ours_round() {
   for build_cli in "$cli" ${other:+"$other"}; do
     tag=ours
     [ "$build_cli" = "$cli" ] || tag=other
@@ -122,6 +122,8 @@ for ((i = 0; i < runs; i++)); do
     step "$tag verify1" "$build_cli" verify "$work/ours/data.bin.001" --jobs 1
     step "$tag verifyN" "$build_cli" verify "$work/ours/data.bin.001"
   done
+}
+theirs_round() {
   split_set
   samples[theirs split]+="$(time_theirs split -b "$part" -d -a "$digits" --numeric-suffixes=1 "$src" "$work/theirs/data.bin.") "
   joined
@@ -132,6 +134,17 @@ for ((i = 0; i < runs; i++)); do
   # rhash takes the names from where it runs, as sha256sum -c does.
   samples[theirs verify1]+="$(time_theirs sh -c 'cd "$1" && rhash -c data.bin.sha256' sh "$work/ours") "
   samples[theirs verifyN]+="$(time_theirs sh -c 'cd "$1" && for s in .share.*; do rhash -c "$s" >/dev/null & done; wait' sh "$work/ours") "
+}
+# The side that follows a deletion may pay for the file system's freeing of it in the
+# background (XFS frees inodes so): every other round the peers go first.
+for ((i = 0; i < runs; i++)); do
+  if ((i % 2 == 0)); then
+    ours_round
+    theirs_round
+  else
+    theirs_round
+    ours_round
+  fi
 done
 joined
 
