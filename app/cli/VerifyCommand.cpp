@@ -71,14 +71,15 @@ int RunVerify(const Arguments& args) {
   const TOutcome& outcome = RunEngine(args, verifier, [&] { verifier.Verify(); });
   if (const int status = ExitStatus(outcome); status != kExitOk)
     return status;
-  // Built in one buffer, printed by the 64 KiB: a set of many parts has a line each.
+  // Built in one buffer, printed a stdout buffer at a time: a set of many parts has a line
+  // each.
   std::string lines;
   for (const TPartCheck& part : verifier.Parts) {
     lines += ShownFileName(part.Name);
     lines += ": ";
     lines += PartStateText(part.State);
     lines += '\n';
-    if (lines.size() >= 64 * 1024) {
+    if (lines.size() >= kListingBuffer) {
       Print(lines);
       lines.clear();
     }
