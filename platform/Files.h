@@ -249,7 +249,12 @@ class TUntypedFile {
 #endif
   void Flush();  // writes out pending bytes; stops quietly at a full disk
   int CopyAhead(TUntypedFile& source, int count, std::int64_t ahead);
+#ifndef _WIN32
+  // Writes size bytes as far as the disk takes them (diskFull_ set where it stops): the
+  // bytes written; error is the errno of any other failure, 0 if none.
+  std::size_t WriteOut(const unsigned char* bytes, std::size_t size, int& error);
   void WriteAheadFromBuffer(TUntypedFile& source, std::int64_t ahead);
+#endif
   int CopyThroughBuffer(TUntypedFile& source, int count, int& written);
   void CutCopiedAhead();
   void Refill();

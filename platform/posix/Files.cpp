@@ -243,21 +243,30 @@ int TUntypedFile::BlockRead(void* buffer, int count) {
   return ReadBuffered(buffer, count);
 }
 
-void TUntypedFile::Flush() {
+std::size_t TUntypedFile::WriteOut(const unsigned char* bytes, std::size_t size, int& error) {
+  error = 0;
   std::size_t written = 0;
-  while (written < end_ && !diskFull_) {
-    const ssize_t n = CurrentSystemCalls().Write(fd_, buffer_.get() + written, end_ - written);
+  while (written < size && !diskFull_) {
+    const ssize_t n = CurrentSystemCalls().Write(fd_, bytes + written, size - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
       Wrote(n);
     } else if (n == 0 || IsDiskFullError(errno)) {
       diskFull_ = true;
     } else if (errno != EINTR) {
-      end_ = 0;
-      RaiseInOutError(errno, path_);
+      error = errno;
+      break;
     }
   }
+  return written;
+}
+
+void TUntypedFile::Flush() {
+  int error = 0;
+  WriteOut(buffer_.get(), end_, error);
   end_ = 0;
+  if (error != 0)
+    RaiseInOutError(error, path_);
 }
 
 int TUntypedFile::BlockWrite(const void* buffer, int count) {
@@ -274,20 +283,10 @@ int TUntypedFile::BlockWrite(const void* buffer, int count) {
       return 0;
   }
   if (size > kChunkSize) {
-    std::size_t written = 0;
-    while (written < size) {
-      const ssize_t n = CurrentSystemCalls().Write(
-          fd_, static_cast<const unsigned char*>(buffer) + written, size - written);
-      if (n > 0) {
-        written += static_cast<std::size_t>(n);
-        Wrote(n);
-      } else if (n == 0 || IsDiskFullError(errno)) {
-        diskFull_ = true;
-        break;
-      } else if (errno != EINTR) {
-        RaiseInOutError(errno, path_);
-      }
-    }
+    int error = 0;
+    const std::size_t written = WriteOut(static_cast<const unsigned char*>(buffer), size, error);
+    if (error != 0)
+      RaiseInOutError(error, path_);
     return static_cast<int>(written);
   }
   std::memcpy(buffer_.get() + end_, buffer, size);
@@ -341,25 +340,13 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead,
 // bytes are not copied again. Stops quietly at a full disk, the bytes not written left in
 // the source's buffer.
 void TUntypedFile::WriteAheadFromBuffer(TUntypedFile& source, std::int64_t ahead) {
-  const unsigned char* from = source.buffer_.get() + source.begin_;
-  std::int64_t put = 0;
-  while (put < ahead) {
-    const ssize_t n =
-        CurrentSystemCalls().Write(fd_, from + put, static_cast<std::size_t>(ahead - put));
-    if (n > 0) {
-      put += n;
-      Wrote(n);
-    } else if (n == 0 || IsDiskFullError(errno)) {
-      diskFull_ = true;
-      break;
-    } else if (errno != EINTR) {
-      source.begin_ += static_cast<std::size_t>(put);
-      copiedAhead_ += put;
-      RaiseInOutError(errno, path_);
-    }
-  }
-  source.begin_ += static_cast<std::size_t>(put);
-  copiedAhead_ += put;
+  int error = 0;
+  const std::size_t put =
+      WriteOut(source.buffer_.get() + source.begin_, static_cast<std::size_t>(ahead), error);
+  source.begin_ += put;
+  copiedAhead_ += static_cast<std::int64_t>(put);
+  if (error != 0)
+    RaiseInOutError(error, path_);
 }
 
 // Serves up to count bytes from what the kernel copied ahead, topping it up first. Returns
