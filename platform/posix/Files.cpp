@@ -314,15 +314,15 @@ int TUntypedFile::BlockCopy(TUntypedFile& source, int count, std::int64_t ahead,
   if (std::exchange(fresh_, false) && !large && ahead >= count && !diskFull_ && !stream_ &&
       static_cast<std::int64_t>(source.end_ - source.begin_) >= ahead)
     WriteAheadFromBuffer(source, ahead);
-  // What was moved ahead comes first; then the source's buffered bytes, as the kernel copies
-  // from its file offset. A copy the kernel began goes on by the kernel; a small one is not
-  // begun.
+  // What was moved ahead comes first, so that whatever follows comes after it in order: the
+  // kernel's copy of a large one, from the source's file offset once its buffer is used, or
+  // the buffer.
   int done = static_cast<int>(std::min<std::int64_t>(count, copiedAhead_));
   copiedAhead_ -= done;
   written = done;
   if (done == count)
     return done;
-  if (kernelCopy_ && source.begin_ == source.end_ && !diskFull_ && (large || done > 0)) {
+  if (kernelCopy_ && large && source.begin_ == source.end_ && !diskFull_) {
     const int copied = CopyAhead(source, count - done, ahead - done);
     done += copied;
     written = done;
